@@ -1,0 +1,9 @@
+#include "config/settings.h"
+
+namespace qv {
+
+Settings readSettings(const RunContext&) { return {}; }
+
+void validateSettings(const RunContext&, Settings&) {}
+
+}  // namespace qv

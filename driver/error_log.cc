@@ -1,0 +1,111 @@
+#include "driver/error_log.h"
+
+#include "driver/exit_status.h"
+#include "driver/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kErrorLogName = "QUORVANE.ERR";
+
+// The explanation that follows a fatal entry, chosen by the error number.
+std::vector<std::string> explanationOf(int errorNumber) {
+  switch (errorNumber) {
+    case kIllegalCall:
+      return {" A flaw in your setup is indicated. Please recheck your QUORVANE.BBS file."};
+    case kInternalError:
+      return {" A serious compiler error has occurred. Please report this to the author."};
+    case kRenameAcrossDisks:
+      return {" A bad file name has been found.  Please check your configuration."};
+    case kPathNotFound:
+      return {" Quorvane cannot find a path you specified in QUORVANE.CFG or QUORVANE.BBS.",
+              " Please check your directories again.",
+              " You should also check your configuration file to make sure that you follow",
+              " the instructions on whether or not to terminate directory names with the '\\'",
+              " (backslash) character."};
+    default:
+      return {" This program exited with an unexpected error. Please recheck your configuration",
+              " or contact the author if you need help."};
+  }
+}
+
+void writeStampedLine(const std::string& text) {
+  writeText(kErrorLogFile, dateText());
+  writeText(kErrorLogFile, "  ");
+  writeText(kErrorLogFile, timeText());
+  writeText(kErrorLogFile, "  ");
+  writeLine(kErrorLogFile, text);
+}
+
+}  // namespace
+
+void prepareErrorLog(const RunContext& context) {
+  openFile(kErrorLogName, FileMode::binary, kErrorLogFile);
+  std::int64_t length = fileLength(kErrorLogFile);
+  closeFile(kErrorLogFile);
+  if (length != 0) return;
+  openFile(kErrorLogName, FileMode::output, kErrorLogFile);
+  writeLine(kErrorLogFile, context.productName + " " + context.version + " Error Logfile.");
+  writeLine(kErrorLogFile, "");
+  writeLine(kErrorLogFile, "Date        Time      Description");
+  writeLine(kErrorLogFile, std::string(79, '-'));
+  closeFile(kErrorLogFile);
+}
+
+void writeErrorEntry(const RunContext& context, const std::string& text,
+                     const std::vector<std::string>& continuationLines) {
+  openFile(startDirectoryFile(context, kErrorLogName), FileMode::append, kErrorLogFile);
+  writeStampedLine(text);
+  for (const std::string& line : continuationLines) writeLine(kErrorLogFile, line);
+  closeFile(kErrorLogFile);
+}
+
+void writeConsoleLines(const std::vector<std::string>& lines) {
+  openFile("CONS:", FileMode::output, kConsoleFile);
+  for (const std::string& line : lines) writeLine(kConsoleFile, line);
+  closeFile(kConsoleFile);
+}
+
+void reportProblem(const RunContext& context, const Problem& problem) {
+  if (problem.beep) beep();
+  writeConsoleLines(problem.consoleLines);
+  writeErrorEntry(context, problem.logText, problem.continuationLines);
+  pauseSeconds(problem.pauseSeconds);
+  if (problem.restoreStartDirectory) {
+    changeDrive(std::string(1, context.startDrive));
+    changeDirectory(context.startDirectory);
+  }
+  endRun(kProblemReported);
+}
+
+void handleFatalError(const RunContext& context, int errorNumber, int errorPlace) {
+  // Whatever was open when the failure struck is of no more use; the log
+  // needs its number free.
+  closeAllFiles();
+  try {
+    openFile(startDirectoryFile(context, kErrorLogName), FileMode::append, kErrorLogFile);
+    writeText(kErrorLogFile, dateText() + "  " + timeText() + "  Error");
+    writeNumber(kErrorLogFile, errorNumber, 7);
+    writeText(kErrorLogFile, "at address");
+    writeNumber(kErrorLogFile, errorPlace, 15);
+    endLine(kErrorLogFile);
+  } catch (const DosError&) {
+    // The log cannot take the entry; the display still tells, and the run ends.
+  }
+  setScreenColours(7, 0);
+  clearScreen();
+  writeScreen("Quorvane has exited with an error. Please check your QUORVANE.ERR file.");
+  screenNewLine();
+  screenNewLine();
+  try {
+    for (const std::string& line : explanationOf(errorNumber)) writeLine(kErrorLogFile, line);
+  } catch (const DosError&) {
+  }
+  closeAllFiles();
+  beep();
+  pauseSeconds(3);
+  endRun(kFatalError);
+}
+
+}  // namespace qv

@@ -1,0 +1,89 @@
+#include "driver/run_sequence.h"
+
+#include <cstdio>
+#include <new>
+
+#include "config/area_table.h"
+#include "config/settings.h"
+#include "driver/banners.h"
+#include "driver/error_log.h"
+#include "driver/exit_status.h"
+#include "driver/file_numbers.h"
+#include "handoff/handoff_batch.h"
+#include "platform/primitives.h"
+#include "reply/announcement.h"
+#include "reply/packing.h"
+#include "reply/qwk_reply.h"
+#include "tic/inbound_scan.h"
+#include "tic/scan_list.h"
+
+namespace qv {
+namespace {
+
+void deleteWorkFiles() {
+  deleteMatching("*.MSG");
+  deleteMatching("*.QVN");
+}
+
+// With a BBS ID, the run goes on to the hand-off only when a packet of some
+// length waits in the QWK directory; a missing one is created by the test and
+// removed again.
+bool deliveredPacketWaits(const std::string& deliveredPacketPath) {
+  openFile(deliveredPacketPath, FileMode::binary, kPresenceFile);
+  std::int64_t length = fileLength(kPresenceFile);
+  closeFile(kPresenceFile);
+  if (length > 0) return true;
+  deleteMatching(deliveredPacketPath);
+  return false;
+}
+
+void runSteps(const RunContext& context) {
+  prepareErrorLog(context);
+  checkAreaTable(context);
+  Settings settings = readSettings(context);
+  validateSettings(context, settings);
+  const std::string packetName = settings.BBSID + ".REP";
+  const std::string deliveredPacketPath = settings.QWKDIR + settings.BBSID + ".REP";
+  showOpeningBanner(context);
+  scanInbound(context, settings);
+  processScanList(context, settings.SCANLIST);
+  composeAnnouncement(context, settings);
+  writeQwkReply(settings);
+  showClosingBanner(context);
+  packReply(settings);
+  if (!settings.BBSID.empty()) moveIntoDirectory(packetName, settings.QWKDIR);
+  deleteWorkFiles();
+  if (!settings.BBSID.empty() && !deliveredPacketWaits(deliveredPacketPath))
+    endRun(kNormalEnd);
+  writeHandoffBatch(context, settings);
+  endRun(kNormalEnd);
+}
+
+}  // namespace
+
+int runQuorvane() {
+  RunContext context;
+  try {
+    try {
+      context = recordRunContext();
+      runSteps(context);
+    } catch (const DosError& failure) {
+      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: %s\n", failure.number(),
+                   std::string(errorText(failure.number())).c_str(), failure.place(),
+                   failure.what());
+      handleFatalError(context, failure.number(), failure.place());
+    } catch (const std::bad_alloc&) {
+      handleFatalError(context, kOutOfMemory, 0);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "quorvane: internal failure: %s\n", failure.what());
+      handleFatalError(context, kInternalError, 0);
+    }
+  } catch (const RunEnded& end) {
+    closeAllFiles();
+    return end.exitStatus;
+  }
+  closeAllFiles();
+  return kNormalEnd;
+}
+
+}  // namespace qv

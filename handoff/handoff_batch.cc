@@ -1,0 +1,7 @@
+#include "handoff/handoff_batch.h"
+
+namespace qv {
+
+void writeHandoffBatch(const RunContext&, const Settings&) {}
+
+}  // namespace qv

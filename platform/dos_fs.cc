@@ -1,0 +1,298 @@
+#include "platform/dos_fs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/host_calls.h"
+#include "platform/platform_state.h"
+#include "platform/text.h"
+
+namespace qv {
+namespace {
+
+bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string::npos; }
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
+  std::string path = root;
+  for (const std::string& name : names) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+  }
+  return path;
+}
+
+Drive& driveOrRaise(int drive, const Where& where, int number) {
+  auto& slot = platformState().drives[static_cast<std::size_t>(drive)];
+  if (!slot) raise(number, where, std::string("no drive ") + char('A' + drive) + ":");
+  return *slot;
+}
+
+// The drive a path names ("D:..."), or the current one; the rest of the path.
+int driveOf(std::string_view& path) {
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    path.remove_prefix(2);
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+  }
+  return platformState().currentDrive;
+}
+
+std::vector<std::string_view> splitNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  while (!path.empty()) {
+    auto slash = path.find('\\');
+    std::string_view name = path.substr(0, slash);
+    if (!name.empty()) names.push_back(name);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return names;
+}
+
+bool isDirectoryPath(const std::string& hostPath) {
+  struct ::stat info;
+  return host::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isNormalFile(const std::string& hostPath) {
+  struct ::stat info;
+  return host::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The one directory search of the program.
+struct Search {
+  bool begun = false;
+  std::string directoryPath;
+  std::vector<std::pair<std::string, std::string>> matches;  // capitals, host name
+  std::size_t next = 0;
+};
+Search search;
+
+// Matching normal files of a directory, in byte order of their capitals.
+std::vector<std::pair<std::string, std::string>> matchingFiles(const HostName& directory,
+                                                               std::string_view mask,
+                                                               const Where& where) {
+  std::vector<std::pair<std::string, std::string>> matches;
+  std::string capitalMask = upperCaseAscii(mask);
+  for (std::string& name : readDirectory(directory.directoryPath, where)) {
+    std::string capitals = upperCaseAscii(name);
+    if (!matchesMask(capitals, capitalMask)) continue;
+    if (!isNormalFile(directory.directoryPath + "/" + name)) continue;
+    matches.emplace_back(std::move(capitals), std::move(name));
+  }
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+// The directory part of a mask or pattern as a host directory, and the mask;
+// "X:" or "...\" alone mean every file.
+HostName maskDirectory(std::string_view pattern, std::string& mask, const Where& where) {
+  std::string directoryPart;
+  splitDirectoryPart(pattern, directoryPart, mask);
+  if (mask.empty()) mask = "*.*";
+  HostName directory = resolveName(directoryPart.empty() ? "." : directoryPart + ".", where);
+  if (!directory.isDirectory)
+    raise(kPathNotFound, where, "no directory " + directoryPart);
+  return directory;
+}
+
+bool matchesPart(std::string_view name, std::string_view mask) {
+  if (mask.empty()) return name.empty();
+  if (mask[0] == '*') {
+    for (std::size_t skip = 0; skip <= name.size(); ++skip)
+      if (matchesPart(name.substr(skip), mask.substr(1))) return true;
+    return false;
+  }
+  if (name.empty()) return false;
+  if (mask[0] != '?' && mask[0] != name[0]) return false;
+  return matchesPart(name.substr(1), mask.substr(1));
+}
+
+}  // namespace
+
+std::string HostName::path() const {
+  if (entry.empty()) return directoryPath;
+  return directoryPath + (directoryPath.back() == '/' ? "" : "/") + entry;
+}
+
+HostName resolveName(std::string_view dosPath, const Where& where) {
+  std::string_view rest = dosPath;
+  int drive = driveOf(rest);
+  if (drive < 0) raise(kBadFileName, where, "bad drive in " + std::string(dosPath));
+  Drive& state = driveOrRaise(drive, where, kDeviceUnavailable);
+  HostName name;
+  name.drive = drive;
+  if (rest.empty() || rest[0] != '\\') name.directory = state.current;
+  std::vector<std::string_view> names = splitNames(rest);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string_view part = names[i];
+    bool last = i + 1 == names.size();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!name.directory.empty()) name.directory.pop_back();
+      continue;
+    }
+    // The host's separator and NUL can never be part of a DOS name.
+    if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+      raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
+    std::string here = joinHost(state.hostRoot, name.directory);
+    std::string entry = lookupEntry(here, part);
+    if (last) {
+      name.directoryPath = here;
+      name.exists = !entry.empty();
+      name.entry = name.exists ? entry : creationName(part);
+      name.isDirectory = name.exists && isDirectoryPath(name.path());
+      return name;
+    }
+    if (entry.empty() || !isDirectoryPath(here + "/" + entry))
+      raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
+    name.directory.push_back(entry);
+  }
+  // The path ends at a directory itself.
+  name.directoryPath = joinHost(state.hostRoot, name.directory);
+  name.exists = true;
+  name.isDirectory = true;
+  return name;
+}
+
+void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart,
+                        std::string& name) {
+  auto cut = dosPath.find_last_of(":\\");
+  if (cut == std::string_view::npos) {
+    directoryPart.clear();
+    name = dosPath;
+  } else {
+    directoryPart = dosPath.substr(0, cut + 1);
+    name = dosPath.substr(cut + 1);
+  }
+}
+
+bool matchesMask(std::string_view name, std::string_view mask) {
+  auto split = [](std::string_view text, std::string_view& base, std::string_view& extension) {
+    auto dot = text.find_last_of('.');
+    base = text.substr(0, dot);
+    extension = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  };
+  std::string_view nameBase, nameExtension, maskBase, maskExtension;
+  split(name, nameBase, nameExtension);
+  split(mask, maskBase, maskExtension);
+  return matchesPart(nameBase, maskBase) && matchesPart(nameExtension, maskExtension);
+}
+
+std::string creationName(std::string_view dosName) { return upperCaseAscii(dosName); }
+
+void deleteMatching(std::string_view pattern, const Where& where) {
+  if (pattern.empty()) raise(kIllegalCall, where, "delete with an empty pattern");
+  std::string mask;
+  HostName directory = maskDirectory(pattern, mask, where);
+  std::vector<std::pair<std::string, std::string>> matches;
+  if (hasWildcard(mask)) {
+    matches = matchingFiles(directory, mask, where);
+  } else {
+    std::string entry = lookupEntry(directory.directoryPath, mask);
+    if (!entry.empty() && isNormalFile(directory.directoryPath + "/" + entry))
+      matches.emplace_back(upperCaseAscii(entry), entry);
+  }
+  if (matches.empty()) raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
+  for (const auto& [capitals, entry] : matches) {
+    std::string hostPath = directory.directoryPath + "/" + entry;
+    struct ::stat info;
+    if (host::stat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
+    if (isReadOnly(hostPath, info.st_mode))
+      raise(kPathFileAccessError, where, "read-only file " + capitals);
+    if (host::unlink(hostPath.c_str()) != 0) {
+      int cause = errno;
+      raise(errorNumberFromErrno(cause), where, "delete " + capitals, cause);
+    }
+    noteEntryRemoved(directory.directoryPath, entry);
+  }
+}
+
+void renameFile(std::string_view oldName, std::string_view newName, const Where& where) {
+  for (std::string_view name : {oldName, newName}) {
+    if (name.size() > 127 || hasWildcard(name) || name.empty())
+      raise(kBadFileName, where, "bad name in rename: " + std::string(name));
+  }
+  HostName from = resolveName(oldName, where);
+  if (!from.exists || from.entry.empty())
+    raise(kFileNotFound, where, "rename: no " + std::string(oldName));
+  std::string_view rest = newName;
+  int newDrive = driveOf(rest);
+  if (newDrive != from.drive) raise(kRenameAcrossDisks, where, "rename to another drive");
+  HostName to = resolveName(newName, where);
+  if (to.exists) raise(kFileAlreadyExists, where, "rename: " + std::string(newName) + " exists");
+  if (host::renameNoReplace(from.path().c_str(), to.path().c_str()) != 0) {
+    int cause = errno;
+    raise(errorNumberFromErrno(cause, true), where,
+          "rename " + std::string(oldName) + " to " + std::string(newName), cause);
+  }
+  noteEntryRemoved(from.directoryPath, from.entry);
+  noteEntryCreated(to.directoryPath, to.entry);
+}
+
+std::string findFirstFile(std::string_view mask, const Where& where) {
+  std::string fileMask;
+  search = Search{};
+  HostName directory = maskDirectory(mask, fileMask, where);
+  search.begun = true;
+  search.directoryPath = directory.directoryPath;
+  search.matches = matchingFiles(directory, fileMask, where);
+  return findNextFile(where);
+}
+
+std::string findNextFile(const Where& where) {
+  if (!search.begun) raise(kIllegalCall, where, "findNextFile without a search");
+  while (search.next < search.matches.size()) {
+    const auto& [capitals, entry] = search.matches[search.next++];
+    // A file renamed or deleted since the search began is not returned.
+    if (isNormalFile(search.directoryPath + "/" + entry)) return capitals;
+  }
+  return {};
+}
+
+std::string currentDirectory() {
+  const PlatformState& state = platformState();
+  std::string text(1, static_cast<char>('A' + state.currentDrive));
+  text += ":\\";
+  const auto& drive = state.drives[static_cast<std::size_t>(state.currentDrive)];
+  if (!drive) return text;
+  for (std::size_t i = 0; i < drive->current.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += upperCaseAscii(drive->current[i]);
+  }
+  return text;
+}
+
+void changeDrive(std::string_view text, const Where& where) {
+  if (text.empty()) raise(kIllegalCall, where, "changeDrive with empty text");
+  char letter = text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') raise(kIllegalCall, where, "no drive " + std::string(text));
+  driveOrRaise(letter - 'A', where, kIllegalCall);
+  platformState().currentDrive = letter - 'A';
+}
+
+void changeDirectory(std::string_view path, const Where& where) {
+  if (path.empty() || hasWildcard(path) || path.find('/') != std::string_view::npos)
+    raise(kPathNotFound, where, "cannot change to " + std::string(path));
+  std::string_view rest = path;
+  int drive = driveOf(rest);
+  if (drive < 0 || !platformState().drives[static_cast<std::size_t>(drive)])
+    raise(kPathNotFound, where, "no drive in " + std::string(path));
+  HostName target = resolveName(path, where);
+  if (!target.isDirectory) raise(kPathNotFound, where, "no directory " + std::string(path));
+  std::vector<std::string> names = target.directory;
+  if (!target.entry.empty()) names.push_back(target.entry);
+  platformState().drives[static_cast<std::size_t>(drive)]->current = std::move(names);
+}
+
+std::string hostPathOf(std::string_view dosPath, const Where& where) {
+  return resolveName(dosPath, where).path();
+}
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+// Drives, a current directory per drive, and the directory operations, all in
+// DOS terms over host directories. Names are matched with a-z folded; the
+// program creates names in capitals and reads them back in capitals.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace qv {
+
+/// Deletes every normal file matching the pattern ("*" and "?"); a pattern
+/// ending in ":" or "\" means all files. Raises 5 for an empty pattern, 53
+/// when nothing matches, 75 for a match it cannot delete (those before it
+/// stay deleted), 76 for a missing directory.
+void deleteMatching(std::string_view pattern, const Where& where = Where::current());
+/// Renames or moves within one drive. 64 for a name over 127 characters or
+/// with wildcards, 53 for a missing old name, 74 across drives, 76 for a
+/// missing directory of the new path, 58 for a new name that exists.
+void renameFile(std::string_view oldName, std::string_view newName,
+                const Where& where = Where::current());
+/// Starts the search: the first matching normal file's name (no path, in
+/// capitals), or empty text. Names come in byte order of their capitals.
+std::string findFirstFile(std::string_view mask, const Where& where = Where::current());
+/// The next name of the search, or empty text; 5 before any search.
+std::string findNextFile(const Where& where = Where::current());
+
+/// "D:\PATH" of the current drive, "D:\" at a root.
+std::string currentDirectory();
+/// The drive named by the first character (a-z folded); 5 for none.
+void changeDrive(std::string_view text, const Where& where = Where::current());
+/// Sets the current directory of the drive the path names, without changing
+/// the current drive. 76 for a missing directory or a wildcard.
+void changeDirectory(std::string_view path, const Where& where = Where::current());
+
+/// The host path that a DOS path reaches (the last name need not exist; it is
+/// then spelt in capitals). For the command interpreter and tests.
+std::string hostPathOf(std::string_view dosPath, const Where& where = Where::current());
+
+}  // namespace qv

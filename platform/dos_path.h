@@ -1,0 +1,56 @@
+// DOS paths to host paths: drive letter, the drive's current directory, "."
+// and ".." (which stops at the drive's root), and case-blind names. Internal
+// to platform/.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace qv {
+
+/// Where a DOS name lies on the host.
+struct HostName {
+  int drive = 0;
+  std::vector<std::string> directory;  // host names from the drive's root
+  std::string directoryPath;           // host path of that directory
+  std::string entry;  // the host entry it reaches, or the name in capitals
+  bool exists = false;
+  bool isDirectory = false;  // the entry exists and is a directory (or the root)
+  std::string path() const;
+};
+
+/// Resolves a DOS path whose directories must exist (76 otherwise); its last
+/// name may be missing. A path that ends at a directory ("C:\", "..") gives
+/// that directory with an empty entry. A drive without a root raises 68.
+HostName resolveName(std::string_view dosPath, const Where& where);
+
+/// Splits a DOS path at its last ":" or "\": the directory part with that
+/// character, and the name behind it.
+void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart,
+                        std::string& name);
+
+/// True when a name, in capitals, matches a DOS mask with "*" and "?"
+/// (name and extension matched apart, "*.*" matching every name).
+bool matchesMask(std::string_view name, std::string_view mask);
+
+/// A DOS name as the host creates it: a-z in capitals.
+std::string creationName(std::string_view dosName);
+
+/// The remembered listing of a host directory follows the program's own
+/// changes without reading the directory again.
+void noteEntryCreated(const std::string& directoryPath, const std::string& entry);
+void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
+
+/// Case-blind lookup of one name in a host directory; empty when missing.
+std::string lookupEntry(const std::string& directoryPath, std::string_view dosName);
+
+/// Every entry of a host directory, read anew.
+std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where);
+
+/// A file the process may not write: no write permission bit, or refused.
+bool isReadOnly(const std::string& hostPath, unsigned mode);
+
+}  // namespace qv

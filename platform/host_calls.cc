@@ -1,0 +1,161 @@
+#include "platform/host_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+extern char** environ;
+
+namespace qv::host {
+namespace {
+
+struct Fault {
+  bool armed = false;
+  int countdown = 0;
+  int hostErrno = 0;
+  bool persistent = false;
+  int hits = 0;
+};
+
+std::array<Fault, static_cast<std::size_t>(Call::count)> faults;
+
+// True when this call must fail; errno is then set.
+bool failsNow(Call call) {
+  Fault& fault = faults[static_cast<std::size_t>(call)];
+  if (!fault.armed) return false;
+  if (fault.countdown > 1) {
+    --fault.countdown;
+    return false;
+  }
+  if (!fault.persistent) fault.armed = false;
+  ++fault.hits;
+  errno = fault.hostErrno;
+  return true;
+}
+
+}  // namespace
+
+int open(const char* path, int flags, mode_t mode) {
+  if (failsNow(Call::open)) return -1;
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int close(int fd) {
+  if (failsNow(Call::close)) {
+    ::close(fd);  // the descriptor is gone either way, as after a real failure
+    return -1;
+  }
+  return ::close(fd);
+}
+
+ssize_t read(int fd, void* buffer, std::size_t n) {
+  if (failsNow(Call::read)) return -1;
+  ssize_t got;
+  do got = ::read(fd, buffer, n);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ssize_t write(int fd, const void* buffer, std::size_t n) {
+  if (failsNow(Call::write)) return -1;
+  ssize_t put;
+  do put = ::write(fd, buffer, n);
+  while (put < 0 && errno == EINTR);
+  return put;
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  if (failsNow(Call::lseek)) return -1;
+  return ::lseek(fd, offset, whence);
+}
+
+int fstat(int fd, struct ::stat* info) {
+  if (failsNow(Call::fstat)) return -1;
+  return ::fstat(fd, info);
+}
+
+int stat(const char* path, struct ::stat* info) {
+  if (failsNow(Call::stat)) return -1;
+  return ::stat(path, info);
+}
+
+int access(const char* path, int mode) {
+  if (failsNow(Call::access)) return -1;
+  return ::access(path, mode);
+}
+
+int ftruncate(int fd, off_t length) {
+  if (failsNow(Call::ftruncate)) return -1;
+  return ::ftruncate(fd, length);
+}
+
+int unlink(const char* path) {
+  if (failsNow(Call::unlink)) return -1;
+  return ::unlink(path);
+}
+
+int renameNoReplace(const char* from, const char* to) {
+  if (failsNow(Call::rename)) return -1;
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+DIR* opendir(const char* path) {
+  if (failsNow(Call::opendir)) return nullptr;
+  return ::opendir(path);
+}
+
+struct dirent* readdir(DIR* dir) {
+  if (failsNow(Call::readdir)) return nullptr;
+  return ::readdir(dir);
+}
+
+int closedir(DIR* dir) {
+  if (failsNow(Call::closedir)) {
+    ::closedir(dir);
+    return -1;
+  }
+  return ::closedir(dir);
+}
+
+int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory) {
+  if (failsNow(Call::spawn)) return errno;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
+  int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+pid_t waitpid(pid_t pid, int* status, int options) {
+  if (failsNow(Call::waitpid)) return -1;
+  pid_t result;
+  do result = ::waitpid(pid, status, options);
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int exec(const char* program, char* const argv[], const char* hostDirectory) {
+  if (failsNow(Call::exec)) return -1;
+  if (::chdir(hostDirectory) != 0) return -1;
+  return ::execvp(program, argv);
+}
+
+void injectFault(Call call, int nth, int hostErrno, bool persistent) {
+  faults[static_cast<std::size_t>(call)] = Fault{true, nth, hostErrno, persistent, 0};
+}
+
+void clearFaults() {
+  for (Fault& fault : faults) fault = Fault{};
+}
+
+int faultHits(Call call) { return faults[static_cast<std::size_t>(call)].hits; }
+
+}  // namespace qv::host

@@ -1,0 +1,66 @@
+// The one seam between the platform layer and the host: every host call of
+// platform/ goes through these wrappers, never to the C library directly, so
+// that a test can fail the k-th call of a kind with a chosen errno.
+#pragma once
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace qv::host {
+
+enum class Call {
+  open, close, read, write, lseek, fstat, stat, access, ftruncate, unlink, rename,
+  opendir, readdir, closedir, spawn, waitpid, exec, count
+};
+
+int open(const char* path, int flags, mode_t mode = 0);
+int close(int fd);
+ssize_t read(int fd, void* buffer, std::size_t n);
+ssize_t write(int fd, const void* buffer, std::size_t n);
+off_t lseek(int fd, off_t offset, int whence);
+int fstat(int fd, struct ::stat* info);
+/// Follows symbolic links, as the host does for every name the program uses.
+int stat(const char* path, struct ::stat* info);
+int access(const char* path, int mode);
+int ftruncate(int fd, off_t length);
+int unlink(const char* path);
+/// Never replaces an existing new name (EEXIST instead).
+int renameNoReplace(const char* from, const char* to);
+DIR* opendir(const char* path);
+/// nullptr at the end (errno unchanged) or on failure (errno set).
+struct dirent* readdir(DIR* dir);
+int closedir(DIR* dir);
+/// posix_spawnp in `hostDirectory`; returns 0 or an errno.
+int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory);
+pid_t waitpid(pid_t pid, int* status, int options);
+/// chdir to `hostDirectory`, then execvp; returns only on failure (-1, errno).
+int exec(const char* program, char* const argv[], const char* hostDirectory);
+
+/// Makes calls of one kind fail with `hostErrno`: the nth call from now, and
+/// with `persistent` every call after it too. Tests use ScopedHostFault.
+void injectFault(Call call, int nth, int hostErrno, bool persistent);
+void clearFaults();
+/// How many calls the injected fault of that kind has failed so far.
+int faultHits(Call call);
+
+/// RAII form of injectFault; the real calls come back in the destructor.
+class ScopedHostFault {
+ public:
+  ScopedHostFault(Call call, int nth, int hostErrno, bool persistent = true)
+      : call_(call) {
+    injectFault(call, nth, hostErrno, persistent);
+  }
+  ~ScopedHostFault() { clearFaults(); }
+  ScopedHostFault(const ScopedHostFault&) = delete;
+  ScopedHostFault& operator=(const ScopedHostFault&) = delete;
+  int hits() const { return faultHits(call_); }
+
+ private:
+  Call call_;
+};
+
+}  // namespace qv::host

@@ -1,0 +1,145 @@
+#include "platform/name_lookup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+
+#include "platform/dos_path.h"
+#include "platform/host_calls.h"
+#include "platform/text.h"
+
+namespace qv {
+namespace {
+
+// A directory's entries keyed by their a-z folded names, each key's spellings
+// in byte order. Kept while the directory's change time stays the same, and
+// brought along with the program's own creations and removals, so that a large
+// inbound directory is read once per run, not once per name.
+struct Listing {
+  struct timespec changed {};
+  ino_t inode = 0;
+  std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
+};
+
+std::unordered_map<std::string, Listing> listings;
+
+bool sameStamp(const Listing& listing, const struct ::stat& info) {
+  return listing.inode == info.st_ino && listing.changed.tv_sec == info.st_mtim.tv_sec &&
+         listing.changed.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+void stamp(Listing& listing, const std::string& directoryPath) {
+  struct ::stat info;
+  if (host::stat(directoryPath.c_str(), &info) == 0) {
+    listing.changed = info.st_mtim;
+    listing.inode = info.st_ino;
+  }
+}
+
+// The current listing of the directory, read again when it changed behind
+// the program's back; nullptr when it cannot be read.
+Listing* currentListing(const std::string& directoryPath) {
+  struct ::stat info;
+  if (host::stat(directoryPath.c_str(), &info) != 0) return nullptr;
+  auto found = listings.find(directoryPath);
+  if (found != listings.end() && sameStamp(found->second, info)) return &found->second;
+  DIR* dir = host::opendir(directoryPath.c_str());
+  if (!dir) return nullptr;
+  Listing listing;
+  listing.changed = info.st_mtim;
+  listing.inode = info.st_ino;
+  errno = 0;
+  while (struct dirent* entry = host::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing.byFoldedName[upperCaseAscii(name)].push_back(name);
+  }
+  host::closedir(dir);
+  for (auto& [folded, spellings] : listing.byFoldedName)
+    std::sort(spellings.begin(), spellings.end());
+  return &(listings[directoryPath] = std::move(listing));
+}
+
+}  // namespace
+
+std::string pickHostEntry(const std::vector<std::string>& entries, std::string_view dosName) {
+  std::string wanted = upperCaseAscii(dosName);
+  std::string first;
+  for (const std::string& entry : entries) {
+    if (entry == wanted) return entry;
+    if (upperCaseAscii(entry) == wanted && (first.empty() || entry < first)) first = entry;
+  }
+  return first;
+}
+
+std::string lookupEntry(const std::string& directoryPath, std::string_view dosName) {
+  std::string capitals = upperCaseAscii(dosName);
+  if (capitals.empty() || capitals.find('/') != std::string::npos ||
+      capitals.find('\0') != std::string::npos)
+    return {};
+  // A name spelt in capitals on disk wins and needs no directory read.
+  struct ::stat info;
+  std::string exact = directoryPath + "/" + capitals;
+  if (host::stat(exact.c_str(), &info) == 0) return capitals;
+  Listing* listing = currentListing(directoryPath);
+  if (!listing) return {};
+  auto found = listing->byFoldedName.find(capitals);
+  if (found == listing->byFoldedName.end()) return {};
+  for (const std::string& spelling : found->second) {
+    // The listing may hold a capitals spelling that has just gone.
+    if (spelling != capitals) return spelling;
+  }
+  return {};
+}
+
+void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
+  auto found = listings.find(directoryPath);
+  if (found == listings.end()) return;
+  auto& spellings = found->second.byFoldedName[upperCaseAscii(entry)];
+  auto at = std::lower_bound(spellings.begin(), spellings.end(), entry);
+  if (at == spellings.end() || *at != entry) spellings.insert(at, entry);
+  stamp(found->second, directoryPath);
+}
+
+void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
+  auto found = listings.find(directoryPath);
+  if (found == listings.end()) return;
+  auto key = found->second.byFoldedName.find(upperCaseAscii(entry));
+  if (key != found->second.byFoldedName.end()) {
+    std::erase(key->second, entry);
+    if (key->second.empty()) found->second.byFoldedName.erase(key);
+  }
+  stamp(found->second, directoryPath);
+}
+
+void forgetDirectoryListings() { listings.clear(); }
+
+std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {
+  DIR* dir = host::opendir(directoryPath.c_str());
+  if (!dir) {
+    int cause = errno;
+    raise(errorNumberFromErrno(cause, true), where, "read directory " + directoryPath, cause);
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (struct dirent* entry = host::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+    errno = 0;
+  }
+  int cause = errno;
+  host::closedir(dir);
+  if (cause != 0)
+    raise(errorNumberFromErrno(cause), where, "read directory " + directoryPath, cause);
+  return names;
+}
+
+bool isReadOnly(const std::string& hostPath, unsigned mode) {
+  if ((mode & 0222) == 0) return true;
+  return host::access(hostPath.c_str(), W_OK) != 0;
+}
+
+}  // namespace qv

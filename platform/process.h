@@ -1,0 +1,30 @@
+// Waiting, the speaker, the command interpreter and the end of the process.
+#pragma once
+
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace qv {
+
+/// Thrown by endRun so that the entry point closes down and exits with the
+/// status; it is no failure and derives from nothing a handler catches.
+struct RunEnded {
+  int exitStatus;
+};
+
+/// Waits n seconds (n x 18.2065 timer ticks); at once with no-wait.
+void pauseSeconds(int n);
+/// BEL on the display, then about 8 ticks.
+void beep();
+/// Runs "COMSPEC /C command" (command cut to 124 characters) in the host
+/// directory of the current DOS directory and waits; its status is not
+/// looked at. 5 without COMSPEC, 53 when it cannot be found, 7 without memory.
+void runCommand(std::string_view command, const Where& where = Where::current());
+/// Closes all files and replaces the process with "COMSPEC /C command".
+[[noreturn]] void handOffToCommand(std::string_view command,
+                                   const Where& where = Where::current());
+/// Closes all files and ends the run with the exit status.
+[[noreturn]] void endRun(int exitStatus);
+
+}  // namespace qv

@@ -1,0 +1,2 @@
+// qvcmd: the command interpreter of the host.
+int main() { return 0; }

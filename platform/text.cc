@@ -1,0 +1,183 @@
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv {
+namespace {
+
+void requireCount(long n, const char* operation, const Where& where) {
+  if (n < 0) raise(kIllegalCall, where, std::string(operation) + ": negative count");
+}
+
+void requireStart(long start, const char* operation, const Where& where) {
+  if (start < 1) raise(kIllegalCall, where, std::string(operation) + ": start below 1");
+}
+
+void requireFits(std::size_t length, const char* operation, const Where& where) {
+  if (length > kMaxTextLength) raise(kStringTooLong, where, std::string(operation));
+}
+
+// The small letters of code page 437 that have a capital of their own.
+char upperCaseOf(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x84: return '\x8E';
+    case 0x94: return '\x99';
+    case 0x81: return '\x9A';
+    case 0x82: return '\x90';
+    case 0xA4: return '\xA5';
+    case 0x86: return '\x8F';
+    case 0x87: return '\x80';
+    default: return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+// "d.ddde+XX" as printed by %e: the significant digits and the decimal exponent.
+struct Rounded {
+  std::string digits;  // no trailing zeros, at least one digit
+  int exponent = 0;    // of the first digit
+};
+
+Rounded roundToSignificant(double magnitude, int digits) {
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%.*e", digits - 1, magnitude);
+  Rounded rounded;
+  const char* p = printed;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') rounded.digits += *p;
+  }
+  rounded.exponent = std::atoi(p + 1);
+  while (rounded.digits.size() > 1 && rounded.digits.back() == '0') rounded.digits.pop_back();
+  return rounded;
+}
+
+// Mantissa with a point after the first digit (none when it stands alone),
+// then "E", the exponent's sign and at least two exponent digits.
+std::string exponentForm(const Rounded& rounded) {
+  std::string text(1, rounded.digits[0]);
+  if (rounded.digits.size() > 1) text += "." + rounded.digits.substr(1);
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%+03d", rounded.exponent);
+  return text + exponent;
+}
+
+std::string positionalForm(const Rounded& rounded) {
+  if (rounded.exponent < 0)
+    return "." + std::string(static_cast<std::size_t>(-rounded.exponent - 1), '0') +
+           rounded.digits;
+  std::size_t whole = static_cast<std::size_t>(rounded.exponent) + 1;
+  if (rounded.digits.size() <= whole)
+    return rounded.digits + std::string(whole - rounded.digits.size(), '0');
+  return rounded.digits.substr(0, whole) + "." + rounded.digits.substr(whole);
+}
+
+}  // namespace
+
+std::string leftPart(std::string_view text, long n, const Where& where) {
+  requireCount(n, "leftPart", where);
+  return std::string(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string rightPart(std::string_view text, long n, const Where& where) {
+  requireCount(n, "rightPart", where);
+  std::size_t count = std::min(text.size(), static_cast<std::size_t>(n));
+  return std::string(text.substr(text.size() - count));
+}
+
+std::string midPart(std::string_view text, long start, const Where& where) {
+  requireStart(start, "midPart", where);
+  if (static_cast<std::size_t>(start) > text.size()) return {};
+  return std::string(text.substr(static_cast<std::size_t>(start) - 1));
+}
+
+std::string midPart(std::string_view text, long start, long n, const Where& where) {
+  requireStart(start, "midPart", where);
+  requireCount(n, "midPart", where);
+  if (static_cast<std::size_t>(start) > text.size()) return {};
+  return std::string(text.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n)));
+}
+
+long findText(long start, std::string_view text, std::string_view pattern, const Where& where) {
+  requireStart(start, "findText", where);
+  if (text.empty() || static_cast<std::size_t>(start) > text.size()) return 0;
+  if (pattern.empty()) return start;
+  std::size_t found = text.find(pattern, static_cast<std::size_t>(start) - 1);
+  return found == std::string_view::npos ? 0 : static_cast<long>(found) + 1;
+}
+
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = upperCaseOf(c);
+  return result;
+}
+
+std::string upperCaseAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string trimLeft(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string trimRight(std::string_view text) {
+  std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+std::string repeatChar(long n, std::string_view text, const Where& where) {
+  requireCount(n, "repeatChar", where);
+  if (text.empty()) raise(kIllegalCall, where, "repeatChar: empty text");
+  requireFits(static_cast<std::size_t>(n), "repeatChar", where);
+  return std::string(static_cast<std::size_t>(n), text[0]);
+}
+
+std::string charText(int code, const Where& where) {
+  if (code < 0 || code > 255) raise(kIllegalCall, where, "charText: code outside 0 to 255");
+  return std::string(1, static_cast<char>(code));
+}
+
+std::string replaceAll(std::string_view text, std::string_view search,
+                       std::string_view replacement, const Where& where) {
+  if (search.empty()) return std::string(text);
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t found; (found = text.find(search, from)) != std::string_view::npos;
+       from = found + search.size()) {
+    result.append(text.substr(from, found - from));
+    result.append(replacement);
+    requireFits(result.size(), "replaceAll", where);
+  }
+  result.append(text.substr(from));
+  requireFits(result.size(), "replaceAll", where);
+  return result;
+}
+
+std::string numberText(double number, int digits) {
+  std::string text = number < 0 ? "-" : " ";
+  double magnitude = std::fabs(number);
+  if (!std::isfinite(magnitude)) return text + (std::isnan(magnitude) ? "NAN" : "INF");
+  if (magnitude == std::floor(magnitude) && magnitude < std::pow(10.0, digits)) {
+    char whole[32];
+    std::snprintf(whole, sizeof whole, "%.0f", magnitude);
+    return text + whole;
+  }
+  Rounded rounded = roundToSignificant(magnitude, digits);
+  // The positional form while it needs no more digits than the count allows:
+  // past that, a large number would show invented digits and a small one a
+  // run of zeros.
+  bool tooLarge = rounded.exponent >= digits;
+  bool tooSmall = rounded.exponent < 0 &&
+                  static_cast<long>(rounded.digits.size()) - rounded.exponent - 1 > digits;
+  return text + (tooLarge || tooSmall ? exponentForm(rounded) : positionalForm(rounded));
+}
+
+bool compareText(std::string_view a, std::string_view b) { return a == b; }
+
+}  // namespace qv

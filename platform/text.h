@@ -1,0 +1,37 @@
+// Text operations on code-page-437 byte strings, positions counted from 1.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace qv {
+
+/// Longest text the program holds; a longer result raises 15.
+inline constexpr std::size_t kMaxTextLength = 32750;
+
+std::string leftPart(std::string_view text, long n, const Where& where = Where::current());
+std::string rightPart(std::string_view text, long n, const Where& where = Where::current());
+/// From `start` to the end; empty past the end; start < 1 raises 5.
+std::string midPart(std::string_view text, long start, const Where& where = Where::current());
+std::string midPart(std::string_view text, long start, long n,
+                    const Where& where = Where::current());
+/// 1-based position of `pattern` at or after `start`, else 0.
+long findText(long start, std::string_view text, std::string_view pattern,
+              const Where& where = Where::current());
+/// a-z and the seven code-page-437 small letters in capitals.
+std::string upperCase(std::string_view text);
+/// a-z only: the folding that names get.
+std::string upperCaseAscii(std::string_view text);
+std::string trimLeft(std::string_view text);
+std::string trimRight(std::string_view text);
+std::string repeatChar(long n, std::string_view text, const Where& where = Where::current());
+std::string charText(int code, const Where& where = Where::current());
+std::string replaceAll(std::string_view text, std::string_view search,
+                       std::string_view replacement, const Where& where = Where::current());
+/// Sign position (space or "-") and the digits; `digits` is 7 or 15.
+std::string numberText(double number, int digits);
+bool compareText(std::string_view a, std::string_view b);
+
+}  // namespace qv

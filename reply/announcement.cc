@@ -1,0 +1,7 @@
+#include "reply/announcement.h"
+
+namespace qv {
+
+void composeAnnouncement(const RunContext&, const Settings&) {}
+
+}  // namespace qv

@@ -1,0 +1,13 @@
+// The inbound scan: every ticket in the inbound directory, one after another.
+#pragma once
+
+#include "config/settings.h"
+#include "driver/run_context.h"
+
+namespace qv {
+
+/// Makes INBOUND current, processes every "*.TIC" there and leaves INBOUND
+/// current; with no ticket, reports it and ends the run.
+void scanInbound(const RunContext& context, const Settings& settings);
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+// Placing the received files and the area lists in the areas' directories.
+#pragma once
+
+#include <string>
+
+#include "driver/run_context.h"
+
+namespace qv {
+
+/// For every area of the table: moves each listed file and then the list into
+/// the area's directory, appending the ordinary areas' new paths to SCANLIST.
+void processScanList(const RunContext& context, const std::string& SCANLIST);
+
+}  // namespace qv
