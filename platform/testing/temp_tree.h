@@ -58,7 +58,7 @@ std::string describeError(int number);
 }  // namespace qv::testing
 
 /// Expects `statement` to raise the DOS error `number`.
-#define EXPECT_DOS_ERROR(statement, number)                                            \
+#define EXPECT_DOS_ERROR(statement, expectedNumber)                                            \
   do {                                                                                 \
     int qv_raised_ = 0;                                                                \
     try {                                                                              \
@@ -66,6 +66,6 @@ std::string describeError(int number);
     } catch (const ::qv::DosError& qv_error_) {                                        \
       qv_raised_ = qv_error_.number();                                                 \
     }                                                                                  \
-    EXPECT_EQ(::qv::testing::describeError(number), ::qv::testing::describeError(qv_raised_)) \
+    EXPECT_EQ(::qv::testing::describeError(expectedNumber), ::qv::testing::describeError(qv_raised_)) \
         << #statement;                                                                 \
   } while (false)

@@ -1,0 +1,153 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/dos_fs.h"
+#include "platform/files.h"
+#include "platform/host_calls.h"
+#include "platform/setup.h"
+#include "platform/testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+// Stands in for the command interpreter: writes each argument on a line of
+// ARGS.TXT in the directory it was started in.
+constexpr const char* kRecordingInterpreter =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" > ARGS.TXT\n";
+
+class ProcessTest : public testing::PlatformTest {
+ protected:
+  // Starts the platform in tree/c/<startRelative> with `comspec` as COMSPEC.
+  void startWith(const std::string& comspec, std::string_view startRelative = {}) {
+    if (!startRelative.empty()) tree_.makeDirectory("c/" + std::string(startRelative));
+    PlatformSetup setup = testing::testSetup(tree_, startRelative);
+    setup.comspec = comspec;
+    startPlatform(setup);
+  }
+
+  std::string installInterpreter(std::string_view script = kRecordingInterpreter) {
+    tree_.write("bin/command.sh", script);
+    std::string path = tree_.path("bin/command.sh");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+TEST_F(ProcessTest, RunCommandPassesSlashCAndTheFirst124Characters) {
+  startWith(installInterpreter(), "WORK");
+  // Blanks, a variable and a redirection: no host shell may touch them.
+  std::string command = "PKZIP -a $HOME > NUL ";
+  while (command.size() < 130) command += static_cast<char>('A' + command.size() % 26);
+  runCommand(command);
+  EXPECT_EQ("/C\n" + command.substr(0, 124) + "\n", tree_.read("c/WORK/ARGS.TXT"));
+  EXPECT_FALSE(tree_.exists("c/WORK/NUL"));
+}
+
+TEST_F(ProcessTest, RunCommandRunsInTheCurrentDosDirectory) {
+  startWith(installInterpreter());
+  tree_.makeDirectory("d/inbound");
+  changeDrive("D:");
+  changeDirectory("D:\\INBOUND");
+  runCommand("DIR");
+  EXPECT_EQ("/C\nDIR\n", tree_.read("d/inbound/ARGS.TXT"));
+  EXPECT_FALSE(tree_.exists("c/ARGS.TXT"));
+}
+
+TEST_F(ProcessTest, RunCommandWaitsAndTheProgramSeesWhatTheCommandMade) {
+  // The packer puts the directory's time stamp back, as a change within the
+  // clock tick of the last listing leaves it: only forgetting helps then.
+  startWith(
+      installInterpreter("#!/bin/sh\n"
+                         "sleep 0.2\n"
+                         "touch -r . ../STAMP\n"
+                         "printf 'done' > packet.rep\n"
+                         "touch -r ../STAMP .\n"));
+  // Look for the packet before the command, so that the directory is known
+  // without it.
+  EXPECT_DOS_ERROR(openFile("PACKET.REP", FileMode::input, 1), 53);
+  EXPECT_EQ("", findFirstFile("*.REP"));
+  runCommand("PACK");
+  EXPECT_EQ("done", tree_.read("c/packet.rep"));
+  EXPECT_EQ("PACKET.REP", findFirstFile("*.REP"));
+  openFile("PACKET.REP", FileMode::input, 1);
+  EXPECT_EQ("done", readLine(1));
+  closeFile(1);
+}
+
+TEST_F(ProcessTest, InterpreterThatCannotStartRaisesItsCause) {
+  EXPECT_DOS_ERROR(runCommand("DIR"), 5);  // no COMSPEC
+  EXPECT_DOS_ERROR(handOffToCommand("DIR"), 5);
+
+  startWith(tree_.path("bin/missing"));
+  EXPECT_DOS_ERROR(runCommand("DIR"), 53);
+  startWith("quorvane-no-such-interpreter");  // searched for on the host PATH
+  EXPECT_DOS_ERROR(runCommand("DIR"), 53);
+  tree_.write("bin/not-a-program", "#!/bin/sh\n");  // no execute permission
+  startWith(tree_.path("bin/not-a-program"));
+  EXPECT_DOS_ERROR(runCommand("DIR"), 53);
+
+  startWith(installInterpreter());
+  struct Case {
+    int hostErrno, number;
+  };
+  const Case kCases[] = {
+      {ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 53}, {ENOMEM, 7}, {E2BIG, 7}, {EIO, 57}, {EMFILE, 67},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "spawn fails with errno " << c.hostErrno);
+    host::ScopedHostFault fault(host::Call::spawn, 1, c.hostErrno);
+    EXPECT_DOS_ERROR(runCommand("DIR"), c.number);
+    EXPECT_EQ(1, fault.hits());
+  }
+  EXPECT_FALSE(tree_.exists("c/ARGS.TXT"));
+}
+
+TEST_F(ProcessTest, FailedHandOffRaisesAfterClosingAllFiles) {
+  startWith(tree_.path("bin/missing"));
+  openFile("OPEN.TXT", FileMode::output, 3);
+  EXPECT_DOS_ERROR(handOffToCommand("QVNXYZ"), 53);
+  openFile("OPEN.TXT", FileMode::output, 3);  // 55 if 3 were still open
+
+  startWith(installInterpreter());
+  host::ScopedHostFault fault(host::Call::exec, 1, ENOMEM);
+  EXPECT_DOS_ERROR(handOffToCommand("QVNXYZ"), 7);
+}
+
+using ProcessDeathTest = ProcessTest;
+
+TEST_F(ProcessDeathTest, HandOffReplacesTheProgramWithTheInterpreter) {
+  startWith(installInterpreter(), "WCDIR");
+  std::string command = "QVNXYZ " + std::string(123, 'X');
+  EXPECT_EXIT(handOffToCommand(command), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ("/C\n" + command.substr(0, 124) + "\n", tree_.read("c/WCDIR/ARGS.TXT"));
+}
+
+TEST_F(ProcessTest, EndRunClosesAllFilesAndThrowsTheStatus) {
+  openFile("A.TXT", FileMode::output, 4);
+  openFile("B.TXT", FileMode::binary, 20);
+  try {
+    endRun(1);
+    FAIL() << "endRun returned";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(1, ended.exitStatus);
+  }
+  openFile("A.TXT", FileMode::output, 4);
+  openFile("B.TXT", FileMode::binary, 20);
+}
+
+TEST_F(ProcessTest, NoWaitPausesAndBeepReturnAtOnce) {
+  auto start = std::chrono::steady_clock::now();
+  pauseSeconds(5);
+  beep();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ("\x07", tree_.read("display"));
+}
+
+}  // namespace
+}  // namespace qv
