@@ -16,9 +16,10 @@ struct AreaEntry {
   std::string fileArea;         // file-area number, or "P"/"p" for passthrough
 };
 
-/// The words of a line, split at runs of `separator`, at most `maxWords`.
-std::vector<std::string> splitWords(std::string_view line, int maxWords = 10,
-                                    char separator = ' ');
+/// The words of a line, split at runs of `separator` (no other character
+/// separates; separators at either end are ignored), at most `maxWords`:
+/// the words past them are dropped.
+std::vector<std::string> splitWords(std::string_view line, int maxWords = 10, char separator = ' ');
 
 /// Start-up check: the table exists, every area line has four words, every
 /// target directory can be entered, and old area lists there are deleted.

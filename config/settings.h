@@ -9,8 +9,8 @@ namespace qv {
 
 /// The fifteen settings in key order, as written and then judged.
 struct Settings {
-  std::string BBSID, UPLOADER, REPLY, SUBJECT, CONF, HEADER, CLOSER, TAGLINE, PACKER,
-      INBOUND, QWKDIR, WCDIR, SCANLIST, REPORT, BULL;
+  std::string BBSID, UPLOADER, REPLY, SUBJECT, CONF, HEADER, CLOSER, TAGLINE, PACKER, INBOUND,
+      QWKDIR, WCDIR, SCANLIST, REPORT, BULL;
 };
 
 /// Reads QUORVANE.CFG in the current (start) directory. A missing or empty file
