@@ -70,9 +70,13 @@ ClockInstant readClock() {
   return instant;
 }
 
-std::string dateText() { return dateTextOf(readClock()); }
+std::string dateText() {
+  return dateTextOf(readClock());
+}
 
-std::string timeText() { return timeTextOf(readClock()); }
+std::string timeText() {
+  return timeTextOf(readClock());
+}
 
 std::string dateTextOf(const ClockInstant& instant) {
   char text[32];

@@ -47,23 +47,30 @@ struct InterpreterCall {
 };
 
 // The cause of an interpreter that could not be started, as DOS gives it.
-[[noreturn]] void raiseNotStarted(int hostErrno, const std::string& program,
-                                  const char* operation, const Where& where) {
+[[noreturn]] void raiseNotStarted(int hostErrno, const std::string& program, const char* operation,
+                                  const Where& where) {
   int number;
   switch (hostErrno) {
     case ENOENT:
     case ENOTDIR:
-    case EACCES: number = kFileNotFound; break;
+    case EACCES:
+      number = kFileNotFound;
+      break;
     case ENOMEM:
-    case E2BIG: number = kOutOfMemory; break;
-    default: number = errorNumberFromErrno(hostErrno);
+    case E2BIG:
+      number = kOutOfMemory;
+      break;
+    default:
+      number = errorNumberFromErrno(hostErrno);
   }
   raise(number, where, std::string(operation) + " " + program, hostErrno);
 }
 
 }  // namespace
 
-void pauseSeconds(int n) { waitTicks(std::lround(n * kTicksPerSecond)); }
+void pauseSeconds(int n) {
+  waitTicks(std::lround(n * kTicksPerSecond));
+}
 
 void beep() {
   soundBell();

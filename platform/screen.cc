@@ -16,9 +16,9 @@ namespace {
 // fails the run.
 void writeDisplay(std::string_view bytes) {
   const std::string& displayPath = platformSetup().displayPath;
-  int fd = displayPath.empty() ? host::open("/dev/tty", O_WRONLY | O_NOCTTY)
-                               : host::open(displayPath.c_str(),
-                                            O_WRONLY | O_APPEND | O_CREAT, 0666);
+  int fd = displayPath.empty()
+               ? host::open("/dev/tty", O_WRONLY | O_NOCTTY)
+               : host::open(displayPath.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
   if (fd < 0) return;
   while (!bytes.empty()) {
     ssize_t put = host::write(fd, bytes.data(), bytes.size());
@@ -37,7 +37,9 @@ int ansiColour(int paletteColour) {
 
 }  // namespace
 
-void clearScreen() { writeDisplay("\x1b[2J\x1b[H"); }
+void clearScreen() {
+  writeDisplay("\x1b[2J\x1b[H");
+}
 
 void setScreenColours(int foreground, int background) {
   // Only the low four bits name a colour; blinking has no place here.
@@ -49,10 +51,16 @@ void setScreenColours(int foreground, int background) {
                "m");
 }
 
-void writeScreen(std::string_view text) { writeDisplay(text); }
+void writeScreen(std::string_view text) {
+  writeDisplay(text);
+}
 
-void screenNewLine() { writeDisplay("\r\n"); }
+void screenNewLine() {
+  writeDisplay("\r\n");
+}
 
-void soundBell() { writeDisplay("\x07"); }
+void soundBell() {
+  writeDisplay("\x07");
+}
 
 }  // namespace qv

@@ -23,14 +23,22 @@ void requireFits(std::size_t length, const char* operation, const Where& where) 
 // The small letters of code page 437 that have a capital of their own.
 char upperCaseOf(char c) {
   switch (static_cast<unsigned char>(c)) {
-    case 0x84: return '\x8E';
-    case 0x94: return '\x99';
-    case 0x81: return '\x9A';
-    case 0x82: return '\x90';
-    case 0xA4: return '\xA5';
-    case 0x86: return '\x8F';
-    case 0x87: return '\x80';
-    default: return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    case 0x84:
+      return '\x8E';
+    case 0x94:
+      return '\x99';
+    case 0x81:
+      return '\x9A';
+    case 0x82:
+      return '\x90';
+    case 0xA4:
+      return '\xA5';
+    case 0x86:
+      return '\x8F';
+    case 0x87:
+      return '\x80';
+    default:
+      return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
 }
 
@@ -65,8 +73,7 @@ std::string exponentForm(const Rounded& rounded) {
 
 std::string positionalForm(const Rounded& rounded) {
   if (rounded.exponent < 0)
-    return "." + std::string(static_cast<std::size_t>(-rounded.exponent - 1), '0') +
-           rounded.digits;
+    return "." + std::string(static_cast<std::size_t>(-rounded.exponent - 1), '0') + rounded.digits;
   std::size_t whole = static_cast<std::size_t>(rounded.exponent) + 1;
   if (rounded.digits.size() <= whole)
     return rounded.digits + std::string(whole - rounded.digits.size(), '0');
@@ -143,8 +150,8 @@ std::string charText(int code, const Where& where) {
   return std::string(1, static_cast<char>(code));
 }
 
-std::string replaceAll(std::string_view text, std::string_view search,
-                       std::string_view replacement, const Where& where) {
+std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
+                       const Where& where) {
   if (search.empty()) return std::string(text);
   std::string result;
   std::size_t from = 0;
@@ -178,6 +185,8 @@ std::string numberText(double number, int digits) {
   return text + (tooLarge || tooSmall ? exponentForm(rounded) : positionalForm(rounded));
 }
 
-bool compareText(std::string_view a, std::string_view b) { return a == b; }
+bool compareText(std::string_view a, std::string_view b) {
+  return a == b;
+}
 
 }  // namespace qv
