@@ -141,7 +141,7 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
     if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
       raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
     std::string here = joinHost(state.hostRoot, name.directory);
-    std::string entry = lookupEntry(here, part);
+    std::string entry = lookupEntry(here, part, where);
     if (last) {
       name.directoryPath = here;
       name.exists = !entry.empty();
@@ -194,7 +194,7 @@ void deleteMatching(std::string_view pattern, const Where& where) {
   if (hasWildcard(mask)) {
     matches = matchingFiles(directory, mask, where);
   } else {
-    std::string entry = lookupEntry(directory.directoryPath, mask);
+    std::string entry = lookupEntry(directory.directoryPath, mask, where);
     if (!entry.empty() && isNormalFile(directory.directoryPath + "/" + entry))
       matches.emplace_back(upperCaseAscii(entry), entry);
   }
@@ -242,6 +242,11 @@ std::string findFirstFile(std::string_view mask, const Where& where) {
   search.begun = true;
   search.directoryPath = directory.directoryPath;
   search.matches = matchingFiles(directory, fileMask, where);
+  // Host entries that differ only in case are one DOS name: the first of them
+  // in byte order is the capitals spelling when there is one.
+  auto sameName = [](const auto& a, const auto& b) { return a.first == b.first; };
+  search.matches.erase(std::unique(search.matches.begin(), search.matches.end(), sameName),
+                       search.matches.end());
   return findNextFile(where);
 }
 
@@ -254,6 +259,8 @@ std::string findNextFile(const Where& where) {
   }
   return {};
 }
+
+void endSearch() { search = Search{}; }
 
 std::string currentDirectory() {
   const PlatformState& state = platformState();

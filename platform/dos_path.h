@@ -45,7 +45,15 @@ void noteEntryCreated(const std::string& directoryPath, const std::string& entry
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
 
 /// Case-blind lookup of one name in a host directory; empty when missing.
+/// A directory that cannot be read raises the number of the host's error.
+std::string lookupEntry(const std::string& directoryPath, std::string_view dosName,
+                        const Where& where);
+/// The same for a directory outside the drives (the host PATH): one that is
+/// missing or cannot be read holds no such name.
 std::string lookupEntry(const std::string& directoryPath, std::string_view dosName);
+
+/// Ends the directory search of findFirstFile; a fresh platform has none.
+void endSearch();
 
 /// Every entry of a host directory, read anew.
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +23,13 @@ struct Fault {
 };
 
 std::array<Fault, static_cast<std::size_t>(Call::count)> faults;
+std::array<int, static_cast<std::size_t>(Call::count)> callCounts;
+void (*fileOperationHook)() = nullptr;
 
 // True when this call must fail; errno is then set.
 bool failsNow(Call call) {
+  ++callCounts[static_cast<std::size_t>(call)];
+  if (fileOperationHook && call < Call::spawn) fileOperationHook();
   Fault& fault = faults[static_cast<std::size_t>(call)];
   if (!fault.armed) return false;
   if (fault.countdown > 1) {
@@ -124,6 +129,19 @@ int closedir(DIR* dir) {
   return ::closedir(dir);
 }
 
+int lockDirectory(const char* path) {
+  if (failsNow(Call::lockDirectory)) return -1;
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return -1;
+  }
+  return fd;
+}
+
 int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory) {
   if (failsNow(Call::spawn)) return errno;
   posix_spawn_file_actions_t actions;
@@ -157,5 +175,11 @@ void clearFaults() {
 }
 
 int faultHits(Call call) { return faults[static_cast<std::size_t>(call)].hits; }
+
+void setFileOperationHook(void (*hook)()) { fileOperationHook = hook; }
+
+int callCount(Call call) { return callCounts[static_cast<std::size_t>(call)]; }
+
+void resetCallCounts() { callCounts.fill(0); }
 
 }  // namespace qv::host

@@ -14,7 +14,7 @@ namespace qv::host {
 
 enum class Call {
   open, close, read, write, lseek, fstat, stat, access, ftruncate, unlink, rename,
-  opendir, readdir, closedir, spawn, waitpid, exec, count
+  opendir, readdir, closedir, lockDirectory, spawn, waitpid, exec, count
 };
 
 int open(const char* path, int flags, mode_t mode = 0);
@@ -34,6 +34,11 @@ DIR* opendir(const char* path);
 /// nullptr at the end (errno unchanged) or on failure (errno set).
 struct dirent* readdir(DIR* dir);
 int closedir(DIR* dir);
+/// Opens a directory and takes its exclusive lock without waiting; the
+/// descriptor is inherited across exec, so the lock lasts until the process
+/// and the programs it hands off to have ended. -1 with errno otherwise
+/// (EWOULDBLOCK: another process holds it).
+int lockDirectory(const char* path);
 /// posix_spawnp in `hostDirectory`; returns 0 or an errno.
 int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory);
 pid_t waitpid(pid_t pid, int* status, int options);
@@ -46,6 +51,15 @@ void injectFault(Call call, int nth, int hostErrno, bool persistent);
 void clearFaults();
 /// How many calls the injected fault of that kind has failed so far.
 int faultHits(Call call);
+
+/// How many calls of one kind were made since the last resetCallCounts,
+/// failed ones included; tests use it to show that a lookup stays cheap.
+int callCount(Call call);
+void resetCallCounts();
+
+/// Called before every file-system call (not spawn, wait or exec), so that a
+/// test build can stop the process at its k-th file-system operation.
+void setFileOperationHook(void (*hook)());
 
 /// RAII form of injectFault; the real calls come back in the destructor.
 class ScopedHostFault {

@@ -40,27 +40,24 @@ void stamp(Listing& listing, const std::string& directoryPath) {
 }
 
 // The current listing of the directory, read again when it changed behind
-// the program's back; nullptr when it cannot be read.
-Listing* currentListing(const std::string& directoryPath) {
+// the program's back. A directory that cannot be read raises: taking its
+// names for missing would create a second file beside an existing one.
+Listing& currentListing(const std::string& directoryPath, const Where& where) {
   struct ::stat info;
-  if (host::stat(directoryPath.c_str(), &info) != 0) return nullptr;
+  if (host::stat(directoryPath.c_str(), &info) != 0) {
+    int cause = errno;
+    raise(errorNumberFromErrno(cause, true), where, "look in " + directoryPath, cause);
+  }
   auto found = listings.find(directoryPath);
-  if (found != listings.end() && sameStamp(found->second, info)) return &found->second;
-  DIR* dir = host::opendir(directoryPath.c_str());
-  if (!dir) return nullptr;
+  if (found != listings.end() && sameStamp(found->second, info)) return found->second;
   Listing listing;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
-  errno = 0;
-  while (struct dirent* entry = host::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    listing.byFoldedName[upperCaseAscii(name)].push_back(name);
-  }
-  host::closedir(dir);
+  for (std::string& name : readDirectory(directoryPath, where))
+    listing.byFoldedName[upperCaseAscii(name)].push_back(std::move(name));
   for (auto& [folded, spellings] : listing.byFoldedName)
     std::sort(spellings.begin(), spellings.end());
-  return &(listings[directoryPath] = std::move(listing));
+  return listings[directoryPath] = std::move(listing);
 }
 
 }  // namespace
@@ -75,7 +72,8 @@ std::string pickHostEntry(const std::vector<std::string>& entries, std::string_v
   return first;
 }
 
-std::string lookupEntry(const std::string& directoryPath, std::string_view dosName) {
+std::string lookupEntry(const std::string& directoryPath, std::string_view dosName,
+                        const Where& where) {
   std::string capitals = upperCaseAscii(dosName);
   if (capitals.empty() || capitals.find('/') != std::string::npos ||
       capitals.find('\0') != std::string::npos)
@@ -84,15 +82,22 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
   struct ::stat info;
   std::string exact = directoryPath + "/" + capitals;
   if (host::stat(exact.c_str(), &info) == 0) return capitals;
-  Listing* listing = currentListing(directoryPath);
-  if (!listing) return {};
-  auto found = listing->byFoldedName.find(capitals);
-  if (found == listing->byFoldedName.end()) return {};
+  Listing& listing = currentListing(directoryPath, where);
+  auto found = listing.byFoldedName.find(capitals);
+  if (found == listing.byFoldedName.end()) return {};
   for (const std::string& spelling : found->second) {
     // The listing may hold a capitals spelling that has just gone.
     if (spelling != capitals) return spelling;
   }
   return {};
+}
+
+std::string lookupEntry(const std::string& directoryPath, std::string_view dosName) {
+  try {
+    return lookupEntry(directoryPath, dosName, Where::current());
+  } catch (const DosError&) {
+    return {};
+  }
 }
 
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/name_lookup.h"
 #include "platform/platform_state.h"
@@ -81,6 +82,7 @@ PlatformSetup setupFromEnvironment() {
 void startPlatform(const PlatformSetup& setup) {
   closeAllFiles();
   forgetDirectoryListings();
+  endSearch();
   PlatformState state;
   state.setup = setup;
   std::string start = canonical(setup.startHostDirectory);

@@ -14,17 +14,9 @@ extern char** environ;
 
 namespace qv::testing {
 
-std::string programDirectory() {
-  const char* bin = std::getenv("QUORVANE_BIN");
-  if (!bin) throw std::runtime_error("QUORVANE_BIN is not set (run the tests through ctest)");
-  return bin;
-}
+std::string programDirectory() { return QUORVANE_PROGRAM_DIRECTORY; }
 
-std::string sourceDirectory() {
-  const char* source = std::getenv("QUORVANE_SOURCE");
-  if (!source) throw std::runtime_error("QUORVANE_SOURCE is not set (run through ctest)");
-  return source;
-}
+std::string sourceDirectory() { return QUORVANE_SOURCE_DIRECTORY; }
 
 ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelative,
                          const std::string& program, const std::vector<std::string>& arguments,

@@ -16,7 +16,7 @@ struct ProgramResult {
   std::string errors;   // standard error
 };
 
-/// The directory that holds the built quorvane and qvcmd.
+/// The build directory, which holds the built quorvane and qvcmd.
 std::string programDirectory();
 /// The source tree (for bundled sample files).
 std::string sourceDirectory();

@@ -1,0 +1,376 @@
+#include "platform/dos_fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host_calls.h"
+#include "platform/testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+class DosFsTest : public testing::PlatformTest {
+ protected:
+  std::string readFile(std::string_view dosName) {
+    openFile(dosName, FileMode::input, 9);
+    std::string line = endOfFile(9) ? "" : readLine(9);
+    closeFile(9);
+    return line;
+  }
+
+  void createFile(std::string_view dosName) {
+    openFile(dosName, FileMode::output, 9);
+    closeFile(9);
+  }
+
+  // Every name of a search, from findFirstFile to the first empty text.
+  std::vector<std::string> findAll(std::string_view mask) {
+    std::vector<std::string> names;
+    for (std::string name = findFirstFile(mask); !name.empty(); name = findNextFile())
+      names.push_back(name);
+    return names;
+  }
+
+  void makeReadOnly(std::string_view relative) {
+    ASSERT_EQ(0, ::chmod(tree_.path(relative).c_str(), 0444));
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DosFsTest, MissingFileRaises53AndMissingDirectory76) {
+  tree_.write("c/FILE.TXT", "x");
+  tree_.makeDirectory("c/SUB");
+  struct MissingCase {
+    const char* what;
+    std::function<void()> operation;
+    int number;
+  };
+  const MissingCase cases[] = {
+      {"open NOFILE.TXT", [] { openFile("NOFILE.TXT", FileMode::input, 1); }, 53},
+      {"open SUB\\NOFILE.TXT", [] { openFile("SUB\\NOFILE.TXT", FileMode::input, 1); }, 53},
+      {"open NODIR\\NOFILE.TXT", [] { openFile("NODIR\\NOFILE.TXT", FileMode::input, 1); }, 76},
+      {"open FILE.TXT\\X", [] { openFile("FILE.TXT\\X", FileMode::input, 1); }, 76},
+      {"create NODIR\\NEW.TXT", [] { openFile("NODIR\\NEW.TXT", FileMode::output, 1); }, 76},
+      {"create FILE.TXT\\X", [] { openFile("FILE.TXT\\X", FileMode::binary, 1); }, 76},
+      {"delete NOFILE.TXT", [] { deleteMatching("NOFILE.TXT"); }, 53},
+      {"delete SUB", [] { deleteMatching("SUB"); }, 53},
+      {"delete NODIR\\*.*", [] { deleteMatching("NODIR\\*.*"); }, 76},
+      {"delete FILE.TXT\\X", [] { deleteMatching("FILE.TXT\\X"); }, 76},
+      {"rename NOFILE.TXT", [] { renameFile("NOFILE.TXT", "NEW.TXT"); }, 53},
+      {"rename NODIR\\NOFILE.TXT", [] { renameFile("NODIR\\NOFILE.TXT", "NEW.TXT"); }, 76},
+      {"find NODIR\\*.TIC", [] { findFirstFile("NODIR\\*.TIC"); }, 76},
+      {"find FILE.TXT\\*.*", [] { findFirstFile("FILE.TXT\\*.*"); }, 76},
+      {"cd NODIR", [] { changeDirectory("NODIR"); }, 76},
+      {"cd FILE.TXT", [] { changeDirectory("FILE.TXT"); }, 76},
+      {"cd SUB\\*", [] { changeDirectory("SUB\\*"); }, 76},
+      {"cd S?B", [] { changeDirectory("S?B"); }, 76},
+      {"cd E:\\", [] { changeDirectory("E:\\"); }, 76},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOS_ERROR(c.operation(), c.number);
+  }
+  EXPECT_EQ((Names{"c/FILE.TXT"}), tree_.files());
+  EXPECT_EQ("C:\\", currentDirectory());
+}
+
+TEST_F(DosFsTest, OpeningIgnoresLetterCase) {
+  tree_.write("c/readme.txt", "lower");
+  tree_.write("c/bbs/Sub/File.Txt", "mixed");
+  EXPECT_EQ("lower", readFile("README.TXT"));
+  EXPECT_EQ("lower", readFile("ReadMe.TXT"));
+  EXPECT_EQ("mixed", readFile("BBS\\SUB\\FILE.TXT"));
+  EXPECT_EQ("mixed", readFile("c:\\bbs\\sub\\file.txt"));
+  // Writing reaches the same host file; no second one in capitals appears.
+  openFile("README.TXT", FileMode::output, 1);
+  writeText(1, "new");
+  closeFile(1);
+  EXPECT_EQ("new", tree_.read("c/readme.txt"));
+  EXPECT_EQ((Names{"c/bbs/Sub/File.Txt", "c/readme.txt"}), tree_.files());
+}
+
+TEST_F(DosFsTest, TheCapitalsSpellingWinsElseTheFirstInByteOrder) {
+  tree_.write("c/readme.txt", "lower");
+  tree_.write("c/README.TXT", "capitals");
+  EXPECT_EQ("capitals", readFile("readme.txt"));
+  tree_.write("c/sub/readMe.txt", "second");
+  tree_.write("c/sub/ReadMe.txt", "first");
+  EXPECT_EQ("first", readFile("SUB\\README.TXT"));
+}
+
+TEST_F(DosFsTest, CreatedNamesAreCapitals) {
+  tree_.makeDirectory("c/sub");
+  createFile("new.txt");
+  createFile("sub\\Other.Dat");
+  openFile("bin.bin", FileMode::binary, 1);
+  closeFile(1);
+  openFile("app.log", FileMode::append, 1);
+  closeFile(1);
+  renameFile("NEW.TXT", "sub\\moved.txt");
+  EXPECT_EQ((Names{"c/APP.LOG", "c/BIN.BIN", "c/sub/MOVED.TXT", "c/sub/OTHER.DAT"}), tree_.files());
+}
+
+TEST_F(DosFsTest, FindYieldsNormalFilesInByteOrderOfTheirCapitals) {
+  tree_.write("c/b.tic", "");
+  tree_.write("c/_X.TIC", "");  // '_' lies between the capitals and the small letters
+  tree_.write("c/A.TIC", "");
+  tree_.write("c/c.TiC", "");
+  tree_.write("c/a.txt", "");
+  tree_.write("c/NOEXT", "");
+  tree_.makeDirectory("c/D.TIC");
+  tree_.write("c/sub/E.TIC", "");
+  EXPECT_EQ((Names{"A.TIC", "B.TIC", "C.TIC", "_X.TIC"}), findAll("*.TIC"));
+  EXPECT_EQ((Names{"A.TIC", "B.TIC", "C.TIC", "_X.TIC"}), findAll("*.tic"));
+  EXPECT_EQ((Names{"A.TIC", "A.TXT", "B.TIC", "C.TIC", "NOEXT", "_X.TIC"}), findAll("*.*"));
+  EXPECT_EQ((Names{"A.TIC", "A.TXT", "B.TIC", "C.TIC", "NOEXT", "_X.TIC"}), findAll("C:"));
+  EXPECT_EQ((Names{"E.TIC"}), findAll("SUB\\"));
+  EXPECT_EQ((Names{"E.TIC"}), findAll("C:\\SUB\\*.TIC"));
+  EXPECT_EQ((Names{"B.TIC"}), findAll("b.tic"));
+  changeDirectory("SUB");
+  EXPECT_EQ((Names{"A.TIC", "B.TIC", "C.TIC", "_X.TIC"}), findAll("..\\*.TIC"));
+  EXPECT_EQ(Names{}, findAll("*.MSG"));
+}
+
+TEST_F(DosFsTest, FindKeepsReturningEmptyAfterTheLast) {
+  tree_.write("c/ONE.TIC", "");
+  EXPECT_EQ("ONE.TIC", findFirstFile("*.TIC"));
+  EXPECT_EQ("", findNextFile());
+  EXPECT_EQ("", findNextFile());
+  EXPECT_EQ("", findFirstFile("*.MSG"));
+  EXPECT_EQ("", findNextFile());
+}
+
+TEST_F(DosFsTest, FindNextBeforeAnySearchRaises5) {
+  tree_.write("c/ONE.TIC", "");
+  findFirstFile("*.TIC");  // a search of an earlier setup does not count
+  restartIn("");
+  EXPECT_DOS_ERROR(findNextFile(), 5);
+}
+
+TEST_F(DosFsTest, NamesThatDifferOnlyInCaseAreFoundOnce) {
+  tree_.write("c/a.tic", "");
+  tree_.write("c/A.TIC", "");
+  tree_.write("c/B.TIC", "");
+  EXPECT_EQ((Names{"A.TIC", "B.TIC"}), findAll("*.TIC"));
+}
+
+TEST_F(DosFsTest, SearchIsUndisturbedByOtherOperations) {
+  for (const char* name : {"c/A.TIC", "c/B.TIC", "c/C.TIC", "c/D.TIC", "c/E.TIC", "c/X.MSG"})
+    tree_.write(name, "");
+  tree_.write("c/sub/OTHER.TIC", "");
+  EXPECT_EQ("A.TIC", findFirstFile("*.TIC"));
+  renameFile("A.TIC", "A.QVN");
+  renameFile("B.TIC", "B.QVN");  // given a name that no longer matches
+  deleteMatching("C.TIC");
+  EXPECT_EQ("D.TIC", findNextFile());
+  createFile("AA.TIC");  // created during the search
+  openFile("SUB\\OTHER.TIC", FileMode::input, 1);
+  closeFile(1);
+  deleteMatching("*.MSG");
+  changeDirectory("SUB");
+  EXPECT_EQ("E.TIC", findNextFile());
+  EXPECT_EQ("", findNextFile());
+}
+
+TEST_F(DosFsTest, DeleteMatchingDeletesNormalFilesInTheNamedDirectory) {
+  tree_.write("c/A.MSG", "");
+  tree_.write("c/b.msg", "");
+  tree_.write("c/KEEP.TXT", "");
+  tree_.makeDirectory("c/DIR.MSG");
+  tree_.write("c/sub/C.MSG", "");
+  tree_.write("c/sub/D.TXT", "");
+  deleteMatching("*.MSG");
+  EXPECT_EQ((Names{"c/KEEP.TXT", "c/sub/C.MSG", "c/sub/D.TXT"}), tree_.files());
+  EXPECT_TRUE(tree_.exists("c/DIR.MSG"));
+  deleteMatching("SUB\\*.MSG");
+  EXPECT_EQ((Names{"c/KEEP.TXT", "c/sub/D.TXT"}), tree_.files());
+  deleteMatching("keep.txt");
+  EXPECT_EQ((Names{"c/sub/D.TXT"}), tree_.files());
+  EXPECT_DOS_ERROR(deleteMatching("*.MSG"), 53);
+  EXPECT_DOS_ERROR(deleteMatching(""), 5);
+}
+
+TEST_F(DosFsTest, DeletePatternEndingInColonOrBackslashMeansAllFiles) {
+  tree_.write("d/sub/ONE", "");
+  tree_.write("d/sub/TWO.TXT", "");
+  tree_.write("d/sub/deeper/THREE.TXT", "");
+  tree_.write("d/ROOT.TXT", "");
+  tree_.write("c/sub/C.TXT", "");
+  changeDirectory("D:\\SUB");
+  deleteMatching("D:");
+  EXPECT_EQ((Names{"c/sub/C.TXT", "d/ROOT.TXT", "d/sub/deeper/THREE.TXT"}), tree_.files());
+  deleteMatching("C:\\SUB\\");
+  EXPECT_EQ((Names{"d/ROOT.TXT", "d/sub/deeper/THREE.TXT"}), tree_.files());
+  EXPECT_DOS_ERROR(deleteMatching("SUB\\"), 53);  // C:\SUB is empty now
+}
+
+TEST_F(DosFsTest, DeleteStopsWith75AtAReadOnlyMatch) {
+  tree_.write("c/A.MSG", "");
+  tree_.write("c/B.MSG", "");
+  tree_.write("c/C.MSG", "");
+  makeReadOnly("c/B.MSG");
+  EXPECT_DOS_ERROR(deleteMatching("*.MSG"), 75);
+  EXPECT_EQ((Names{"c/B.MSG", "c/C.MSG"}), tree_.files());
+  EXPECT_DOS_ERROR(deleteMatching("b.msg"), 75);
+  EXPECT_TRUE(tree_.exists("c/B.MSG"));
+}
+
+TEST_F(DosFsTest, RenameMovesWithinADrive) {
+  tree_.write("c/A.TXT", "a");
+  tree_.write("c/Sub/deep/x", "");
+  tree_.makeDirectory("c/OLDDIR");
+  renameFile("a.txt", "sub\\deep\\b.txt");
+  EXPECT_EQ("a", tree_.read("c/Sub/deep/B.TXT"));
+  renameFile("C:\\SUB\\DEEP\\B.TXT", "C:\\C.TXT");
+  EXPECT_EQ("a", tree_.read("c/C.TXT"));
+  renameFile("OLDDIR", "NEWDIR");  // a directory may be renamed too
+  EXPECT_TRUE(tree_.exists("c/NEWDIR"));
+  EXPECT_FALSE(tree_.exists("c/OLDDIR"));
+}
+
+TEST_F(DosFsTest, RenameFailuresLeaveBothNamesAlone) {
+  tree_.write("c/A.TXT", "a");
+  tree_.write("c/b.txt", "b");
+  tree_.write("c/FILE.TXT", "f");
+  tree_.makeDirectory("c/SUB");
+  std::string longName = std::string(124, 'N') + ".TXT";  // 128 characters
+  struct RenameCase {
+    std::string from;
+    std::string to;
+    int number;
+  };
+  const RenameCase cases[] = {
+      {"A.TXT", "B.TXT", 58},  // exists as b.txt
+      {"A.TXT", "FILE.TXT", 58},     {"A.TXT", "SUB", 58},
+      {"A.TXT", "D:\\A.TXT", 74},    {"A.TXT", "d:A.TXT", 74},
+      {"A.TXT", "NODIR\\A.TXT", 76}, {"A.TXT", "FILE.TXT\\A.TXT", 76},
+      {"NONE.TXT", "NEW.TXT", 53},   {"D:\\NONE.TXT", "NEW.TXT", 53},
+      {"A.TXT", longName, 64},       {longName, "A.TXT", 64},
+      {"A.TXT", "*.BAK", 64},        {"A?TXT", "NEW.TXT", 64},
+  };
+  for (const RenameCase& c : cases) {
+    SCOPED_TRACE(c.from + " to " + c.to);
+    EXPECT_DOS_ERROR(renameFile(c.from, c.to), c.number);
+  }
+  EXPECT_EQ((Names{"c/A.TXT", "c/FILE.TXT", "c/b.txt"}), tree_.files());
+  EXPECT_EQ("b", tree_.read("c/b.txt"));
+  renameFile("A.TXT", std::string(123, 'N') + ".TXT");  // 127 characters are allowed
+}
+
+TEST_F(DosFsTest, RenameFromAnotherDriveWhileCIsCurrentRaises74) {
+  tree_.write("d/A.TXT", "a");
+  EXPECT_DOS_ERROR(renameFile("D:\\A.TXT", "B.TXT"), 74);
+  renameFile("D:\\A.TXT", "D:B.TXT");
+  EXPECT_EQ("a", tree_.read("d/B.TXT"));
+}
+
+TEST_F(DosFsTest, EachDriveKeepsItsOwnCurrentDirectory) {
+  tree_.makeDirectory("c/bbs/sub");
+  tree_.makeDirectory("d/inbound");
+  EXPECT_EQ("C:\\", currentDirectory());
+  changeDirectory("D:\\INBOUND");
+  EXPECT_EQ("C:\\", currentDirectory());
+  changeDirectory("bbs\\Sub");
+  EXPECT_EQ("C:\\BBS\\SUB", currentDirectory());
+  changeDrive("d");
+  EXPECT_EQ("D:\\INBOUND", currentDirectory());
+  createFile("HERE.TXT");
+  createFile("C:THERE.TXT");  // relative to C:'s current directory
+  changeDrive("C:\\ignored");
+  EXPECT_EQ("C:\\BBS\\SUB", currentDirectory());
+  changeDirectory("..");
+  EXPECT_EQ("C:\\BBS", currentDirectory());
+  changeDirectory("\\");
+  EXPECT_EQ("C:\\", currentDirectory());
+  EXPECT_EQ((Names{"c/bbs/sub/THERE.TXT", "d/inbound/HERE.TXT"}), tree_.files());
+}
+
+TEST_F(DosFsTest, ChangeDriveWithoutSuchDriveRaises5) {
+  for (const char* text : {"", "E", "e:\\X", "1", ":"}) {
+    SCOPED_TRACE(text);
+    EXPECT_DOS_ERROR(changeDrive(text), 5);
+  }
+  EXPECT_EQ("C:\\", currentDirectory());
+}
+
+TEST_F(DosFsTest, DotDotStopsAtTheDriveRoot) {
+  tree_.makeDirectory("c/SUB");
+  changeDirectory("..");
+  EXPECT_EQ("C:\\", currentDirectory());
+  changeDirectory("C:\\..\\..\\SUB\\..\\..\\SUB");
+  EXPECT_EQ("C:\\SUB", currentDirectory());
+  createFile("C:\\..\\..\\X");
+  createFile("..\\..\\..\\Y");
+  openFile("D:..\\..\\Z", FileMode::binary, 1);
+  closeFile(1);
+  renameFile("C:\\X", "..\\..\\..\\..\\SUB\\..\\..\\W");
+  EXPECT_EQ((Names{"c/W", "c/Y", "d/Z"}), tree_.files());
+  struct ::stat outside;
+  EXPECT_NE(0, ::stat((tree_.path() + "/../X").c_str(), &outside));
+  EXPECT_NE(0, ::stat((tree_.path() + "/../W").c_str(), &outside));
+}
+
+TEST_F(DosFsTest, SlashInANameIsNoSeparator) {
+  tree_.makeDirectory("c/SUB");
+  tree_.write("c/OLD.TXT", "");
+  EXPECT_DOS_ERROR(openFile("SUB/NEW.TXT", FileMode::output, 1), 64);
+  EXPECT_DOS_ERROR(openFile("../../ESCAPE", FileMode::output, 1), 64);
+  EXPECT_DOS_ERROR(openFile("SUB/X\\NEW.TXT", FileMode::output, 1), 76);
+  EXPECT_DOS_ERROR(openFile("/etc/passwd", FileMode::input, 1), 64);
+  EXPECT_DOS_ERROR(openFile(std::string("NUL\0.TXT", 8), FileMode::output, 1), 64);
+  EXPECT_DOS_ERROR(renameFile("OLD.TXT", "SUB/NEW.TXT"), 64);
+  EXPECT_DOS_ERROR(renameFile("OLD.TXT", "../NEW.TXT"), 64);
+  EXPECT_DOS_ERROR(changeDirectory("SUB/.."), 76);
+  EXPECT_DOS_ERROR(deleteMatching("SUB/OLD.TXT"), 53);
+  EXPECT_EQ((Names{"c/OLD.TXT"}), tree_.files());
+  EXPECT_TRUE(tree_.exists("c/SUB"));
+}
+
+TEST_F(DosFsTest, NameTheHostCannotHoldRaises64) {
+  std::string longName(300, 'L');
+  for (FileMode mode : {FileMode::output, FileMode::append, FileMode::binary}) {
+    EXPECT_DOS_ERROR(openFile(longName, mode, 1), 64);
+    EXPECT_DOS_ERROR(openFile("C:\\" + longName + ".TXT", mode, 1), 64);
+  }
+  EXPECT_EQ(Names{}, tree_.files());
+}
+
+TEST_F(DosFsTest, HostFailuresOfDirectoryOperationsRaiseTheirNumbers) {
+  struct FaultCase {
+    const char* what;
+    host::Call call;
+    int hostErrno;
+    std::function<void()> operation;
+    int number;
+  };
+  const FaultCase cases[] = {
+      {"delete", host::Call::unlink, EROFS, [] { deleteMatching("*.MSG"); }, 70},
+      {"delete", host::Call::unlink, EIO, [] { deleteMatching("A.MSG"); }, 57},
+      {"delete", host::Call::unlink, EBUSY, [] { deleteMatching("A.MSG"); }, 70},
+      {"delete", host::Call::readdir, EIO, [] { deleteMatching("*.MSG"); }, 57},
+      {"rename", host::Call::rename, EROFS, [] { renameFile("A.MSG", "B.QVN"); }, 70},
+      {"rename", host::Call::rename, EIO, [] { renameFile("A.MSG", "B.QVN"); }, 57},
+      {"rename", host::Call::rename, EXDEV, [] { renameFile("A.MSG", "B.QVN"); }, 74},
+      {"find", host::Call::opendir, EMFILE, [] { findFirstFile("*.MSG"); }, 67},
+      {"find", host::Call::readdir, EIO, [] { findFirstFile("*.MSG"); }, 57},
+  };
+  tree_.write("c/A.MSG", "");
+  tree_.write("c/B.MSG", "");
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.what << " errno " << c.hostErrno);
+    host::ScopedHostFault fault(c.call, 1, c.hostErrno);
+    EXPECT_DOS_ERROR(c.operation(), c.number);
+    EXPECT_EQ(1, fault.hits());
+  }
+  EXPECT_EQ((Names{"c/A.MSG", "c/B.MSG"}), tree_.files());
+}
+
+}  // namespace
+}  // namespace qv

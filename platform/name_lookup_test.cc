@@ -1,0 +1,131 @@
+#include "platform/name_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos_fs.h"
+#include "platform/files.h"
+#include "platform/host_calls.h"
+#include "platform/testing/temp_tree.h"
+#include "platform/text.h"
+
+namespace qv {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(NameLookupTest, PickHostEntry) {
+  struct PickCase {
+    Names entries;
+    const char* dosName;
+    const char* picked;
+  };
+  const PickCase cases[] = {
+      {{"readme.txt", "README.TXT"}, "README.TXT", "README.TXT"},  // capitals win
+      {{"README.TXT", "readme.txt"}, "readme.txt", "README.TXT"},
+      {{"readme.txt"}, "README.TXT", "readme.txt"},
+      {{"readMe.txt", "ReadMe.txt"}, "README.TXT", "ReadMe.txt"},  // else byte order
+      {{"readme.txt", "readme.tx", "readme.txt2"}, "README.TXT", "readme.txt"},
+      {{"other.txt"}, "README.TXT", ""},
+      {{}, "README.TXT", ""},
+      {{"\x84.TXT"}, "\x8E.TXT", ""},  // code-page letters are not folded in names
+      {{"\x84.txt"}, "\x84.TXT", "\x84.txt"},
+  };
+  for (const PickCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.entries) + " " + c.dosName);
+    EXPECT_EQ(c.picked, pickHostEntry(c.entries, c.dosName));
+  }
+}
+
+class NameLookupDirectoryTest : public testing::PlatformTest {
+ protected:
+  void expectOpens(std::string_view dosName) {
+    SCOPED_TRACE(dosName);
+    openFile(dosName, FileMode::input, 1);
+    closeFile(1);
+  }
+};
+
+TEST_F(NameLookupDirectoryTest, CapitalsOnDiskAreFoundWithoutReadingTheDirectory) {
+  tree_.write("c/BBS/CAPS.TXT", "x");
+  restartIn("");  // nothing remembered from the setup
+  host::resetCallCounts();
+  expectOpens("bbs\\caps.txt");
+  changeDirectory("BBS");
+  expectOpens("CAPS.TXT");
+  EXPECT_EQ(0, host::callCount(host::Call::opendir));
+}
+
+TEST_F(NameLookupDirectoryTest, LargeDirectoryIsNotReadPerOpen) {
+  constexpr int kEntries = 10000;
+  tree_.makeDirectory("c/inbound");
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "f%05d.tic", i);
+    return std::string(text);
+  };
+  for (int i = 0; i < kEntries; ++i) tree_.write("c/inbound/" + name(i), "");
+  restartIn("");
+  changeDirectory("INBOUND");
+  host::resetCallCounts();
+  for (int i = 0; i < kEntries; i += 10) expectOpens(upperCaseAscii(name(i)));
+  // The program's own changes keep the remembered listing right.
+  deleteMatching("F00010.TIC");
+  EXPECT_DOS_ERROR(openFile("F00010.TIC", FileMode::input, 1), 53);
+  renameFile("F00020.TIC", "F00020.QVN");
+  expectOpens("f00020.qvn");
+  EXPECT_DOS_ERROR(openFile("F00020.TIC", FileMode::input, 1), 53);
+  openFile("NEW.BBS", FileMode::output, 1);
+  closeFile(1);
+  expectOpens("F00030.TIC");
+  // One read of the directory, not one per open.
+  EXPECT_LE(host::callCount(host::Call::opendir), 2);
+}
+
+TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
+  tree_.makeDirectory("c/inbound");
+  tree_.write("c/inbound/first.tic", "");
+  expectOpens("INBOUND\\FIRST.TIC");
+  tree_.write("c/inbound/second.tic", "");  // after the listing was read
+  expectOpens("INBOUND\\SECOND.TIC");
+  ASSERT_EQ(0, std::remove(tree_.path("c/inbound/first.tic").c_str()));
+  EXPECT_DOS_ERROR(openFile("INBOUND\\FIRST.TIC", FileMode::input, 1), 53);
+}
+
+TEST_F(NameLookupDirectoryTest, UnreadableDirectoryIsAFailureNotAMissingName) {
+  tree_.write("c/readme.txt", "lower");
+  struct FaultCase {
+    host::Call call;
+    int hostErrno;
+    int number;
+  };
+  const FaultCase cases[] = {
+      {host::Call::opendir, EIO, 57},
+      {host::Call::opendir, EMFILE, 67},
+      {host::Call::readdir, EIO, 57},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "call " << static_cast<int>(c.call) << " errno " << c.hostErrno);
+    restartIn("");
+    {
+      host::ScopedHostFault fault(c.call, 1, c.hostErrno, false);
+      // Taken for missing, the name would be created anew in capitals.
+      EXPECT_DOS_ERROR(openFile("README.TXT", FileMode::output, 1), c.number);
+      EXPECT_EQ(1, fault.hits());
+    }
+    closeFile(1);
+    EXPECT_EQ((Names{"c/readme.txt"}), tree_.files());
+    // Nothing of the failed read is remembered.
+    openFile("README.TXT", FileMode::input, 1);
+    EXPECT_EQ("lower", readLine(1));
+    closeFile(1);
+  }
+}
+
+}  // namespace
+}  // namespace qv

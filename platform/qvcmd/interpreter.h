@@ -1,0 +1,31 @@
+// Running DOS command lines and batch files over the platform's drives, the
+// way the DOS command interpreter runs them.
+#pragma once
+
+#include <string_view>
+
+namespace qv::qvcmd {
+
+// File numbers of qvcmd's own file table.
+inline constexpr int kConsoleFile = 1;  // "CONS:", open for the whole run
+inline constexpr int kBatchFile = 2;    // open while a batch file is read
+inline constexpr int kOutputFile = 3;   // a built-in's redirected output
+
+// Exit statuses of qvcmd, beside the status of a program it ran.
+inline constexpr int kDone = 0;
+inline constexpr int kCommandRefused = 1;      // bad command, drive, directory or redirection
+inline constexpr int kInterpreterFailure = 2;  // a numbered failure, e.g. an unreadable batch
+inline constexpr int kHostSetupError = 3;      // no usable drives or start directory
+
+/// Runs one command line: an optional "@", a built-in ("echo", "cls", "X:",
+/// "cd", "exit", "rem"), a batch file, or a program, with its output
+/// redirected by ">", ">>" or ">NUL". A batch file runs line by line to its
+/// end or its "exit"; a batch file named in a batch runs in the place of the
+/// rest. Messages ("Bad command or file name") go to the console, whatever
+/// the redirection. Returns the exit status: the program's own for a line
+/// that ran one, kCommandRefused for a line that could not run, kDone after
+/// a batch file, "exit" and the other built-ins. The console (kConsoleFile)
+/// must be open.
+int runCommandLine(std::string_view line);
+
+}  // namespace qv::qvcmd

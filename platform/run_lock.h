@@ -1,0 +1,14 @@
+// One run at a time per start directory: a mail program's event and a timer
+// can start the program twice over the same BBS.
+#pragma once
+
+namespace qv {
+
+/// Takes the current directory for this process: false when another running
+/// process holds it. The hold ends when this process and the programs it
+/// hands off to have ended, however they end, so a run killed by a crash or a
+/// power cut never blocks the next one. Where the host cannot lock, every run
+/// may go on.
+bool holdCurrentDirectory();
+
+}  // namespace qv
