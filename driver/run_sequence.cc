@@ -11,6 +11,7 @@
 #include "driver/file_numbers.h"
 #include "handoff/handoff_batch.h"
 #include "platform/primitives.h"
+#include "platform/run_lock.h"
 #include "reply/announcement.h"
 #include "reply/packing.h"
 #include "reply/qwk_reply.h"
@@ -20,9 +21,15 @@
 namespace qv {
 namespace {
 
+// A run whose tickets were all set aside leaves neither kind of work file, and
+// deleteMatching fails when nothing matches: the search asks first.
+void deleteAnyMatching(const char* pattern) {
+  if (!findFirstFile(pattern).empty()) deleteMatching(pattern);
+}
+
 void deleteWorkFiles() {
-  deleteMatching("*.MSG");
-  deleteMatching("*.QVN");
+  deleteAnyMatching("*.MSG");
+  deleteAnyMatching("*.QVN");
 }
 
 // With a BBS ID, the run goes on to the hand-off only when a packet of some
@@ -37,7 +44,20 @@ bool deliveredPacketWaits(const std::string& deliveredPacketPath) {
   return false;
 }
 
+// A second run over the same start directory would process the same tickets
+// and files as the first; it leaves everything to the run that holds it.
+void holdStartDirectory(const RunContext& context) {
+  if (holdCurrentDirectory()) return;
+  reportProblem(context, {{"Quorvane is already running in this directory."},
+                          "Another Quorvane run holds this directory; this run did nothing.",
+                          {},
+                          false,
+                          0,
+                          false});
+}
+
 void runSteps(const RunContext& context) {
+  holdStartDirectory(context);
   prepareErrorLog(context);
   checkAreaTable(context);
   Settings settings = readSettings(context);

@@ -1,7 +1,66 @@
 #include "handoff/handoff_batch.h"
 
-namespace qv {
+#include <cstdint>
+#include <string>
 
-void writeHandoffBatch(const RunContext&, const Settings&) {}
+#include "config/area_table.h"
+#include "config/area_walk.h"
+#include "driver/file_numbers.h"
+#include "platform/primitives.h"
+#include "tic/passthrough.h"
+
+namespace qv {
+namespace {
+
+void enterWcdir(const std::string& WCDIR) {
+  changeDrive(WCDIR);
+  changeDirectory(WCDIR);
+}
+
+// The list is looked at in its own directory. The drive is changed only when
+// the target lies on another drive than WCDIR.
+bool areaListHasContent(const AreaEntry& area, const std::string& WCDIR) {
+  const std::string directory = targetDirectoryPath(area);
+  if (upperCase(directory.substr(0, 1)) != WCDIR.substr(0, 1)) changeDrive(directory);
+  changeDirectory(directory);
+  const std::string listName = area.tag + ".BBS";
+  openFile(listName, FileMode::binary, kPresenceFile);
+  const std::int64_t length = fileLength(kPresenceFile);
+  closeFile(kPresenceFile);
+  // The presence test creates a missing list; an empty one must not stay.
+  if (length == 0) deleteMatching(listName);
+  enterWcdir(WCDIR);
+  return length > 0;
+}
+
+std::string wcfileLine(const AreaEntry& area, const Settings& settings) {
+  return "@WCFILE /D:" + area.targetDirectory + area.tag +
+         ".BBS /P:1,12,14,78 /A:" + area.fileArea + " /U:" + settings.UPLOADER + " /O /K /T /F";
+}
+
+}  // namespace
+
+void writeBatchFile(const RunContext& context, const Settings& settings) {
+  enterWcdir(settings.WCDIR);
+  openFile(kBatchFileName, FileMode::output, kBatchFile);
+  writeLine(kBatchFile, "@echo off");
+  if (!settings.BBSID.empty()) writeLine(kBatchFile, "@TOMCAT " + settings.UPLOADER + " /U");
+  forEachArea(context, [&](const AreaEntry& area) {
+    // A passthrough area's list stays where it is, but the file database
+    // never hears of it.
+    if (areaListHasContent(area, settings.WCDIR) && !isPassthrough(area))
+      writeLine(kBatchFile, wcfileLine(area, settings));
+  });
+  writeLine(kBatchFile, "@cls");
+  writeLine(kBatchFile, std::string("@") + context.startDrive + ":");
+  writeLine(kBatchFile, "@cd " + context.startDirectory);
+  writeLine(kBatchFile, "@exit");
+  closeFile(kBatchFile);
+}
+
+void writeHandoffBatch(const RunContext& context, const Settings& settings) {
+  writeBatchFile(context, settings);
+  handOffToCommand(kBatchFileName);
+}
 
 }  // namespace qv

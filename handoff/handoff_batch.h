@@ -22,6 +22,6 @@ void writeBatchFile(const RunContext& context, const Settings& settings);
 
 /// writeBatchFile, then the command interpreter runs the batch in the process's
 /// place; does not return.
-void writeHandoffBatch(const RunContext& context, const Settings& settings);
+[[noreturn]] void writeHandoffBatch(const RunContext& context, const Settings& settings);
 
 }  // namespace qv

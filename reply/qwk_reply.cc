@@ -1,7 +1,87 @@
 #include "reply/qwk_reply.h"
 
-namespace qv {
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-void writeQwkReply(const Settings&) {}
+#include "driver/file_numbers.h"
+#include "platform/primitives.h"
+#include "reply/work_files.h"
+
+namespace qv {
+namespace {
+
+constexpr std::int64_t kBlockSize = 128;
+constexpr std::size_t kBlockCountWidth = 6;
+constexpr char kMessageActive = '\xE1';
+
+// A header field: the text, then spaces up to the width. Validation keeps
+// every setting within its field; a longer text is cut so that the header
+// stays one block.
+std::string field(std::string_view text, std::size_t width) {
+  std::string bytes(text.substr(0, width));
+  bytes.resize(width, ' ');
+  return bytes;
+}
+
+// Header and text blocks, not the BBS-ID block. Counted in 64 bits so that
+// long announcements get their true count, up to what six digits hold.
+std::string blockCountText(std::int64_t textLength) {
+  std::string digits = std::to_string(1 + textLength / kBlockSize);
+  if (digits.size() > kBlockCountWidth)
+    raise(kStringTooLong, Where::current(),
+          "reply text of " + std::to_string(textLength) + " bytes: block count over six digits");
+  return digits;
+}
+
+// Block 0, the BBS-ID block, and block 1, the message header.
+std::string leadingBlocks(const Settings& settings, std::int64_t textLength) {
+  const std::string date = dateText();  // MM-DD-YYYY
+  const std::string time = timeText();  // HH:MM:SS
+  std::string bytes = field(upperCase(settings.BBSID), kBlockSize);
+  bytes += ' ';                                                  // 0: status
+  bytes += field(settings.CONF, 7);                              // 1: conference (message number)
+  bytes += date.substr(0, 6) + date.substr(8, 2);                // 8: MM-DD-YY
+  bytes += time.substr(0, 5);                                    // 16: HH:MM
+  bytes += field(settings.REPLY, 25);                            // 21: to
+  bytes += field(settings.UPLOADER, 25);                         // 46: from
+  bytes += field(settings.SUBJECT, 25);                          // 71: subject
+  bytes += field("", 12);                                        // 96: password
+  bytes += field("", 8);                                         // 108: reference
+  bytes += field(blockCountText(textLength), kBlockCountWidth);  // 116: blocks
+  bytes += kMessageActive;                                       // 122: active
+  bytes += "  ";                                                 // 123: conference word
+  bytes += "  ";                                                 // 125: logical number
+  bytes += ' ';                                                  // 127: network tag
+  return bytes;
+}
+
+}  // namespace
+
+void writeQwkReply(const Settings& settings) {
+  if (settings.BBSID.empty()) return;
+  if (!hasContentElseDelete("REPLY.MSG")) return;
+  const std::string messageFile = settings.BBSID + ".MSG";
+  std::string textFile = "REPLY.MSG";
+  // With the BBS ID "REPLY" the message file takes the text's own name, so
+  // the text steps aside first.
+  if (upperCaseAscii(messageFile) == textFile) {
+    textFile = "TEST.MSG";
+    deleteWhetherPresent(textFile);
+    renameFile("REPLY.MSG", textFile);
+  }
+  openFile(textFile, FileMode::binary, kReplySourceFile);
+  const std::int64_t textLength = fileLength(kReplySourceFile);
+  const std::string leading = leadingBlocks(settings, textLength);
+  deleteWhetherPresent(messageFile);
+  openFile(messageFile, FileMode::binary, kReplyTargetFile);
+  writeBytes(kReplyTargetFile, leading);
+  // The text is one line to a line reader (it holds no CR), so it is copied
+  // by its bytes.
+  copyInPieces(kReplySourceFile, kReplyTargetFile, textLength);
+  closeFile(kReplyTargetFile);
+  closeFile(kReplySourceFile);
+  deleteMatching(textFile);
+}
 
 }  // namespace qv

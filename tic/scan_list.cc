@@ -1,7 +1,43 @@
 #include "tic/scan_list.h"
 
-namespace qv {
+#include <string>
 
-void processScanList(const RunContext&, const std::string&) {}
+#include "config/area_walk.h"
+#include "driver/file_numbers.h"
+#include "platform/primitives.h"
+#include "reply/packing.h"
+#include "reply/work_files.h"
+#include "tic/passthrough.h"
+
+namespace qv {
+namespace {
+
+void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
+  openFile(SCANLIST, FileMode::append, kScanListFile);
+  writeLine(kScanListFile, path);
+  closeFile(kScanListFile);
+}
+
+// The area's list in the inbound directory names its files in columns 1 to
+// 12. A listed file that never arrived still gets its scan-list line; the
+// move then places nothing.
+void placeAreaFiles(const AreaEntry& area, const std::string& SCANLIST) {
+  const std::string listName = area.tag + ".BBS";
+  if (!hasContentElseDelete(listName)) return;
+  openFile(listName, FileMode::input, kAreaListFile);
+  while (!endOfFile(kAreaListFile)) {
+    const std::string fileName = trimRight(leftPart(readLine(kAreaListFile), 12));
+    if (!isPassthrough(area)) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
+    moveIntoDirectory(fileName, area.targetDirectory);
+  }
+  closeFile(kAreaListFile);
+  moveIntoDirectory(listName, area.targetDirectory);
+}
+
+}  // namespace
+
+void processScanList(const RunContext& context, const std::string& SCANLIST) {
+  forEachArea(context, [&](const AreaEntry& area) { placeAreaFiles(area, SCANLIST); });
+}
 
 }  // namespace qv

@@ -1,0 +1,201 @@
+#include "reply/packing.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host_calls.h"
+#include "platform/primitives.h"
+#include "platform/setup.h"
+#include "platform/testing/program_run.h"
+#include "platform/testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+using Files = std::vector<std::string>;
+
+// Bytes of every value, CR, LF, Ctrl-Z and NUL included.
+std::string binaryBytes(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+class MoveTest : public testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    tree_.makeDirectory("c/IN");
+    tree_.makeDirectory("c/FILES");
+    tree_.makeDirectory("d/FILES");
+    changeDirectory("C:\\IN");
+  }
+};
+
+TEST_F(MoveTest, SameDriveReplacesAnOlderFile) {
+  tree_.write("c/IN/FOO.ZIP", "new");
+  tree_.write("c/FILES/FOO.ZIP", "older and longer");
+  // Trailing blanks are no part of the name; a lower-case drive letter names
+  // the current drive.
+  moveIntoDirectory("FOO.ZIP   ", "c:\\FILES\\");
+  EXPECT_EQ((Files{"c/FILES/FOO.ZIP"}), tree_.files("c"));
+  EXPECT_EQ("new", tree_.read("c/FILES/FOO.ZIP"));
+}
+
+TEST_F(MoveTest, SameDriveMovesByRenameWithoutWriting) {
+  tree_.write("c/IN/FOO.ZIP", binaryBytes(70000));
+  host::ScopedHostFault noWrites(host::Call::write, 1, ENOSPC);
+  moveIntoDirectory("FOO.ZIP", "C:\\FILES\\");
+  EXPECT_EQ(0, noWrites.hits());
+  EXPECT_EQ(binaryBytes(70000), tree_.read("c/FILES/FOO.ZIP"));
+}
+
+TEST_F(MoveTest, OtherDriveReplacesAnOlderLongerFileExactly) {
+  tree_.write("c/IN/FOO.ZIP", "short");
+  tree_.write("d/FILES/FOO.ZIP", std::string(40000, 'x'));
+  moveIntoDirectory("FOO.ZIP ", "D:\\FILES\\");
+  EXPECT_EQ(Files{}, tree_.files("c/IN"));
+  EXPECT_EQ("short", tree_.read("d/FILES/FOO.ZIP"));
+}
+
+// The copy writes one piece of at most 32,000 bytes per host write: a fault
+// on the write after the last piece never strikes, one on the last piece
+// leaves the pieces before it in the target and the source whole.
+TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
+  struct Case {
+    std::size_t size;
+    int pieces;
+  };
+  for (const Case& c : {Case{32000, 1}, Case{32001, 2}, Case{64000, 2}}) {
+    SCOPED_TRACE(c.size);
+    const std::string bytes = binaryBytes(c.size);
+    tree_.write("c/IN/BIG.DAT", bytes);
+    {
+      host::ScopedHostFault lastPieceFails(host::Call::write, c.pieces, ENOSPC);
+      EXPECT_DOS_ERROR(moveIntoDirectory("BIG.DAT", "D:\\FILES\\"), 61);
+      EXPECT_EQ(1, lastPieceFails.hits());
+    }
+    closeAllFiles();
+    EXPECT_EQ(bytes, tree_.read("c/IN/BIG.DAT"));
+    EXPECT_EQ(32000u * (c.pieces - 1), tree_.read("d/FILES/BIG.DAT").size());
+
+    host::ScopedHostFault afterLastPiece(host::Call::write, c.pieces + 1, ENOSPC);
+    moveIntoDirectory("BIG.DAT", "D:\\FILES\\");
+    EXPECT_EQ(0, afterLastPiece.hits());
+    EXPECT_FALSE(tree_.exists("c/IN/BIG.DAT"));
+    EXPECT_EQ(bytes, tree_.read("d/FILES/BIG.DAT"));
+  }
+}
+
+TEST_F(MoveTest, MissingOrEmptySourcePlacesNothing) {
+  moveIntoDirectory("GONE.ZIP", "D:\\FILES\\");
+  tree_.write("c/IN/EMPTY.ZIP", "");
+  moveIntoDirectory("EMPTY.ZIP", "C:\\FILES\\");
+  EXPECT_EQ(Files{}, tree_.files("c"));
+  EXPECT_EQ(Files{}, tree_.files("d"));
+}
+
+TEST_F(MoveTest, FileAlreadyInTheDirectoryStaysWhole) {
+  tree_.write("c/IN/FOO.ZIP", "keep me");
+  moveIntoDirectory("FOO.ZIP", "C:\\IN\\");
+  moveIntoDirectory("foo.zip", "c:\\in\\..\\IN\\");
+  moveIntoDirectory("FOO.ZIP", "");
+  EXPECT_EQ(Files{"c/IN/FOO.ZIP"}, tree_.files("c"));
+  EXPECT_EQ("keep me", tree_.read("c/IN/FOO.ZIP"));
+}
+
+TEST_F(MoveTest, OtherDriveSharingTheRootLeavesTheFileInPlace) {
+  PlatformSetup setup = testing::testSetup(tree_);
+  setup.driveRoots['D' - 'A'] = tree_.path("c");
+  startPlatform(setup);
+  changeDirectory("C:\\IN");
+  tree_.write("c/IN/FOO.ZIP", "keep me");
+  moveIntoDirectory("FOO.ZIP", "D:\\IN\\");
+  EXPECT_EQ("keep me", tree_.read("c/IN/FOO.ZIP"));
+}
+
+TEST_F(MoveTest, EmptyNameOrMissingDirectoryEndsTheRun) {
+  EXPECT_DOS_ERROR(moveIntoDirectory("   ", "D:\\FILES\\"), 64);
+  tree_.write("c/IN/FOO.ZIP", "data");
+  EXPECT_DOS_ERROR(moveIntoDirectory("FOO.ZIP", "D:\\NOWHERE\\"), 76);
+  EXPECT_EQ("data", tree_.read("c/IN/FOO.ZIP"));
+}
+
+class PackTest : public testing::PlatformTest {
+ protected:
+  // The platform with `comspec` as the command interpreter, C:\IN current.
+  void startWithInterpreter(const std::string& comspec) {
+    PlatformSetup setup = testing::testSetup(tree_);
+    setup.comspec = comspec;
+    startPlatform(setup);
+    tree_.makeDirectory("c/IN");
+    changeDirectory("C:\\IN");
+  }
+  // A stand-in interpreter that notes its directory and arguments.
+  std::string recordingInterpreter() {
+    const std::string script = tree_.path("record.sh");
+    tree_.write("record.sh", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > " +
+                                 tree_.path("called") + "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+  }
+  Settings settings() const {
+    Settings s;
+    s.BBSID = "MYBBS";
+    s.PACKER = "PKZIP";
+    return s;
+  }
+};
+
+TEST_F(PackTest, RunsThePackerCommandInTheCurrentDirectory) {
+  startWithInterpreter(recordingInterpreter());
+  tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
+  Settings s = settings();
+  s.BBSID = "MyBbs";  // the host holds the message file in capitals
+  packReply(s);
+  EXPECT_EQ(tree_.path("c/IN") + "\n/C\nPKZIP MYBBS.REP MYBBS.MSG >NUL\n", tree_.read("called"));
+  EXPECT_NE(std::string::npos, tree_.read("display").find("\x1b[2J"));
+}
+
+TEST_F(PackTest, WithoutBbsIdOrMessageNoPackerRuns) {
+  startWithInterpreter(recordingInterpreter());
+  Settings noBbsId = settings();
+  noBbsId.BBSID.clear();
+  tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
+  packReply(noBbsId);
+  EXPECT_FALSE(tree_.exists("called"));
+
+  tree_.write("c/IN/MYBBS.MSG", "");
+  packReply(settings());
+  packReply(settings());
+  EXPECT_FALSE(tree_.exists("called"));
+  EXPECT_EQ(Files{}, tree_.files("c"));
+}
+
+TEST_F(PackTest, ZipThroughQvcmdPacksTheMessageFile) {
+  startWithInterpreter(testing::programDirectory() + "/qvcmd");
+  const std::string message = binaryBytes(100000);
+  tree_.write("c/IN/MYBBS.MSG", message);
+  Settings s = settings();
+  s.BBSID = "mybbs";
+  s.PACKER = "zip";
+  packReply(s);
+  ASSERT_TRUE(tree_.exists("c/IN/MYBBS.REP"));
+  const std::string command = "unzip -p '" + tree_.path("c/IN/MYBBS.REP") + "' MYBBS.MSG";
+  FILE* unzip = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, unzip);
+  std::string unpacked;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
+    unpacked.append(buffer, got);
+  EXPECT_EQ(0, pclose(unzip));
+  EXPECT_EQ(message, unpacked);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,34 @@
+#include "reply/work_files.h"
+
+#include <algorithm>
+
+#include "driver/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+
+bool hasContentElseDelete(std::string_view name) {
+  openFile(name, FileMode::binary, kPresenceFile);
+  const std::int64_t length = fileLength(kPresenceFile);
+  closeFile(kPresenceFile);
+  if (length > 0) return true;
+  deleteMatching(name);
+  return false;
+}
+
+void deleteWhetherPresent(std::string_view name) {
+  openFile(name, FileMode::binary, kPresenceFile);
+  closeFile(kPresenceFile);
+  deleteMatching(name);
+}
+
+void copyInPieces(int sourceFile, int targetFile, std::int64_t length) {
+  // Counting down the length taken at the start ends the copy even when the
+  // source comes back short.
+  for (std::int64_t remaining = length; remaining > 0; remaining -= kCopyPieceSize) {
+    const auto pieceSize = static_cast<std::size_t>(std::min(remaining, kCopyPieceSize));
+    writeBytes(targetFile, readBytes(sourceFile, pieceSize));
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,310 @@
+// The inbound scan in this process: the work files that a whole run deletes
+// at its end (TEMP.MSG, PASS.MSG, the tickets' work names) and the set-aside
+// rules, on a temporary tree with the start directory C:\BBS and the inbound
+// directory D:\IN.
+#include "tic/inbound_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/exit_status.h"
+#include "platform/primitives.h"
+#include "platform/testing/program_run.h"
+#include "platform/testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+using testing::dosText;
+using Files = std::vector<std::string>;
+
+constexpr const char* kStamp = "12-22-2026  10:30:45  ";
+
+class InboundScanTest : public testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    testing::PlatformTest::SetUp();
+    restartIn("BBS");
+    context_ = recordRunContext();
+    tree_.write("c/BBS/QUORVANE.BBS", dosText("; test areas\n"
+                                              "NET_A Net_A_Files C:\\FILES\\A\\ 12\n"
+                                              "\n"
+                                              "NET_B Net_B_Files C:\\FILES\\B\\ 13\n"
+                                              "PASSED Passed_On D:\\PASS\\ P\n"));
+    tree_.makeDirectory("d/IN");
+    settings_.INBOUND = "D:\\IN";
+    settings_.REPORT = "C:\\BBS\\QUORVANE.LOG";
+  }
+  void writeTicket(const std::string& name, const std::string& lines) {
+    tree_.write("d/IN/" + name, dosText(lines));
+  }
+  void scan() { scanInbound(context_, settings_); }
+  std::string inbound(const std::string& name) { return tree_.read("d/IN/" + name); }
+  std::string errorLog() { return tree_.read("c/BBS/QUORVANE.ERR"); }
+
+  RunContext context_;
+  Settings settings_;
+};
+
+TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
+  writeTicket("A1.TIC", "Area net_a\nFile file1.zip\nDesc First\n");
+  writeTicket("A2.TIC", "Area NET_B\nFile MISSING.ZIP\nDesc Second\n");
+  writeTicket("A3.TIC", "Area PASSED\nFile PASS.ZIP\nDesc Passed on\n");
+  writeTicket("A4.TIC", "Area NET_A\nFile EMPTY.ZIP\nDesc Fourth\n");
+  writeTicket("A5.TIC", "Area UN_KNOWN\nFile X.ZIP\nDesc Fifth\n");
+  tree_.write("d/IN/FILE1.ZIP", "0123456789");
+  tree_.write("d/IN/PASS.ZIP", "pass");
+  tree_.write("d/IN/EMPTY.ZIP", "");
+  tree_.write("d/IN/X.ZIP", "x");
+  scan();
+  EXPECT_EQ("D:\\IN", currentDirectory());
+  EXPECT_EQ(
+      (Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.QVN",
+             "d/IN/FILE1.ZIP", "d/IN/NET_A.BBS", "d/IN/NET_B.BBS", "d/IN/PASS.MSG", "d/IN/PASS.ZIP",
+             "d/IN/PASSED.BBS", "d/IN/TEMP.MSG", "d/IN/UN_KNOWN.BBS", "d/IN/X.ZIP"}),
+      tree_.files("d/IN"));
+  EXPECT_EQ(dosText("Area net_a\nFile file1.zip\nDesc First\n"), inbound("A1.QVN"));
+  EXPECT_EQ(dosText("FILE1.ZIP    First\n"
+                    "EMPTY.ZIP    Fourth\n"),
+            inbound("NET_A.BBS"));
+  EXPECT_EQ(dosText("MISSING.ZIP  Second\n"), inbound("NET_B.BBS"));
+  EXPECT_EQ(dosText("PASS.ZIP     Passed on\n"), inbound("PASSED.BBS"));
+  EXPECT_EQ(dosText("X.ZIP        Fifth\n"), inbound("UN_KNOWN.BBS"));
+  EXPECT_EQ(dosText("Passthrough file ;PASS.ZIP received in area PASSED\n"), inbound("PASS.MSG"));
+  EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n"
+                    " File: FILE1.ZIP (10 bytes)\n"
+                    " Desc: First\n"
+                    "\n"
+                    " Area: NET_B [Net B Files]\n"
+                    " File: MISSING.ZIP (File not yet received.)\n"
+                    " Desc: Second\n"
+                    "\n"
+                    " Area: NET_A [Net A Files]\n"
+                    " File: EMPTY.ZIP (File not yet received.)\n"
+                    " Desc: Fourth\n"
+                    "\n"
+                    " Area: UN_KNOWN [UN KNOWN]\n"
+                    " File: X.ZIP (1 bytes)\n"
+                    " Desc: Fifth\n"),
+            inbound("TEMP.MSG"));
+  EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.ERR"));
+}
+
+TEST_F(InboundScanTest, TwelveCharacterFileNameKeepsTheSpaceBeforeTheDescription) {
+  writeTicket("A.TIC", "Area NET_A\nFile ABCDEFGH.ZIP\nDesc Thirteen wide\n");
+  scan();
+  EXPECT_EQ(dosText("ABCDEFGH.ZIP Thirteen wide\n"), inbound("NET_A.BBS"));
+}
+
+// firstOfRun belongs to the first ticket processed: a set-aside ticket
+// before it changes nothing.
+TEST_F(InboundScanTest, SetAsideFirstTicketLeavesFirstOfRunToTheNext) {
+  tree_.write("d/IN/PASS.MSG", dosText("left by a failed run\n"));
+  writeTicket("A.TIC", "File NOAREA.ZIP\n");
+  writeTicket("B.TIC", "Area PASSED\nFile P.ZIP\n");
+  writeTicket("C.TIC", "Area NET_A\nFile C.ZIP\nDesc Third\n");
+  scan();
+  EXPECT_EQ(dosText("Passthrough file ;P.ZIP received in area PASSED\n"), inbound("PASS.MSG"));
+  // After the passthrough first ticket the entry begins with its empty line.
+  EXPECT_EQ(dosText("\n Area: NET_A [Net A Files]\n File: C.ZIP (File not yet received.)\n"
+                    " Desc: Third\n"),
+            inbound("TEMP.MSG"));
+  EXPECT_EQ(dosText("File NOAREA.ZIP\n"), inbound("A.BAD"));
+  EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.BAD: no Area line\n"),
+            errorLog());
+}
+
+TEST_F(InboundScanTest, SetAsideTicketFirstOfRunStillStartsTempMsg) {
+  writeTicket("A.TIC", "Area NET_A\n");
+  writeTicket("B.TIC", "Area NET_A\nFile B.ZIP\nDesc Second\n");
+  scan();
+  EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n File: B.ZIP (File not yet received.)\n"
+                    " Desc: Second\n"),
+            inbound("TEMP.MSG"));
+}
+
+// The words of the table's last line (a passthrough area) are not used for
+// a tag the table lacks.
+TEST_F(InboundScanTest, UnknownAreaIsAnnouncedNeverPassedThrough) {
+  writeTicket("A.TIC", "Area OTHER\nFile O.ZIP\nDesc Other\n");
+  scan();
+  EXPECT_FALSE(tree_.exists("d/IN/PASS.MSG"));
+  EXPECT_EQ(dosText(" Area: OTHER [OTHER]\n File: O.ZIP (File not yet received.)\n"
+                    " Desc: Other\n"),
+            inbound("TEMP.MSG"));
+}
+
+TEST_F(InboundScanTest, NoFieldIsCarriedOverFromTheTicketBefore) {
+  writeTicket("A.TIC", "Area NET_A\nFile A.ZIP\nDesc Has one\n");
+  writeTicket("B.TIC", "Area NET_B\nFile B.ZIP\n");
+  writeTicket("C.TIC", "File C.ZIP\nDesc No area\n");
+  scan();
+  EXPECT_EQ(dosText("B.ZIP        \n"), inbound("NET_B.BBS"));
+  EXPECT_EQ(dosText("A.ZIP        Has one\n"), inbound("NET_A.BBS"));
+  EXPECT_TRUE(tree_.exists("d/IN/C.BAD"));
+}
+
+TEST_F(InboundScanTest, WorkFileOfAFailedRunIsReplaced) {
+  tree_.write("d/IN/A.QVN", "left by a failed run");
+  writeTicket("A.TIC", "Area NET_A\nFile A.ZIP\n");
+  scan();
+  EXPECT_EQ(dosText("Area NET_A\nFile A.ZIP\n"), inbound("A.QVN"));
+}
+
+TEST_F(InboundScanTest, EarlierSetAsideTicketsAreKept) {
+  tree_.write("d/IN/A.BAD", "an earlier bad A.TIC");
+  tree_.write("d/IN/A.B01", "and another");
+  tree_.write("d/IN/B.BAD", "");  // holds nothing worth keeping
+  writeTicket("A.TIC", "Area NET_A\n");
+  writeTicket("B.TIC", "Area NET_A\n");
+  scan();
+  EXPECT_EQ("an earlier bad A.TIC", inbound("A.BAD"));
+  EXPECT_EQ("and another", inbound("A.B01"));
+  EXPECT_EQ(dosText("Area NET_A\n"), inbound("A.B02"));
+  EXPECT_EQ(dosText("Area NET_A\n"), inbound("B.BAD"));
+  EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.B02: no File line\n") +
+                kStamp + dosText("Ticket B.TIC set aside as B.BAD: no File line\n"),
+            errorLog());
+}
+
+TEST_F(InboundScanTest, TicketKeepsItsNameWhenEveryAsideNameIsTaken) {
+  tree_.write("d/IN/A.BAD", "taken");
+  for (int number = 1; number <= 99; ++number) {
+    const std::string digits = {char('0' + number / 10), char('0' + number % 10)};
+    tree_.write("d/IN/A.B" + digits, "taken");
+  }
+  writeTicket("A.TIC", "Area NET_A\n");
+  scan();
+  EXPECT_EQ(dosText("Area NET_A\n"), inbound("A.TIC"));
+  EXPECT_EQ(101u, tree_.files("d/IN").size());
+  EXPECT_EQ(std::string(kStamp) +
+                dosText("Ticket A.TIC set aside, no free name to rename it to: no File line\n"),
+            errorLog());
+}
+
+TEST_F(InboundScanTest, BadFileNamesTouchNothingOutsideTheInboundDirectory) {
+  tree_.write("c/BBS/SECRET.TXT", "keep");
+  tree_.write("d/SECRET.TXT", "");
+  tree_.write("d/IN/HAS SPACE.ZIP", "received");
+  writeTicket("A.TIC", "Area NET_A\nFile C:\\BBS\\SECRET.TXT\n");
+  writeTicket("B.TIC", "Area NET_A\nFile ..\\SECRET.TXT\n");
+  writeTicket("C.TIC", "Area NET_A\nFile has space.zip\n");
+  writeTicket("D.TIC", "Area ..\\..\\BBS\\X\nFile OK.ZIP\n");
+  writeTicket("E.TIC", "Area NET_A\nFile *.*\n");
+  scan();
+  EXPECT_EQ((Files{"c/BBS/QUORVANE.BBS", "c/BBS/QUORVANE.ERR", "c/BBS/SECRET.TXT"}),
+            tree_.files("c"));
+  EXPECT_EQ("keep", tree_.read("c/BBS/SECRET.TXT"));
+  EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/D.BAD", "d/IN/E.BAD",
+                   "d/IN/HAS SPACE.ZIP", "d/SECRET.TXT"}),
+            tree_.files("d"));
+  EXPECT_EQ("received", inbound("HAS SPACE.ZIP"));
+  const std::string notPlain = ": File is not a plain DOS file name\n";
+  EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.BAD" + notPlain) + kStamp +
+                dosText("Ticket B.TIC set aside as B.BAD" + notPlain) + kStamp +
+                dosText("Ticket C.TIC set aside as C.BAD" + notPlain) + kStamp +
+                dosText("Ticket D.TIC set aside as D.BAD: Area cannot make a file name\n") +
+                kStamp + dosText("Ticket E.TIC set aside as E.BAD" + notPlain),
+            errorLog());
+}
+
+// A host name with a backslash would make the ticket's own name a path, and
+// one over 127 characters cannot be renamed: neither is read nor renamed.
+TEST_F(InboundScanTest, TicketNamesNoDosDirectoryHoldsAreLeftAlone) {
+  tree_.write("d/UP.TIC", dosText("Area NET_A\nFile UP.ZIP\n"));
+  tree_.write("d/IN/..\\UP.TIC", dosText("Area NET_A\nFile IN.ZIP\n"));
+  const std::string longName = std::string(124, 'L') + ".TIC";
+  tree_.write("d/IN/" + longName, dosText("Area NET_A\nFile LONG.ZIP\n"));
+  writeTicket("OK.TIC", "Area NET_A\nFile OK.ZIP\n");
+  scan();
+  EXPECT_EQ((Files{"d/IN/..\\UP.TIC", "d/IN/" + longName, "d/IN/NET_A.BBS", "d/IN/OK.QVN",
+                   "d/IN/TEMP.MSG", "d/UP.TIC"}),
+            tree_.files("d"));
+  EXPECT_EQ(dosText("OK.ZIP       \n"), inbound("NET_A.BBS"));
+  const std::string leftAlone = " left as it is: its name is no DOS file name\n";
+  EXPECT_EQ(std::string(kStamp) + dosText("Ticket ..\\UP.TIC" + leftAlone) + kStamp +
+                dosText("Ticket " + longName + leftAlone),
+            errorLog());
+}
+
+TEST_F(InboundScanTest, AllTicketsSetAsideIsNoFailure) {
+  writeTicket("A.TIC", "Desc nothing else\n");
+  writeTicket("B.TIC", "Area NET_A\nFile LPT1\n");
+  scan();
+  EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD"}), tree_.files("d/IN"));
+  EXPECT_EQ("D:\\IN", currentDirectory());
+}
+
+TEST_F(InboundScanTest, NoTicketReportsAndReturnsToTheStartDirectory) {
+  tree_.write("d/IN/A.QVN", "finished earlier");
+  int status = -1;
+  try {
+    scan();
+  } catch (const RunEnded& end) {
+    status = end.exitStatus;
+  }
+  EXPECT_EQ(kProblemReported, status);
+  EXPECT_EQ("C:\\BBS", currentDirectory());
+  EXPECT_EQ(std::string(kStamp) + dosText("No TIC files to process.\n"), errorLog());
+  EXPECT_EQ((Files{"d/IN/A.QVN"}), tree_.files("d/IN"));
+}
+
+class PasswordScanTest : public InboundScanTest {
+ protected:
+  void SetUp() override {
+    InboundScanTest::SetUp();
+    writeTicket("RIGHT.TIC", "Area NET_A\nFile R.ZIP\nFrom 1:234/5\nPw sEcReT\n");
+    writeTicket("WRONG.TIC", "Area NET_A\nFile W.ZIP\nFrom 1:234/5\nPw guessed\n");
+    writeTicket("NOPW.TIC", "Area NET_A\nFile N.ZIP\nFrom 1:234/5\n");
+    writeTicket("STRANGER.TIC", "Area NET_A\nFile S.ZIP\nFrom 9:9/9\nPw SECRET\n");
+    writeTicket("NOFROM.TIC", "Area NET_A\nFile F.ZIP\nPw SECRET\n");
+    writeTicket("POINT.TIC", "Area NET_A\nFile P.ZIP\nFrom 2:345/6.7\nPw other\n");
+  }
+};
+
+TEST_F(PasswordScanTest, WithoutTheTableEveryTicketIsTaken) {
+  scan();
+  EXPECT_EQ((Files{"d/IN/NET_A.BBS", "d/IN/NOFROM.QVN", "d/IN/NOPW.QVN", "d/IN/POINT.QVN",
+                   "d/IN/RIGHT.QVN", "d/IN/STRANGER.QVN", "d/IN/TEMP.MSG", "d/IN/WRONG.QVN"}),
+            tree_.files("d/IN"));
+  EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.PWD"));
+}
+
+TEST_F(PasswordScanTest, TheTableLetsOnlyListedLinksWithTheirPasswordThrough) {
+  tree_.write("c/BBS/quorvane.pwd", dosText("; address  password\n"
+                                            "\n"
+                                            "  1:234/5   SECRET  \n"
+                                            "1:234/5 SECOND-LINE-IS-NOT-USED\n"
+                                            "2:345/6.7 OTHER EXTRA\n"
+                                            "3:1/1\n"));
+  scan();
+  EXPECT_EQ((Files{"d/IN/NET_A.BBS", "d/IN/NOFROM.BAD", "d/IN/NOPW.BAD", "d/IN/POINT.BAD",
+                   "d/IN/RIGHT.QVN", "d/IN/STRANGER.BAD", "d/IN/TEMP.MSG", "d/IN/WRONG.BAD"}),
+            tree_.files("d/IN"));
+  EXPECT_EQ(dosText("R.ZIP        \n"), inbound("NET_A.BBS"));
+  const std::string log = errorLog();
+  EXPECT_EQ(
+      std::string(kStamp) +
+          dosText("Ticket NOFROM.TIC set aside as NOFROM.BAD: sender not in QUORVANE.PWD\n") +
+          kStamp + dosText("Ticket NOPW.TIC set aside as NOPW.BAD: wrong password\n") + kStamp +
+          dosText("Ticket POINT.TIC set aside as POINT.BAD: sender not in QUORVANE.PWD\n") +
+          kStamp +
+          dosText("Ticket STRANGER.TIC set aside as STRANGER.BAD: sender not in QUORVANE.PWD\n") +
+          kStamp + dosText("Ticket WRONG.TIC set aside as WRONG.BAD: wrong password\n"),
+      log);
+  EXPECT_EQ(std::string::npos, upperCase(log).find("GUESSED"));
+}
+
+TEST_F(PasswordScanTest, AnEmptyTableLetsNothingThrough) {
+  tree_.write("c/BBS/QUORVANE.PWD", "");
+  scan();
+  EXPECT_EQ((Files{"d/IN/NOFROM.BAD", "d/IN/NOPW.BAD", "d/IN/POINT.BAD", "d/IN/RIGHT.BAD",
+                   "d/IN/STRANGER.BAD", "d/IN/WRONG.BAD"}),
+            tree_.files("d/IN"));
+  EXPECT_EQ("", tree_.read("c/BBS/QUORVANE.PWD"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,45 @@
+// A ticket's area looked up, its file listed for the area, its console row
+// and its entry in the receipt log.
+#pragma once
+
+#include <string>
+
+#include "config/area_table.h"
+#include "driver/run_context.h"
+#include "tic/ticket.h"
+
+namespace qv {
+
+/// The table's line for a tag, or what stands in for an area the table does
+/// not hold: the tag as its description, no target directory and no file
+/// area (so never a passthrough area).
+struct AreaLookup {
+  AreaEntry entry;
+  bool found = false;
+};
+
+/// The resolved area of a ticket and the description that is shown for it.
+struct ResolvedArea {
+  AreaEntry entry;
+  std::string displayDescription;  // every "_" of the description a space
+};
+
+/// Reads QUORVANE.BBS by its full path from its first line, comment and
+/// empty lines included, and stops at the first line whose first word equals
+/// the tag byte for byte.
+AreaLookup lookupArea(const RunContext& context, const std::string& tag);
+
+/// The console's head of the ticket rows: 79 "-" and "Processing ".
+void showProcessingHead();
+
+/// One console row: the ticket name, then `text` from column 20.
+void showTicketRow(const std::string& ticketName, const std::string& text);
+
+/// Resolves the area, appends the ticket's line to the area's list (tag +
+/// ".BBS" in the current directory), shows its console row and appends its
+/// six-line entry to the REPORT log.
+ResolvedArea recordReceipt(const RunContext& context, const std::string& REPORT,
+                           const Ticket& ticket, const std::string& ticketName,
+                           const std::string& sizeNote);
+
+}  // namespace qv

@@ -1,0 +1,131 @@
+#include "tic/ticket.h"
+
+#include <array>
+
+#include "driver/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+// Keywords are matched with their trailing space and case-sensitively, so a
+// keyword in other letters, or followed by a tab, is no keyword.
+void takeField(TicketReading& reading, std::string_view line) {
+  Ticket& ticket = reading.ticket;
+  if (line.starts_with("Area ")) {
+    ticket.area = upperCase(midPart(line, 6, 8));
+    reading.hasArea = true;
+  }
+  if (line.starts_with("File ")) {
+    ticket.file = upperCase(midPart(line, 6));
+    reading.hasFile = true;
+  }
+  if (line.starts_with("Desc ")) ticket.desc = midPart(line, 6, 70);
+  if (line.starts_with("From ")) ticket.from = trimRight(trimLeft(midPart(line, 6)));
+  if (line.starts_with("Pw ")) ticket.password = trimRight(trimLeft(midPart(line, 4)));
+}
+
+// The characters DOS takes in a name besides letters and digits; bytes from
+// 128 up are allowed as well.
+bool isNameCharacter(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  constexpr std::string_view kRefused = " \"*+,./:;<=>?[\\]|";
+  return kRefused.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+bool allNameCharacters(std::string_view part) {
+  for (char c : part)
+    if (!isNameCharacter(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// DOS opens a device for these names whatever extension follows them.
+bool isDeviceName(std::string_view base) {
+  constexpr std::array<std::string_view, 12> kDevices = {
+      "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  const std::string capitals = upperCaseAscii(base);
+  for (std::string_view device : kDevices)
+    if (capitals == device) return true;
+  return false;
+}
+
+}  // namespace
+
+TicketReading parseTicket(std::string_view text) {
+  TicketReading reading;
+  text = text.substr(0, text.find('\x1A'));
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const std::size_t lineEnd = text.find('\r', position);
+    const std::string_view line = text.substr(position, lineEnd - position);
+    if (line.size() > kMaxTextLength) {
+      reading.lineTooLong = true;
+      return reading;
+    }
+    takeField(reading, line);
+    if (lineEnd == std::string_view::npos) break;
+    position = lineEnd + 1;
+    if (position < text.size() && text[position] == '\n') ++position;
+  }
+  return reading;
+}
+
+TicketReading readTicket(const std::string& ticketName) {
+  // Read whole in binary mode: a line too long for a text must set the
+  // ticket aside, not end the run.
+  openFile(ticketName, FileMode::binary, kTicketFile);
+  const std::int64_t length = fileLength(kTicketFile);
+  if (length > kMaxTicketBytes) {
+    closeFile(kTicketFile);
+    TicketReading reading;
+    reading.fileTooLarge = true;
+    return reading;
+  }
+  const std::string text = readBytes(kTicketFile, static_cast<std::size_t>(length));
+  closeFile(kTicketFile);
+  return parseTicket(text);
+}
+
+bool isPlainDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8 || !allNameCharacters(base) || isDeviceName(base))
+    return false;
+  if (dot == std::string_view::npos) return true;
+  const std::string_view extension = name.substr(dot + 1);
+  return !extension.empty() && extension.size() <= 3 && allNameCharacters(extension);
+}
+
+bool canNameAreaList(std::string_view tag) {
+  return isPlainDosName(std::string(tag) + ".BBS");
+}
+
+std::string ticketProblem(const TicketReading& reading) {
+  if (reading.fileTooLarge) return "larger than " + std::to_string(kMaxTicketBytes) + " bytes";
+  if (reading.lineTooLong) return "a line longer than " + std::to_string(kMaxTextLength) + " bytes";
+  if (!reading.hasArea) return "no Area line";
+  if (!reading.hasFile) return "no File line";
+  if (!isPlainDosName(reading.ticket.file)) return "File is not a plain DOS file name";
+  if (!canNameAreaList(reading.ticket.area)) return "Area cannot make a file name";
+  return {};
+}
+
+std::string sizeNoteOf(std::int64_t length) {
+  return " (" + std::to_string(length) + " bytes)";
+}
+
+std::string checkReceived(const std::string& file) {
+  openFile(file, FileMode::binary, kPresenceFile);
+  const std::int64_t length = fileLength(kPresenceFile);
+  closeFile(kPresenceFile);
+  if (length > 0) return sizeNoteOf(length);
+  // The open created a missing file; neither it nor an empty arrival stays.
+  deleteMatching(file);
+  return " (File not yet received.)";
+}
+
+std::string renamedTicket(const std::string& ticketName, std::string_view extension) {
+  return leftPart(ticketName, static_cast<long>(ticketName.size()) - 4) + std::string(extension);
+}
+
+}  // namespace qv

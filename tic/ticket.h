@@ -1,0 +1,73 @@
+// TIC files as this system reads them, and the checks that keep a ticket's
+// fields, which come from outside, from reaching anything but the one
+// received file in the inbound directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+/// The facts taken from one TIC file.
+struct Ticket {
+  std::string area;      // "Area " line: characters 6 to 13, upper-cased
+  std::string file;      // "File " line: characters 6 to the end, upper-cased
+  std::string desc;      // "Desc " line: characters 6 to 75, as written
+  std::string from;      // "From " line: the sender's address, blanks trimmed
+  std::string password;  // "Pw " line: blanks trimmed; never logged or shown
+};
+
+/// What the text of one ticket gives. Every reading starts from empty
+/// fields, so nothing is carried over from an earlier ticket.
+struct TicketReading {
+  Ticket ticket;
+  bool hasArea = false;
+  bool hasFile = false;
+  bool lineTooLong = false;   // a line beyond the text limit
+  bool fileTooLarge = false;  // beyond kMaxTicketBytes, not read
+};
+
+/// The largest ticket file that is read at all; real tickets are a few
+/// kilobytes, and a larger file is set aside unread rather than held in memory.
+inline constexpr std::int64_t kMaxTicketBytes = 1024 * 1024;
+
+/// Reads the lines of a ticket's text as readLine does (a line ends at CR,
+/// an LF right after it is skipped, Ctrl-Z ends the text) and takes the
+/// fields of the lines that begin exactly with "Area ", "File ", "Desc ",
+/// "From " or "Pw "; the last line of a kind wins, nothing is trimmed but
+/// the address and the password. A line longer than the text limit stops
+/// the reading with `lineTooLong`.
+TicketReading parseTicket(std::string_view text);
+
+/// Reads the ticket file of that name in the current directory and parses
+/// it; the file is only read. One beyond kMaxTicketBytes is not read and
+/// comes back `fileTooLarge`.
+TicketReading readTicket(const std::string& ticketName);
+
+/// True for a plain DOS file name of the current directory: a name part of
+/// 1 to 8 and an optional extension of 1 to 3 characters that DOS allows in
+/// names, no path, drive, wildcard, blank or control byte, and no device
+/// name (CON, NUL, LPT1 and the others).
+bool isPlainDosName(std::string_view name);
+
+/// True when the tag followed by ".BBS" is a plain DOS file name.
+bool canNameAreaList(std::string_view tag);
+
+/// Why a reading cannot be processed, in words fit for the error log (no
+/// field value is quoted); empty when its fields can be used.
+std::string ticketProblem(const TicketReading& reading);
+
+/// " (1234 bytes)" for a received file of that length.
+std::string sizeNoteOf(std::int64_t length);
+
+/// Whether the ticket's file has arrived: its sizeNote, or
+/// " (File not yet received.)" for a missing or empty file, which is then
+/// deleted. `file` must be a plain DOS name (isPlainDosName).
+std::string checkReceived(const std::string& file);
+
+/// The ticket name less its last four characters (".TIC"), then `extension`
+/// (".QVN" gives the work name, ".BAD" the set-aside name).
+std::string renamedTicket(const std::string& ticketName, std::string_view extension);
+
+}  // namespace qv

@@ -1,0 +1,192 @@
+#include "tic/ticket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/primitives.h"
+#include "platform/testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+TEST(ParseTicketTest, FieldsAsTheKeywordLinesGiveThem) {
+  struct Case {
+    const char* reason;
+    std::string text;
+    Ticket expected;
+  };
+  const std::string desc80(80, 'd');
+  const Case cases[] = {
+      {"a plain ticket, other keywords ignored",
+       "Area NET_UTIL\r\nOrigin 1:2/3\r\nFile foo.zip\r\nDesc A Tool\r\nCrc 1234\r\n",
+       {"NET_UTIL", "FOO.ZIP", "A Tool", "", ""}},
+      {"area cut to 8 and upper-cased, code-page-437 letters too",
+       "Area longtag_12\r\nFile x\x84.zip\r\n",
+       {"LONGTAG_", "X\x8E.ZIP", "", "", ""}},
+      {"desc cut to 70, its case kept",
+       "Desc " + desc80 + "\r\n",
+       {"", "", std::string(70, 'd'), "", ""}},
+      {"nothing trimmed from area, file or desc",
+       "Area  NET\r\nFile A.ZIP \r\nDesc  x \r\n",
+       {" NET", "A.ZIP ", " x ", "", ""}},
+      {"the last line of a kind wins",
+       "Desc first\r\nArea ONE\r\nDesc second\r\nArea TWO\r\n",
+       {"TWO", "", "second", "", ""}},
+      {"keywords are case-sensitive and need their space",
+       "AREA NET\r\narea NET\r\nArea\tNET\r\nFILE X.ZIP\r\nDescription y\r\n",
+       {"", "", "", "", ""}},
+      {"sender and password trimmed",
+       "From  1:234/5 \r\nPw  Secret \r\n",
+       {"", "", "", "1:234/5", "Secret"}},
+      {"CR alone ends a line, an LF alone does not",
+       "Area A\rFile B.ZIP\nDesc c\r\n",
+       {"A", "B.ZIP\nDESC C", "", "", ""}},
+      {"a last line without its end", "Area A\r\nFile B.ZIP", {"A", "B.ZIP", "", "", ""}},
+      {"Ctrl-Z ends the text",
+       "Area A\r\n\x1A"
+       "File B.ZIP\r\n",
+       {"A", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const TicketReading reading = parseTicket(c.text);
+    EXPECT_EQ(c.expected.area, reading.ticket.area);
+    EXPECT_EQ(c.expected.file, reading.ticket.file);
+    EXPECT_EQ(c.expected.desc, reading.ticket.desc);
+    EXPECT_EQ(c.expected.from, reading.ticket.from);
+    EXPECT_EQ(c.expected.password, reading.ticket.password);
+  }
+}
+
+TEST(ParseTicketTest, ProblemsThatSetATicketAside) {
+  const std::string longLine = "Seenby " + std::string(kMaxTextLength, '1');
+  struct Case {
+    std::string text;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"Area NET\r\nFile A.ZIP\r\n", ""},
+      {"Area NET\r\nFile A.ZIP\r\n" + longLine + "\r\n", "a line longer than 32750 bytes"},
+      {"File A.ZIP\r\n", "no Area line"},
+      {"Area NET\r\nDesc no file\r\n", "no File line"},
+      {"", "no Area line"},
+      {"Area NET\r\nFile \r\n", "File is not a plain DOS file name"},
+      {"Area NET\r\nFile ..\\..\\CONFIG.SYS\r\n", "File is not a plain DOS file name"},
+      {"Area NET\r\nFile *.*\r\n", "File is not a plain DOS file name"},
+      {"Area NET\r\nFile LONGFILENAME.ZIP\r\n", "File is not a plain DOS file name"},
+      {"Area \r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      {"Area  NET\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      {"Area N.T\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      {"Area ..\\X\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      {"Area NUL\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text.substr(0, 60)));
+    EXPECT_EQ(c.problem, ticketProblem(parseTicket(c.text)));
+  }
+  TicketReading tooLarge;
+  tooLarge.fileTooLarge = true;
+  EXPECT_EQ("larger than 1048576 bytes", ticketProblem(tooLarge));
+}
+
+TEST(PlainDosNameTest, OnlyNamesOfTheCurrentDirectory) {
+  EXPECT_TRUE(isPlainDosName("FOO.ZIP"));
+  EXPECT_TRUE(isPlainDosName("README"));
+  EXPECT_TRUE(isPlainDosName("A"));
+  EXPECT_TRUE(isPlainDosName("12345678.123"));
+  EXPECT_TRUE(isPlainDosName("NET_UTIL.BBS"));
+  EXPECT_TRUE(isPlainDosName("$!#%&'().-@^"));
+  EXPECT_TRUE(isPlainDosName("_`{}~.\x8E\x99"));
+  EXPECT_TRUE(isPlainDosName("CONSOLE.TXT"));  // only the device names themselves
+  EXPECT_TRUE(isPlainDosName("COM5"));
+
+  EXPECT_FALSE(isPlainDosName(""));
+  EXPECT_FALSE(isPlainDosName("123456789.ZIP"));  // name part over 8
+  EXPECT_FALSE(isPlainDosName("FOO.ZIPX"));       // extension over 3
+  EXPECT_FALSE(isPlainDosName(".ZIP"));
+  EXPECT_FALSE(isPlainDosName("FOO."));
+  EXPECT_FALSE(isPlainDosName("FOO.TAR.GZ"));
+  EXPECT_FALSE(isPlainDosName("."));
+  EXPECT_FALSE(isPlainDosName(".."));
+  EXPECT_FALSE(isPlainDosName("C:FOO.ZIP"));
+  EXPECT_FALSE(isPlainDosName("C:\\FOO.ZIP"));
+  EXPECT_FALSE(isPlainDosName("SUB\\FOO.ZIP"));
+  EXPECT_FALSE(isPlainDosName("\\FOO.ZIP"));
+  EXPECT_FALSE(isPlainDosName("SUB/FOO.ZIP"));
+  EXPECT_FALSE(isPlainDosName("*.ZIP"));
+  EXPECT_FALSE(isPlainDosName("FOO?.ZIP"));
+  EXPECT_FALSE(isPlainDosName("FOO BAR.ZIP"));
+  EXPECT_FALSE(isPlainDosName(" FOO.ZIP"));
+  EXPECT_FALSE(isPlainDosName("FOO.ZIP "));
+  EXPECT_FALSE(isPlainDosName("FOO\tX.ZIP"));
+  EXPECT_FALSE(isPlainDosName("FOO\r.ZIP"));
+  EXPECT_FALSE(isPlainDosName(std::string("FO\0O.ZIP", 8)));
+  EXPECT_FALSE(isPlainDosName("FOO\x7F.ZIP"));
+  for (const char* refused : {"\"", "+", ",", ";", "<", "=", ">", "[", "]", "|"})
+    EXPECT_FALSE(isPlainDosName(std::string("A") + refused + "B.ZIP")) << refused;
+  for (const char* device :
+       {"CON", "PRN", "AUX", "NUL", "COM1", "COM4", "LPT1", "LPT3", "CLOCK$", "NUL.ZIP", "con.txt"})
+    EXPECT_FALSE(isPlainDosName(device)) << device;
+}
+
+TEST(PlainDosNameTest, AreaTagsThatNameAList) {
+  EXPECT_TRUE(canNameAreaList("NET_UTIL"));
+  EXPECT_TRUE(canNameAreaList("A"));
+  EXPECT_FALSE(canNameAreaList(""));
+  EXPECT_FALSE(canNameAreaList("NET UTIL"));
+  EXPECT_FALSE(canNameAreaList("NET.UTIL"));
+  EXPECT_FALSE(canNameAreaList("C:X"));
+  EXPECT_FALSE(canNameAreaList("123456789"));
+  EXPECT_FALSE(canNameAreaList("PRN"));
+}
+
+TEST(TicketNamesTest, WorkAndAsideNames) {
+  EXPECT_EQ("ABC.QVN", renamedTicket("ABC.TIC", ".QVN"));
+  EXPECT_EQ("QV000001.BAD", renamedTicket("QV000001.TIC", ".BAD"));
+  EXPECT_EQ(" (1234 bytes)", sizeNoteOf(1234));
+  EXPECT_EQ(" (3000000000 bytes)", sizeNoteOf(3000000000));
+}
+
+class ReadTicketTest : public testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    testing::PlatformTest::SetUp();
+    tree_.makeDirectory("c/IN");
+    changeDirectory("C:\\IN");
+  }
+};
+
+TEST_F(ReadTicketTest, ReadsTheFileOnlyAndLeavesItAsItIs) {
+  const std::string text =
+      "Area net\r\nFile a.zip\r\nDesc Tool\r\n\x1A"
+      "Desc hidden\r\n";
+  tree_.write("c/IN/a.tic", text);
+  const TicketReading reading = readTicket("A.TIC");
+  EXPECT_EQ("NET", reading.ticket.area);
+  EXPECT_EQ("A.ZIP", reading.ticket.file);
+  EXPECT_EQ("Tool", reading.ticket.desc);
+  EXPECT_EQ(text, tree_.read("c/IN/a.tic"));
+}
+
+TEST_F(ReadTicketTest, ALargeTicketIsNotRead) {
+  tree_.write("c/IN/BIG.TIC", "Area NET\r\nFile A.ZIP\r\n" + std::string(kMaxTicketBytes, ' '));
+  EXPECT_TRUE(readTicket("BIG.TIC").fileTooLarge);
+  tree_.write("c/IN/FITS.TIC",
+              "Area NET\r\nFile A.ZIP\r\n" + std::string(kMaxTicketBytes - 22, ' '));
+  const TicketReading fits = readTicket("FITS.TIC");
+  EXPECT_FALSE(fits.fileTooLarge);
+  EXPECT_TRUE(fits.lineTooLong);  // its last line is long, but the file was read
+}
+
+TEST_F(ReadTicketTest, ReceivedMissingAndEmptyFiles) {
+  tree_.write("c/IN/foo.zip", std::string(1234, 'x'));
+  tree_.write("c/IN/EMPTY.ZIP", "");
+  EXPECT_EQ(" (1234 bytes)", checkReceived("FOO.ZIP"));
+  EXPECT_EQ(" (File not yet received.)", checkReceived("EMPTY.ZIP"));
+  EXPECT_EQ(" (File not yet received.)", checkReceived("MISSING.ZIP"));
+  EXPECT_EQ(std::vector<std::string>{"c/IN/foo.zip"}, tree_.files("c/IN"));
+}
+
+}  // namespace
+}  // namespace qv
