@@ -30,12 +30,13 @@ std::vector<std::string> explanationOf(int errorNumber) {
   }
 }
 
-void writeStampedLine(const std::string& text) {
-  writeText(kErrorLogFile, dateText());
-  writeText(kErrorLogFile, "  ");
-  writeText(kErrorLogFile, timeText());
-  writeText(kErrorLogFile, "  ");
-  writeLine(kErrorLogFile, text);
+// An entry and its continuation lines go to the log in one write, so that a
+// run stopped dead part way never leaves half an entry behind.
+std::string stampedEntry(const std::string& text,
+                         const std::vector<std::string>& continuationLines) {
+  std::string entry = dateText() + "  " + timeText() + "  " + text + "\r\n";
+  for (const std::string& line : continuationLines) entry += line + "\r\n";
+  return entry;
 }
 
 }  // namespace
@@ -45,19 +46,18 @@ void prepareErrorLog(const RunContext& context) {
   std::int64_t length = fileLength(kErrorLogFile);
   closeFile(kErrorLogFile);
   if (length != 0) return;
+  // In one write: a log left with part of its header would keep it so.
   openFile(kErrorLogName, FileMode::output, kErrorLogFile);
-  writeLine(kErrorLogFile, context.productName + " " + context.version + " Error Logfile.");
-  writeLine(kErrorLogFile, "");
-  writeLine(kErrorLogFile, "Date        Time      Description");
-  writeLine(kErrorLogFile, std::string(79, '-'));
+  writeText(kErrorLogFile, context.productName + " " + context.version + " Error Logfile.\r\n" +
+                               "\r\n" + "Date        Time      Description\r\n" +
+                               std::string(79, '-') + "\r\n");
   closeFile(kErrorLogFile);
 }
 
 void writeErrorEntry(const RunContext& context, const std::string& text,
                      const std::vector<std::string>& continuationLines) {
   openFile(startDirectoryFile(context, kErrorLogName), FileMode::append, kErrorLogFile);
-  writeStampedLine(text);
-  for (const std::string& line : continuationLines) writeLine(kErrorLogFile, line);
+  writeText(kErrorLogFile, stampedEntry(text, continuationLines));
   closeFile(kErrorLogFile);
 }
 
@@ -83,26 +83,21 @@ void handleFatalError(const RunContext& context, int errorNumber, int errorPlace
   // Whatever was open when the failure struck is of no more use; the log
   // needs its number free.
   closeAllFiles();
+  // The explanation goes with the entry, before the display is told.
   try {
     openFile(startDirectoryFile(context, kErrorLogName), FileMode::append, kErrorLogFile);
-    writeText(kErrorLogFile, dateText() + "  " + timeText() + "  Error");
-    writeNumber(kErrorLogFile, errorNumber, 7);
-    writeText(kErrorLogFile, "at address");
-    writeNumber(kErrorLogFile, errorPlace, 15);
-    endLine(kErrorLogFile);
+    writeText(kErrorLogFile, stampedEntry("Error" + numberText(errorNumber, 7) + " at address" +
+                                              numberText(errorPlace, 15) + " ",
+                                          explanationOf(errorNumber)));
   } catch (const DosError&) {
     // The log cannot take the entry; the display still tells, and the run ends.
   }
+  closeAllFiles();
   setScreenColours(7, 0);
   clearScreen();
   writeScreen("Quorvane has exited with an error. Please check your QUORVANE.ERR file.");
   screenNewLine();
   screenNewLine();
-  try {
-    for (const std::string& line : explanationOf(errorNumber)) writeLine(kErrorLogFile, line);
-  } catch (const DosError&) {
-  }
-  closeAllFiles();
   beep();
   pauseSeconds(3);
   endRun(kFatalError);

@@ -137,8 +137,9 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       if (!name.directory.empty()) name.directory.pop_back();
       continue;
     }
-    // The host's separator and NUL can never be part of a DOS name.
-    if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    // The host's separator and NUL can never be part of a DOS name, nor can
+    // ":", which belongs to the drive alone (patterns are split at it).
+    if (part.find_first_of(std::string_view("/\0:", 3)) != std::string_view::npos)
       raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
     std::string here = joinHost(state.hostRoot, name.directory);
     std::string entry = lookupEntry(here, part, where);
@@ -291,6 +292,8 @@ void changeDirectory(std::string_view path, const Where& where) {
   int drive = driveOf(rest);
   if (drive < 0 || !platformState().drives[static_cast<std::size_t>(drive)])
     raise(kPathNotFound, where, "no drive in " + std::string(path));
+  if (rest.find(':') != std::string_view::npos)
+    raise(kPathNotFound, where, "cannot change to " + std::string(path));
   HostName target = resolveName(path, where);
   if (!target.isDirectory) raise(kPathNotFound, where, "no directory " + std::string(path));
   std::vector<std::string> names = target.directory;

@@ -333,6 +333,18 @@ TEST_F(DosFsTest, SlashInANameIsNoSeparator) {
   EXPECT_TRUE(tree_.exists("c/SUB"));
 }
 
+TEST_F(DosFsTest, ColonPastTheDriveIsInNoName) {
+  // A file made under such a name could not be deleted again: patterns are
+  // split at their last ":".
+  tree_.makeDirectory("c/SUB");
+  for (FileMode mode : {FileMode::output, FileMode::append, FileMode::binary})
+    EXPECT_DOS_ERROR(openFile("AB:CD.BBS", mode, 1), 64);
+  EXPECT_DOS_ERROR(openFile("C:\\SUB\\X:Y", FileMode::output, 1), 64);
+  EXPECT_DOS_ERROR(openFile("C:\\S:B\\X", FileMode::output, 1), 76);
+  EXPECT_DOS_ERROR(changeDirectory("C:\\SUB:"), 76);
+  EXPECT_EQ(Names{}, tree_.files());
+}
+
 TEST_F(DosFsTest, NameTheHostCannotHoldRaises64) {
   std::string longName(300, 'L');
   for (FileMode mode : {FileMode::output, FileMode::append, FileMode::binary}) {

@@ -253,9 +253,14 @@ void writeText(int fileNumber, std::string_view text, const Where& where) {
   writeCounted(file, text, where);
 }
 
+// The text and its line end go to the host in one write, so that a run
+// stopped dead between two calls never leaves half a line for the next
+// run's appending to run on from.
 void writeLine(int fileNumber, std::string_view text, const Where& where) {
-  writeText(fileNumber, text, where);
-  endLine(fileNumber, where);
+  std::string line(text);
+  line += "\r\n";
+  writeText(fileNumber, line, where);
+  openEntry(fileNumber, where).column = 0;
 }
 
 void writeSpaces(int fileNumber, long n, const Where& where) {

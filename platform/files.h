@@ -40,7 +40,7 @@ bool endOfFile(int fileNumber, const Where& where = Where::current());
 std::string readLine(int fileNumber, const Where& where = Where::current());
 
 void writeText(int fileNumber, std::string_view text, const Where& where = Where::current());
-/// writeText then endLine.
+/// writeText then endLine in one host write, so a stop between calls leaves no half line.
 void writeLine(int fileNumber, std::string_view text, const Where& where = Where::current());
 /// n spaces, n taken modulo 256.
 void writeSpaces(int fileNumber, long n, const Where& where = Where::current());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "driver/file_numbers.h"
 #include "platform/primitives.h"
@@ -10,12 +11,47 @@
 namespace qv {
 namespace {
 
-void copyAcrossDrives(const std::string& source, const std::string& target) {
+// A move to another drive is a copy and a delete, which no host can make
+// one step. While it lasts, this note in the current (inbound) directory
+// names it, so that the next run finishes what a run stopped dead between
+// the two left as two copies.
+constexpr const char* kMoveNote = "QUORVANE.MOV";
+// The copy is made under this name in the target directory and takes the
+// file's own name only when whole, so that a copy cut short by a full disk
+// or a stop never bears it, and an older file of that name stays until then.
+constexpr const char* kCopyName = "QUORVANE.CPY";
+
+// Deletes `name` if it exists, without the binary open's creating it to find
+// out: a stop in between would leave an empty file under that name.
+void deleteIfPresent(const std::string& name) {
+  if (!findFirstFile(name).empty()) deleteMatching(name);
+}
+
+void noteMove(const std::string& source, std::string_view directory) {
+  openFile(kMoveNote, FileMode::output, kMoveTargetFile);
+  writeText(kMoveTargetFile, source + "\r\n" + std::string(directory) + "\r\n");
+  closeFile(kMoveTargetFile);
+}
+
+void copyAcrossDrives(const std::string& source, std::string_view directory) {
+  // A read-only source could be copied but not deleted, and would stay
+  // twice: opening it for appending, which changes nothing, refuses it (75)
+  // before anything is copied.
+  openFile(source, FileMode::append, kMoveSourceFile);
+  closeFile(kMoveSourceFile);
+  noteMove(source, directory);
+  const std::string copy = std::string(directory) + kCopyName;
+  deleteIfPresent(copy);
   openFile(source, FileMode::binary, kMoveSourceFile);
-  openFile(target, FileMode::binary, kMoveTargetFile);
+  openFile(copy, FileMode::binary, kMoveTargetFile);
   copyInPieces(kMoveSourceFile, kMoveTargetFile, fileLength(kMoveSourceFile));
   closeFile(kMoveTargetFile);
   closeFile(kMoveSourceFile);
+  const std::string target = std::string(directory) + source;
+  deleteIfPresent(target);
+  renameFile(copy, target);
+  deleteMatching(source);
+  deleteMatching(kMoveNote);
 }
 
 }  // namespace
@@ -41,14 +77,31 @@ void moveIntoDirectory(std::string_view fileName, std::string_view directory) {
   if (hostPathOf(source) == hostPathOf(target)) return;
   const std::string currentDrive = currentDirectory().substr(0, 1);
   const std::string targetDrive = upperCase(directory.substr(0, 1));
-  // An older target goes first, so that no byte of it survives.
-  deleteWhetherPresent(target);
   if (targetDrive == currentDrive) {
+    // An older target goes first, so that no byte of it survives.
+    deleteIfPresent(target);
     renameFile(source, target);
   } else {
-    copyAcrossDrives(source, target);
-    deleteMatching(source);
+    copyAcrossDrives(source, directory);
   }
+}
+
+void finishInterruptedMove() {
+  if (findFirstFile(kMoveNote).empty()) return;
+  openFile(kMoveNote, FileMode::binary, kMoveSourceFile);
+  const std::string note =
+      readBytes(kMoveSourceFile, static_cast<std::size_t>(fileLength(kMoveSourceFile)));
+  closeFile(kMoveSourceFile);
+  // The note is written in one piece before the copy begins; one without
+  // both of its lines was cut before anything was copied.
+  const std::size_t sourceEnd = note.find("\r\n");
+  if (sourceEnd != std::string::npos && note.size() > sourceEnd + 4 && note.ends_with("\r\n")) {
+    const std::string source = note.substr(0, sourceEnd);
+    // Still there: the move is made again, from the start; gone: it was done.
+    if (!findFirstFile(source).empty())
+      moveIntoDirectory(source, note.substr(sourceEnd + 2, note.size() - sourceEnd - 4));
+  }
+  deleteIfPresent(kMoveNote);
 }
 
 }  // namespace qv

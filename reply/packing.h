@@ -16,6 +16,16 @@ void packReply(const Settings& settings);
 /// pieces of at most 32,000 bytes and a delete; an older target is replaced
 /// whole. A missing or empty source places nothing (an empty one is deleted),
 /// and a file that already lies in `directory` stays as it is.
+/// Across drives a read-only source raises 75 before anything is copied; the
+/// copy is made as QUORVANE.CPY in `directory` and renamed when whole, and
+/// the move is noted in QUORVANE.MOV in the current directory until it is
+/// done (see finishInterruptedMove). Ends a directory search in progress.
 void moveIntoDirectory(std::string_view fileName, std::string_view directory);
+
+/// Finishes the move across drives that a run stopped dead or failed part
+/// way left noted in the current directory: a file that is still there is
+/// moved again, and the note goes. Nothing when there is no note. Ends a
+/// directory search in progress.
+void finishInterruptedMove();
 
 }  // namespace qv

@@ -63,9 +63,10 @@ TEST_F(MoveTest, OtherDriveReplacesAnOlderLongerFileExactly) {
   EXPECT_EQ("short", tree_.read("d/FILES/FOO.ZIP"));
 }
 
-// The copy writes one piece of at most 32,000 bytes per host write: a fault
-// on the write after the last piece never strikes, one on the last piece
-// leaves the pieces before it in the target and the source whole.
+// The copy writes one piece of at most 32,000 bytes per host write, after
+// the one write of its note: a fault on the write after the last piece never
+// strikes, one on the last piece leaves the pieces before it in the copy's
+// work file, the target as it was and the source whole.
 TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
   struct Case {
     std::size_t size;
@@ -75,16 +76,23 @@ TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
     SCOPED_TRACE(c.size);
     const std::string bytes = binaryBytes(c.size);
     tree_.write("c/IN/BIG.DAT", bytes);
+    // The case before left its BIG.DAT there; it stays until the copy is whole.
+    const bool older = tree_.exists("d/FILES/BIG.DAT");
+    const std::string olderBytes = older ? tree_.read("d/FILES/BIG.DAT") : "";
     {
-      host::ScopedHostFault lastPieceFails(host::Call::write, c.pieces, ENOSPC);
+      host::ScopedHostFault lastPieceFails(host::Call::write, 1 + c.pieces, ENOSPC);
       EXPECT_DOS_ERROR(moveIntoDirectory("BIG.DAT", "D:\\FILES\\"), 61);
       EXPECT_EQ(1, lastPieceFails.hits());
     }
     closeAllFiles();
     EXPECT_EQ(bytes, tree_.read("c/IN/BIG.DAT"));
-    EXPECT_EQ(32000u * (c.pieces - 1), tree_.read("d/FILES/BIG.DAT").size());
+    EXPECT_EQ(32000u * (c.pieces - 1), tree_.read("d/FILES/QUORVANE.CPY").size());
+    EXPECT_EQ(older, tree_.exists("d/FILES/BIG.DAT"));
+    if (older) {
+      EXPECT_EQ(olderBytes, tree_.read("d/FILES/BIG.DAT"));
+    }
 
-    host::ScopedHostFault afterLastPiece(host::Call::write, c.pieces + 1, ENOSPC);
+    host::ScopedHostFault afterLastPiece(host::Call::write, 1 + c.pieces + 1, ENOSPC);
     moveIntoDirectory("BIG.DAT", "D:\\FILES\\");
     EXPECT_EQ(0, afterLastPiece.hits());
     EXPECT_FALSE(tree_.exists("c/IN/BIG.DAT"));

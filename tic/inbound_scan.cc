@@ -2,6 +2,7 @@
 
 #include "driver/error_log.h"
 #include "platform/primitives.h"
+#include "reply/packing.h"
 #include "reply/work_files.h"
 #include "tic/announce.h"
 #include "tic/passwords.h"
@@ -110,6 +111,9 @@ void scanInbound(const RunContext& context, const Settings& settings) {
   if (leftPart(settings.INBOUND, 1) != std::string(1, context.startDrive))
     changeDrive(settings.INBOUND);
   changeDirectory(settings.INBOUND);
+  // Before anything else, also in a run that finds no ticket: a move that
+  // an earlier run left half done may have left a received file twice.
+  finishInterruptedMove();
   // Read before the ticket search begins: its own search would end that one.
   const PasswordTable passwords = readPasswordTable(context);
   std::string ticketName = findFirstFile("*.TIC");

@@ -1,5 +1,6 @@
 #include "tic/receipt.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "config/area_walk.h"
@@ -11,11 +12,14 @@ namespace {
 
 // The file name in columns 1 to 12, the description from column 14. A plain
 // DOS name has at most 12 characters, so column 13 always holds a space.
+// The line goes to the list in one write: half a line left by a run stopped
+// dead would run into the next run's line and lose both file names.
 void appendAreaListLine(const Ticket& ticket) {
+  const std::size_t descriptionColumn = 14;
+  std::string line = ticket.file;
+  line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
   openFile(ticket.area + ".BBS", FileMode::append, kAreaListFile);
-  writeText(kAreaListFile, ticket.file);
-  tabTo(kAreaListFile, 14);
-  writeLine(kAreaListFile, ticket.desc);
+  writeLine(kAreaListFile, line + ticket.desc);
   closeFile(kAreaListFile);
 }
 
@@ -37,14 +41,15 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
 void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
                            const Ticket& ticket, const std::string& displayDescription,
                            const std::string& sizeNote) {
+  // The entry goes to the log in one write, so that a run stopped dead
+  // leaves no half entry.
+  const std::string entry = "\r\n--- " + context.productName + " " + context.version + "\r\n" +
+                            "    " + dateText() + " at " + timeText() + "\r\n" +
+                            "    Received file in Area " + ticket.area + " [" + displayDescription +
+                            "]\r\n" + "    File: " + ticket.file + sizeNote + "\r\n" +
+                            "    Desc: " + ticket.desc + "\r\n";
   openFile(REPORT, FileMode::append, kReceiptLogFile);
-  writeLine(kReceiptLogFile, "");
-  writeLine(kReceiptLogFile, "--- " + context.productName + " " + context.version);
-  writeLine(kReceiptLogFile, "    " + dateText() + " at " + timeText());
-  writeLine(kReceiptLogFile,
-            "    Received file in Area " + ticket.area + " [" + displayDescription + "]");
-  writeLine(kReceiptLogFile, "    File: " + ticket.file + sizeNote);
-  writeLine(kReceiptLogFile, "    Desc: " + ticket.desc);
+  writeText(kReceiptLogFile, entry);
   closeFile(kReceiptLogFile);
 }
 
