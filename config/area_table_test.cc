@@ -76,17 +76,7 @@ TEST(ConfigAreaWordsTest, EntryTakesWordsOneToFour) {
   EXPECT_EQ("", shortLine.fileArea);
 }
 
-// Runs a step that may end the run; the exit status it ended with, or -1
-// when it returned.
-template <typename Step>
-int endStatusOf(Step step) {
-  try {
-    step();
-  } catch (const RunEnded& end) {
-    return end.exitStatus;
-  }
-  return -1;
-}
+using testing::endStatusOf;
 
 // The start directory is C:\BBS unless a test says otherwise; files are laid
 // out before the platform starts over the tree, as an operator leaves them.

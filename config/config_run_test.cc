@@ -15,12 +15,8 @@ namespace {
 
 using testing::dosText;
 
-const std::string kLogHeader = dosText(
-    "Quorvane 1.03 Error Logfile.\n"
-    "\n"
-    "Date        Time      Description\n"
-    "-------------------------------------------------------------------------------\n");
-constexpr const char* kStamp = "12-22-2026  10:30:45  ";
+using testing::kLogHeader;
+using testing::kStamp;
 
 const std::string kTable =
     dosText("; Tag Description Target Area\nUTILS Utils C:\\FILES\\UTILS\\ 12\n");

@@ -17,7 +17,7 @@ namespace {
 
 using testing::dosText;
 
-constexpr const char* kStamp = "12-22-2026  10:30:45  ";
+using testing::kStamp;
 
 using Field = std::string Settings::*;
 
@@ -39,17 +39,7 @@ std::string describe(const Settings& settings) {
   return text;
 }
 
-// Runs a step that may end the run; the exit status it ended with, or -1
-// when it returned.
-template <typename Step>
-int endStatusOf(Step step) {
-  try {
-    step();
-  } catch (const RunEnded& end) {
-    return end.exitStatus;
-  }
-  return -1;
-}
+using testing::endStatusOf;
 
 // The start directory is C:\BBS; files are laid out before the platform
 // starts over the tree, as an operator leaves them.

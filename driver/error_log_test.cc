@@ -14,11 +14,8 @@ namespace {
 
 using testing::dosText;
 
-const std::string kHeader = dosText(
-    "Quorvane 1.03 Error Logfile.\n"
-    "\n"
-    "Date        Time      Description\n"
-    "-------------------------------------------------------------------------------\n");
+using testing::endStatusOf;
+using testing::kLogHeader;
 
 class ErrorLogTest : public testing::PlatformTest {
  protected:
@@ -26,25 +23,15 @@ class ErrorLogTest : public testing::PlatformTest {
     restartIn("BBS");
     context_ = recordRunContext();
   }
-  // Runs a routine that ends the run and returns the exit status it ended with.
-  template <typename Routine>
-  int endStatusOf(Routine routine) {
-    try {
-      routine();
-    } catch (const RunEnded& end) {
-      return end.exitStatus;
-    }
-    return -1;
-  }
   RunContext context_;
 };
 
 TEST_F(ErrorLogTest, HeaderWrittenWhenLogMissingOrEmpty) {
   prepareErrorLog(context_);
-  EXPECT_EQ(kHeader, tree_.read("c/BBS/QUORVANE.ERR"));
+  EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   tree_.write("c/BBS/QUORVANE.ERR", "");
   prepareErrorLog(context_);
-  EXPECT_EQ(kHeader, tree_.read("c/BBS/QUORVANE.ERR"));
+  EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
 }
 
 TEST_F(ErrorLogTest, LongerLogLeftAsItIs) {
@@ -54,12 +41,12 @@ TEST_F(ErrorLogTest, LongerLogLeftAsItIs) {
 }
 
 TEST_F(ErrorLogTest, FatalEntryGoesToStartDirectoryWhereverTheRunIs) {
-  tree_.write("c/BBS/QUORVANE.ERR", kHeader);
+  tree_.write("c/BBS/QUORVANE.ERR", kLogHeader);
   tree_.makeDirectory("d/IN");
   changeDrive("D");
   changeDirectory("D:\\IN");
   EXPECT_EQ(kFatalError, endStatusOf([&] { handleFatalError(context_, 53, 1234); }));
-  EXPECT_EQ(kHeader + dosText("12-22-2026  10:30:45  Error 53 at address 1234 \n"
+  EXPECT_EQ(kLogHeader + dosText("12-22-2026  10:30:45  Error 53 at address 1234 \n"
                               " This program exited with an unexpected error. Please recheck "
                               "your configuration\n"
                               " or contact the author if you need help.\n"),

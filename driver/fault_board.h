@@ -55,10 +55,8 @@ inline const std::string kBoardSettings =
     "BBSID=DEMOBBS\nCONF=1\nQWKDIR=C:\\WC\\QWK\\\nPACKER=pack\nINBOUND=C:\\IN\nWCDIR=C:\\WC\n"
     "BULL=C:\\WC\\NEWFILES.BBS\n";
 
-inline const std::string kLogHeader =
-    dosText("Quorvane 1.03 Error Logfile.\n\nDate        Time      Description\n" +
-            std::string(79, '-') + "\n");
-inline const std::string kStamp = "12-22-2026  10:30:45  ";
+using testing::kLogHeader;
+using testing::kStamp;
 
 /// Writes the board; `extraSettings` lines come after the board's own.
 inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "") {

@@ -23,10 +23,8 @@ const std::string kBanner =
 const std::string kProcessing = dosText(std::string(79, '-') + "\nProcessing \n");
 const std::string kClosing = dosText(
     "\nThank you for using Quorvane v1.03\nTIC file processor for Wildcat! bulletin boards.\n");
-const std::string kLogHeader =
-    dosText("Quorvane 1.03 Error Logfile.\n\nDate        Time      Description\n" +
-            std::string(79, '-') + "\n");
-const std::string kStamp = "12-22-2026  10:30:45  ";
+using testing::kLogHeader;
+using testing::kStamp;
 
 // The area table of the board: two ordinary areas on two drives and a
 // passthrough area.

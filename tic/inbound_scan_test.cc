@@ -20,7 +20,7 @@ namespace {
 using testing::dosText;
 using Files = std::vector<std::string>;
 
-constexpr const char* kStamp = "12-22-2026  10:30:45  ";
+using testing::kStamp;
 
 class InboundScanTest : public testing::PlatformTest {
  protected:

@@ -21,12 +21,8 @@ using testing::dosText;
 using testing::ScopedTempTree;
 using Files = std::vector<std::string>;
 
-const std::string kLogHeader = dosText(
-    "Quorvane 1.03 Error Logfile.\n"
-    "\n"
-    "Date        Time      Description\n"
-    "-------------------------------------------------------------------------------\n");
-constexpr const char* kStamp = "12-22-2026  10:30:45  ";
+using testing::kLogHeader;
+using testing::kStamp;
 const std::string kBanner =
     dosText("* Quorvane 1.03 * TIC file processor for Wildcat! bulletin boards.\n");
 const std::string kHead = dosText(std::string(79, '-') + "\nProcessing \n");

@@ -102,4 +102,12 @@ std::string dosText(std::string_view lines) {
   return text;
 }
 
+const std::string kLogHeader = dosText(
+    "Quorvane 1.03 Error Logfile.\n"
+    "\n"
+    "Date        Time      Description\n"
+    "-------------------------------------------------------------------------------\n");
+
+const std::string kStamp = "12-22-2026  10:30:45  ";
+
 }  // namespace qv::testing

@@ -35,4 +35,9 @@ ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelati
 /// Text in DOS form: every "\n" of `lines` becomes CR LF.
 std::string dosText(std::string_view lines);
 
+/// The error log's header, as a run writes it into a missing or empty log.
+extern const std::string kLogHeader;
+/// The date and time that open every log entry under the test clock.
+extern const std::string kStamp;
+
 }  // namespace qv::testing

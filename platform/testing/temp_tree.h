@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dos_error.h"
+#include "platform/process.h"
 #include "platform/setup.h"
 
 namespace qv::testing {
@@ -51,6 +52,18 @@ class PlatformTest : public ::testing::Test {
   void restartIn(std::string_view startRelative);
   ScopedTempTree tree_;
 };
+
+/// Runs a step that may end the run: the exit status it ended with, or -1
+/// when it returned.
+template <typename Step>
+int endStatusOf(Step step) {
+  try {
+    step();
+  } catch (const RunEnded& end) {
+    return end.exitStatus;
+  }
+  return -1;
+}
 
 /// The text of a DosError's number, for assertion messages.
 std::string describeError(int number);
