@@ -34,17 +34,6 @@ namespace {
               .restoreStartDirectory = false});
 }
 
-// A missing table is created with length 0 by the binary open; it must not
-// stay behind, nor may an empty one the operator left.
-bool tableHasContent(const RunContext& context) {
-  const std::string path = areaTablePath(context);
-  openFile(path, FileMode::binary, kPresenceFile);
-  const std::int64_t length = fileLength(kPresenceFile);
-  closeFile(kPresenceFile);
-  if (length == 0) deleteMatching(path);
-  return length > 0;
-}
-
 // Entering the directory proves it exists (76 otherwise); the list an earlier
 // run left there is removed so that the batch job never imports it twice.
 void probeTargetDirectory(const RunContext& context, const AreaEntry& area) {
@@ -53,10 +42,7 @@ void probeTargetDirectory(const RunContext& context, const AreaEntry& area) {
   const bool otherDrive = upperCase(leftPart(path, 1)) != startDrive;
   if (otherDrive) changeDrive(path);
   changeDirectory(path);
-  const std::string listName = area.tag + ".BBS";
-  openFile(listName, FileMode::binary, kPresenceFile);
-  closeFile(kPresenceFile);
-  deleteMatching(listName);
+  deleteWhetherPresent(area.tag + ".BBS", kPresenceFile);
   if (otherDrive) changeDrive(startDrive);
   changeDirectory(context.startDirectory);
 }
@@ -82,7 +68,7 @@ std::vector<std::string> splitWords(std::string_view line, int maxWords, char se
 }
 
 void checkAreaTable(const RunContext& context) {
-  if (!tableHasContent(context)) reportMissingTable(context);
+  if (!hasContentElseDelete(areaTablePath(context), kPresenceFile)) reportMissingTable(context);
   forEachAreaLine(context, [&](const std::vector<std::string>& words) {
     if (words.size() != 4) reportImproperLine(context);
     probeTargetDirectory(context, areaEntryFromWords(words));

@@ -29,16 +29,6 @@ constexpr SettingKey kSettingKeys[] = {
     {"BULL", &Settings::BULL},
 };
 
-// A missing file is created with length 0 by the binary open; it must not
-// stay behind, nor may an empty one the operator left.
-bool settingsFileHasContent() {
-  openFile(kSettingsName, FileMode::binary, kPresenceFile);
-  const std::int64_t length = fileLength(kPresenceFile);
-  closeFile(kPresenceFile);
-  if (length == 0) deleteMatching(kSettingsName);
-  return length > 0;
-}
-
 [[noreturn]] void reportMissingSettings(const RunContext& context) {
   reportProblem(context, Problem{.consoleLines = {"QUORVANE.CFG is not in the current directory.",
                                                   "Please correct this problem and try again."},
@@ -83,7 +73,7 @@ void defaultUnlessFits(std::string& value, std::size_t limit, const char* fallba
 }  // namespace
 
 Settings readSettings(const RunContext& context) {
-  if (!settingsFileHasContent()) reportMissingSettings(context);
+  if (!hasContentElseDelete(kSettingsName, kPresenceFile)) reportMissingSettings(context);
   Settings settings;
   openFile(kSettingsName, FileMode::input, kSettingsFile);
   while (!endOfFile(kSettingsFile)) {

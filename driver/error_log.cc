@@ -42,10 +42,7 @@ std::string stampedEntry(const std::string& text,
 }  // namespace
 
 void prepareErrorLog(const RunContext& context) {
-  openFile(kErrorLogName, FileMode::binary, kErrorLogFile);
-  std::int64_t length = fileLength(kErrorLogFile);
-  closeFile(kErrorLogFile);
-  if (length != 0) return;
+  if (presentLength(kErrorLogName, kErrorLogFile) != 0) return;
   // In one write: a log left with part of its header would keep it so.
   openFile(kErrorLogName, FileMode::output, kErrorLogFile);
   writeText(kErrorLogFile, context.productName + " " + context.version + " Error Logfile.\r\n" +

@@ -21,27 +21,10 @@
 namespace qv {
 namespace {
 
-// A run whose tickets were all set aside leaves neither kind of work file, and
-// deleteMatching fails when nothing matches: the search asks first.
-void deleteAnyMatching(const char* pattern) {
-  if (!findFirstFile(pattern).empty()) deleteMatching(pattern);
-}
-
+// A run whose tickets were all set aside leaves neither kind of work file.
 void deleteWorkFiles() {
   deleteAnyMatching("*.MSG");
   deleteAnyMatching("*.QVN");
-}
-
-// With a BBS ID, the run goes on to the hand-off only when a packet of some
-// length waits in the QWK directory; a missing one is created by the test and
-// removed again.
-bool deliveredPacketWaits(const std::string& deliveredPacketPath) {
-  openFile(deliveredPacketPath, FileMode::binary, kPresenceFile);
-  std::int64_t length = fileLength(kPresenceFile);
-  closeFile(kPresenceFile);
-  if (length > 0) return true;
-  deleteMatching(deliveredPacketPath);
-  return false;
 }
 
 // A second run over the same start directory would process the same tickets
@@ -73,7 +56,9 @@ void runSteps(const RunContext& context) {
   packReply(settings);
   if (!settings.BBSID.empty()) moveIntoDirectory(packetName, settings.QWKDIR);
   deleteWorkFiles();
-  if (!settings.BBSID.empty() && !deliveredPacketWaits(deliveredPacketPath))
+  // With a BBS ID the hand-off needs a packet of some length in the QWK
+  // directory; the test's own empty file does not stay.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath, kPresenceFile))
     endRun(kNormalEnd);
   writeHandoffBatch(context, settings);
   endRun(kNormalEnd);

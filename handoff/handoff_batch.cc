@@ -23,14 +23,10 @@ bool areaListHasContent(const AreaEntry& area, const std::string& WCDIR) {
   const std::string directory = targetDirectoryPath(area);
   if (upperCase(directory.substr(0, 1)) != WCDIR.substr(0, 1)) changeDrive(directory);
   changeDirectory(directory);
-  const std::string listName = area.tag + ".BBS";
-  openFile(listName, FileMode::binary, kPresenceFile);
-  const std::int64_t length = fileLength(kPresenceFile);
-  closeFile(kPresenceFile);
   // The presence test creates a missing list; an empty one must not stay.
-  if (length == 0) deleteMatching(listName);
+  const bool hasContent = hasContentElseDelete(area.tag + ".BBS", kPresenceFile);
   enterWcdir(WCDIR);
-  return length > 0;
+  return hasContent;
 }
 
 std::string wcfileLine(const AreaEntry& area, const Settings& settings) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/composites.h"
 #include "platform/dos_error.h"
 #include "platform/dos_fs.h"
 #include "platform/files.h"

@@ -5,7 +5,6 @@
 
 #include "driver/file_numbers.h"
 #include "platform/primitives.h"
-#include "reply/work_files.h"
 
 namespace qv {
 namespace {
@@ -48,7 +47,7 @@ void writeReplyText() {
 
 void composeAnnouncement(const RunContext& context, const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  if (!hasContentElseDelete("TEMP.MSG")) return;
+  if (!hasContentElseDelete("TEMP.MSG", kPresenceFile)) return;
   writeAnnouncementLines(context, settings);
   writeReplyText();
   deleteMatching("TEMP.MSG");

@@ -21,12 +21,6 @@ constexpr const char* kMoveNote = "QUORVANE.MOV";
 // or a stop never bears it, and an older file of that name stays until then.
 constexpr const char* kCopyName = "QUORVANE.CPY";
 
-// Deletes `name` if it exists, without the binary open's creating it to find
-// out: a stop in between would leave an empty file under that name.
-void deleteIfPresent(const std::string& name) {
-  if (!findFirstFile(name).empty()) deleteMatching(name);
-}
-
 void noteMove(const std::string& source, std::string_view directory) {
   openFile(kMoveNote, FileMode::output, kMoveTargetFile);
   writeText(kMoveTargetFile, source + "\r\n" + std::string(directory) + "\r\n");
@@ -41,14 +35,14 @@ void copyAcrossDrives(const std::string& source, std::string_view directory) {
   closeFile(kMoveSourceFile);
   noteMove(source, directory);
   const std::string copy = std::string(directory) + kCopyName;
-  deleteIfPresent(copy);
+  deleteAnyMatching(copy);
   openFile(source, FileMode::binary, kMoveSourceFile);
   openFile(copy, FileMode::binary, kMoveTargetFile);
   copyInPieces(kMoveSourceFile, kMoveTargetFile, fileLength(kMoveSourceFile));
   closeFile(kMoveTargetFile);
   closeFile(kMoveSourceFile);
   const std::string target = std::string(directory) + source;
-  deleteIfPresent(target);
+  deleteAnyMatching(target);
   renameFile(copy, target);
   deleteMatching(source);
   deleteMatching(kMoveNote);
@@ -62,14 +56,14 @@ void packReply(const Settings& settings) {
   // in capitals, as every file the program makes.
   const std::string baseName = upperCaseAscii(settings.BBSID);
   const std::string messageFile = baseName + ".MSG";
-  if (!hasContentElseDelete(messageFile)) return;
+  if (!hasContentElseDelete(messageFile, kPresenceFile)) return;
   clearScreen();
   runCommand(settings.PACKER + " " + baseName + ".REP " + messageFile + " >NUL");
 }
 
 void moveIntoDirectory(std::string_view fileName, std::string_view directory) {
   const std::string source = trimRight(fileName);
-  if (!hasContentElseDelete(source)) return;
+  if (!hasContentElseDelete(source, kPresenceFile)) return;
   const std::string target = std::string(directory) + source;
   // A file already in the directory stays where it is; deleting the "older"
   // target would delete the file itself. The host paths tell it even when
@@ -79,7 +73,7 @@ void moveIntoDirectory(std::string_view fileName, std::string_view directory) {
   const std::string targetDrive = upperCase(directory.substr(0, 1));
   if (targetDrive == currentDrive) {
     // An older target goes first, so that no byte of it survives.
-    deleteIfPresent(target);
+    deleteAnyMatching(target);
     renameFile(source, target);
   } else {
     copyAcrossDrives(source, directory);
@@ -101,7 +95,7 @@ void finishInterruptedMove() {
     if (!findFirstFile(source).empty())
       moveIntoDirectory(source, note.substr(sourceEnd + 2, note.size() - sourceEnd - 4));
   }
-  deleteIfPresent(kMoveNote);
+  deleteAnyMatching(kMoveNote);
 }
 
 }  // namespace qv

@@ -60,20 +60,20 @@ std::string leadingBlocks(const Settings& settings, std::int64_t textLength) {
 
 void writeQwkReply(const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  if (!hasContentElseDelete("REPLY.MSG")) return;
+  if (!hasContentElseDelete("REPLY.MSG", kPresenceFile)) return;
   const std::string messageFile = settings.BBSID + ".MSG";
   std::string textFile = "REPLY.MSG";
   // With the BBS ID "REPLY" the message file takes the text's own name, so
   // the text steps aside first.
   if (upperCaseAscii(messageFile) == textFile) {
     textFile = "TEST.MSG";
-    deleteWhetherPresent(textFile);
+    deleteWhetherPresent(textFile, kPresenceFile);
     renameFile("REPLY.MSG", textFile);
   }
   openFile(textFile, FileMode::binary, kReplySourceFile);
   const std::int64_t textLength = fileLength(kReplySourceFile);
   const std::string leading = leadingBlocks(settings, textLength);
-  deleteWhetherPresent(messageFile);
+  deleteWhetherPresent(messageFile, kPresenceFile);
   openFile(messageFile, FileMode::binary, kReplyTargetFile);
   writeBytes(kReplyTargetFile, leading);
   // The text is one line to a line reader (it holds no CR), so it is copied

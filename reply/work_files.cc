@@ -2,25 +2,9 @@
 
 #include <algorithm>
 
-#include "driver/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
-
-bool hasContentElseDelete(std::string_view name) {
-  openFile(name, FileMode::binary, kPresenceFile);
-  const std::int64_t length = fileLength(kPresenceFile);
-  closeFile(kPresenceFile);
-  if (length > 0) return true;
-  deleteMatching(name);
-  return false;
-}
-
-void deleteWhetherPresent(std::string_view name) {
-  openFile(name, FileMode::binary, kPresenceFile);
-  closeFile(kPresenceFile);
-  deleteMatching(name);
-}
 
 void copyInPieces(int sourceFile, int targetFile, std::int64_t length) {
   // Counting down the length taken at the start ends the copy even when the

@@ -1,9 +1,9 @@
 #include "tic/inbound_scan.h"
 
 #include "driver/error_log.h"
+#include "driver/file_numbers.h"
 #include "platform/primitives.h"
 #include "reply/packing.h"
-#include "reply/work_files.h"
 #include "tic/announce.h"
 #include "tic/passwords.h"
 #include "tic/receipt.h"
@@ -54,7 +54,7 @@ std::string renameAside(const std::string& ticketName) {
         number == 0 ? std::string(".BAD")
                     : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
     const std::string asideName = renamedTicket(ticketName, extension);
-    if (hasContentElseDelete(asideName)) continue;
+    if (hasContentElseDelete(asideName, kPresenceFile)) continue;
     renameFile(ticketName, asideName);
     return asideName;
   }
@@ -75,7 +75,7 @@ void setAsideTicket(const RunContext& context, const std::string& ticketName,
 // A work file that a failed run left under the same name is replaced.
 void giveWorkName(const std::string& ticketName) {
   const std::string workName = renamedTicket(ticketName, ".QVN");
-  deleteWhetherPresent(workName);
+  deleteWhetherPresent(workName, kPresenceFile);
   renameFile(ticketName, workName);
 }
 

@@ -6,7 +6,6 @@
 #include "driver/file_numbers.h"
 #include "platform/primitives.h"
 #include "reply/packing.h"
-#include "reply/work_files.h"
 #include "tic/passthrough.h"
 
 namespace qv {
@@ -23,7 +22,7 @@ void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
 // move then places nothing.
 void placeAreaFiles(const AreaEntry& area, const std::string& SCANLIST) {
   const std::string listName = area.tag + ".BBS";
-  if (!hasContentElseDelete(listName)) return;
+  if (!hasContentElseDelete(listName, kPresenceFile)) return;
   openFile(listName, FileMode::input, kAreaListFile);
   while (!endOfFile(kAreaListFile)) {
     const std::string fileName = trimRight(leftPart(readLine(kAreaListFile), 12));

@@ -115,9 +115,7 @@ std::string sizeNoteOf(std::int64_t length) {
 }
 
 std::string checkReceived(const std::string& file) {
-  openFile(file, FileMode::binary, kPresenceFile);
-  const std::int64_t length = fileLength(kPresenceFile);
-  closeFile(kPresenceFile);
+  const std::int64_t length = presentLength(file, kPresenceFile);
   if (length > 0) return sizeNoteOf(length);
   // The open created a missing file; neither it nor an empty arrival stays.
   deleteMatching(file);

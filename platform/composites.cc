@@ -1,0 +1,31 @@
+#include "platform/composites.h"
+
+#include "platform/dos_fs.h"
+#include "platform/files.h"
+
+namespace qv {
+
+std::int64_t presentLength(std::string_view name, int fileNumber, const Where& where) {
+  openFile(name, FileMode::binary, fileNumber, where);
+  const std::int64_t length = fileLength(fileNumber, where);
+  closeFile(fileNumber);
+  return length;
+}
+
+bool hasContentElseDelete(std::string_view name, int fileNumber, const Where& where) {
+  if (presentLength(name, fileNumber, where) > 0) return true;
+  deleteMatching(name, where);
+  return false;
+}
+
+void deleteWhetherPresent(std::string_view name, int fileNumber, const Where& where) {
+  openFile(name, FileMode::binary, fileNumber, where);
+  closeFile(fileNumber);
+  deleteMatching(name, where);
+}
+
+void deleteAnyMatching(std::string_view pattern, const Where& where) {
+  if (!findFirstFile(pattern, where).empty()) deleteMatching(pattern, where);
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// The compositions of primitives that several steps rely on: asking whether a
+// file is there and has content, and deleting what may or may not be there.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace qv {
+
+/// The presence test: opens `name` in mode binary under `fileNumber` (which
+/// creates a missing file with length 0), takes its length and closes it. A
+/// missing and an empty file alike give 0; the file then exists, empty.
+std::int64_t presentLength(std::string_view name, int fileNumber,
+                           const Where& where = Where::current());
+
+/// The presence test for a file that must not stay behind missing or empty:
+/// true when it holds bytes; otherwise it is deleted.
+bool hasContentElseDelete(std::string_view name, int fileNumber,
+                          const Where& where = Where::current());
+
+/// Deletes `name` whether it exists or not: the binary open under
+/// `fileNumber` makes sure there is something to delete.
+void deleteWhetherPresent(std::string_view name, int fileNumber,
+                          const Where& where = Where::current());
+
+/// Deletes every file matching the pattern when any does; nothing to delete
+/// is no failure. Asks the directory search, so no file is created to find
+/// out (a stop in between would leave it) and no search may be in progress.
+void deleteAnyMatching(std::string_view pattern, const Where& where = Where::current());
+
+}  // namespace qv
