@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo install clean
+.PHONY: all build test demo install clean sanitize fuzz fuzz-smoke bench
 
 all: build
 
@@ -24,3 +24,59 @@ install: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The whole suite in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every process (the tests and the programs they start) writes a finding to a
+# report file, so a finding in a child run cannot pass as its exit status.
+ASAN_BUILD ?= build-asan
+ASAN_REPORTS = $(abspath $(ASAN_BUILD))/sanitizer-reports
+SANITIZER_ENV = \
+  ASAN_OPTIONS=detect_leaks=1:exitcode=99:log_path=$(ASAN_REPORTS)/asan \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=99:log_path=$(ASAN_REPORTS)/ubsan
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
+
+sanitize: $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	rm -rf $(ASAN_REPORTS) && mkdir -p $(ASAN_REPORTS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); \
+	  status=$$?; \
+	  if [ -n "$$(ls $(ASAN_REPORTS))" ]; then cat $(ASAN_REPORTS)/*; exit 1; fi; \
+	  exit $$status
+
+# libFuzzer targets (clang), each run for FUZZ_SECONDS on a copy of its seed
+# corpus in the build directory; the bundled seeds are never changed.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = line_reader_fuzzer settings_fuzzer area_table_fuzzer ticket_fuzzer
+# clang 16 at least: older ones lack the std::source_location the platform uses.
+FUZZ_CXX ?= clang++-16
+FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUORVANE_FUZZ=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_TESTS=OFF
+
+fuzz: $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	set -e; for target in $(FUZZ_TARGETS); do \
+	  corpus=$(FUZZ_BUILD)/corpus/$$target; artifacts=$(FUZZ_BUILD)/artifacts/$$target; \
+	  mkdir -p $$corpus $$artifacts; cp fuzz/corpus/$$target/* $$corpus/; \
+	  echo "== $$target: $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/$$target $(FUZZ_FLAGS) -artifact_prefix=$$artifacts/ $$corpus; \
+	done
+
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
+# Benchmarks in an optimised build of their own: whole runs at scale, the copy
+# across drives against cp, and peak memory, printed as one table. They print
+# figures and fail nothing; their work files go under the build directory.
+BENCH_BUILD ?= build-bench
+
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON \
+	  -DQUORVANE_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvane_bench
+	$(BENCH_BUILD)/bench/quorvane_bench $(BENCH_BUILD)/bench-work

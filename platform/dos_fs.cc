@@ -54,11 +54,6 @@ std::vector<std::string_view> splitNames(std::string_view path) {
   return names;
 }
 
-bool isDirectoryPath(const std::string& hostPath) {
-  struct ::stat info;
-  return host::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool isNormalFile(const std::string& hostPath) {
   struct ::stat info;
   return host::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -86,6 +81,41 @@ std::vector<std::pair<std::string, std::string>> matchingFiles(const HostName& d
     matches.emplace_back(std::move(capitals), std::move(name));
   }
   std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+// The files that a mask without wildcards matches: its own name and, when it
+// has no extension, that name with a closing "." (the mask rule matches both),
+// each by the first of its spellings in byte order that is a normal file.
+// They come from the remembered listing: reading the whole directory for
+// every name asked for would make each such search as slow as the directory
+// is large.
+std::vector<std::pair<std::string, std::string>> namedFiles(const HostName& directory,
+                                                            std::string_view mask,
+                                                            const Where& where) {
+  std::string capitals = upperCaseAscii(mask);
+  // No directory entry holds the host's separator or NUL.
+  if (capitals.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return {};
+  std::vector<std::string> names{capitals};
+  auto dot = capitals.find_last_of('.');
+  if (dot == std::string::npos || dot + 1 == capitals.size()) {
+    std::string base = capitals.substr(0, dot);
+    names = {base, base + "."};
+  }
+  std::vector<std::pair<std::string, std::string>> matches;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    std::vector<std::string> spellings = listedSpellings(directory.directoryPath, name, where);
+    // The capitals spelling is asked of the host itself, as every lookup
+    // does; it comes first in byte order.
+    if (spellings.empty() || spellings.front() != name) spellings.insert(spellings.begin(), name);
+    for (const std::string& spelling : spellings) {
+      if (isNormalFile(directory.directoryPath + "/" + spelling)) {
+        matches.emplace_back(name, spelling);
+        break;
+      }
+    }
+  }
   return matches;
 }
 
@@ -142,17 +172,18 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
     if (part.find_first_of(std::string_view("/\0:", 3)) != std::string_view::npos)
       raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
     std::string here = joinHost(state.hostRoot, name.directory);
-    std::string entry = lookupEntry(here, part, where);
+    FoundEntry found = findEntry(here, part, where);
     if (last) {
       name.directoryPath = here;
-      name.exists = !entry.empty();
-      name.entry = name.exists ? entry : creationName(part);
-      name.isDirectory = name.exists && isDirectoryPath(name.path());
+      name.exists = !found.entry.empty();
+      name.entry = name.exists ? found.entry : creationName(part);
+      name.mode = found.mode;
+      name.isDirectory = S_ISDIR(found.mode);
       return name;
     }
-    if (entry.empty() || !isDirectoryPath(here + "/" + entry))
+    if (!S_ISDIR(found.mode))
       raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
-    name.directory.push_back(entry);
+    name.directory.push_back(found.entry);
   }
   // The path ends at a directory itself.
   name.directoryPath = joinHost(state.hostRoot, name.directory);
@@ -195,9 +226,8 @@ void deleteMatching(std::string_view pattern, const Where& where) {
   if (hasWildcard(mask)) {
     matches = matchingFiles(directory, mask, where);
   } else {
-    std::string entry = lookupEntry(directory.directoryPath, mask, where);
-    if (!entry.empty() && isNormalFile(directory.directoryPath + "/" + entry))
-      matches.emplace_back(upperCaseAscii(entry), entry);
+    FoundEntry found = findEntry(directory.directoryPath, mask, where);
+    if (S_ISREG(found.mode)) matches.emplace_back(upperCaseAscii(found.entry), found.entry);
   }
   if (matches.empty()) raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
   for (const auto& [capitals, entry] : matches) {
@@ -242,7 +272,8 @@ std::string findFirstFile(std::string_view mask, const Where& where) {
   HostName directory = maskDirectory(mask, fileMask, where);
   search.begun = true;
   search.directoryPath = directory.directoryPath;
-  search.matches = matchingFiles(directory, fileMask, where);
+  search.matches = hasWildcard(fileMask) ? matchingFiles(directory, fileMask, where)
+                                         : namedFiles(directory, fileMask, where);
   // Host entries that differ only in case are one DOS name: the first of them
   // in byte order is the capitals spelling when there is one.
   auto sameName = [](const auto& a, const auto& b) { return a.first == b.first; };

@@ -161,6 +161,22 @@ TEST_F(DosFsTest, NamesThatDifferOnlyInCaseAreFoundOnce) {
   EXPECT_EQ((Names{"A.TIC", "B.TIC"}), findAll("*.TIC"));
 }
 
+TEST_F(DosFsTest, SearchForAPlainNameFindsWhatTheMaskRuleMatches) {
+  tree_.write("c/readme", "");
+  tree_.write("c/README.", "");  // the same name with a closing dot
+  tree_.makeDirectory("c/NOTES.TXT");
+  tree_.write("c/notes.txt", "");  // a file beside a directory of that name
+  tree_.write("c/SUB/NOTES.TXT", "");
+  EXPECT_EQ((Names{"README", "README."}), findAll("readme"));
+  EXPECT_EQ((Names{"README", "README."}), findAll("README."));
+  EXPECT_EQ((Names{"NOTES.TXT"}), findAll("NOTES.TXT"));
+  EXPECT_EQ((Names{"NOTES.TXT"}), findAll("SUB\\notes.txt"));
+  EXPECT_EQ(Names{}, findAll("NOTES"));
+  EXPECT_EQ(Names{}, findAll("SUB"));
+  EXPECT_EQ(Names{}, findAll("SUB/NOTES.TXT"));  // "/" is no separator
+  EXPECT_EQ(Names{}, findAll("MISSING.TXT"));
+}
+
 TEST_F(DosFsTest, SearchIsUndisturbedByOtherOperations) {
   for (const char* name : {"c/A.TIC", "c/B.TIC", "c/C.TIC", "c/D.TIC", "c/E.TIC", "c/X.MSG"})
     tree_.write(name, "");

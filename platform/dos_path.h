@@ -19,6 +19,10 @@ struct HostName {
   std::string entry;  // the host entry it reaches, or the name in capitals
   bool exists = false;
   bool isDirectory = false;  // the entry exists and is a directory (or the root)
+  // The entry's host mode (links followed) from the lookup that found it; 0
+  // when it is missing, its status cannot be read, or the path ends at a
+  // directory itself.
+  unsigned mode = 0;
   std::string path() const;
 };
 
@@ -44,8 +48,25 @@ std::string creationName(std::string_view dosName);
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry);
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
 
-/// Case-blind lookup of one name in a host directory; empty when missing.
+/// A host entry that a DOS name reaches: its spelling (empty when missing)
+/// and its host mode (links followed; 0 when its status cannot be read).
+struct FoundEntry {
+  std::string entry;
+  unsigned mode = 0;
+};
+
+/// Case-blind lookup of one name in a host directory, with the entry's mode
+/// taken by the same lookup, so that callers need not ask the host again.
 /// A directory that cannot be read raises the number of the host's error.
+FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
+                     const Where& where);
+/// Every host spelling of a DOS name in a host directory, in byte order (so
+/// a capitals spelling first), from the remembered listing; the directory is
+/// read again only when it has changed behind the program's back. Raises as
+/// findEntry for a directory that cannot be read.
+std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,
+                                         const Where& where);
+/// The entry's spelling alone; empty when missing.
 std::string lookupEntry(const std::string& directoryPath, std::string_view dosName,
                         const Where& where);
 /// The same for a directory outside the drives (the host PATH): one that is

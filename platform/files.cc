@@ -138,10 +138,8 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
   if (target.isDirectory) raise(kPathFileAccessError, where, dosName + " is a directory");
   if (mode == FileMode::input && !target.exists) raise(kFileNotFound, where, "no file " + dosName);
   std::string hostPath = target.path();
-  if (target.exists) {
-    struct ::stat info;
-    if (host::stat(hostPath.c_str(), &info) == 0) opened.readOnly = isReadOnly(hostPath, info.st_mode);
-  }
+  // The mode comes from the lookup that found the file.
+  if (target.mode != 0) opened.readOnly = isReadOnly(hostPath, target.mode);
   int flags = 0;
   switch (mode) {
     case FileMode::input: flags = O_RDONLY; break;

@@ -72,8 +72,8 @@ std::string pickHostEntry(const std::vector<std::string>& entries, std::string_v
   return first;
 }
 
-std::string lookupEntry(const std::string& directoryPath, std::string_view dosName,
-                        const Where& where) {
+FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
+                     const Where& where) {
   std::string capitals = upperCaseAscii(dosName);
   if (capitals.empty() || capitals.find('/') != std::string::npos ||
       capitals.find('\0') != std::string::npos)
@@ -81,15 +81,30 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
   // A name spelt in capitals on disk wins and needs no directory read.
   struct ::stat info;
   std::string exact = directoryPath + "/" + capitals;
-  if (host::stat(exact.c_str(), &info) == 0) return capitals;
+  if (host::stat(exact.c_str(), &info) == 0) return {capitals, info.st_mode};
   Listing& listing = currentListing(directoryPath, where);
   auto found = listing.byFoldedName.find(capitals);
   if (found == listing.byFoldedName.end()) return {};
   for (const std::string& spelling : found->second) {
     // The listing may hold a capitals spelling that has just gone.
-    if (spelling != capitals) return spelling;
+    if (spelling == capitals) continue;
+    std::string hostPath = directoryPath + "/" + spelling;
+    return {spelling, host::stat(hostPath.c_str(), &info) == 0 ? info.st_mode : 0u};
   }
   return {};
+}
+
+std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,
+                                         const Where& where) {
+  const Listing& listing = currentListing(directoryPath, where);
+  auto found = listing.byFoldedName.find(upperCaseAscii(dosName));
+  if (found == listing.byFoldedName.end()) return {};
+  return found->second;
+}
+
+std::string lookupEntry(const std::string& directoryPath, std::string_view dosName,
+                        const Where& where) {
+  return findEntry(directoryPath, dosName, where).entry;
 }
 
 std::string lookupEntry(const std::string& directoryPath, std::string_view dosName) {

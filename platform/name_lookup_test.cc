@@ -86,6 +86,22 @@ TEST_F(NameLookupDirectoryTest, LargeDirectoryIsNotReadPerOpen) {
   EXPECT_LE(host::callCount(host::Call::opendir), 2);
 }
 
+TEST_F(NameLookupDirectoryTest, SearchForOneNameDoesNotReadALargeDirectory) {
+  constexpr int kEntries = 2000;
+  tree_.makeDirectory("c/files");
+  for (int i = 0; i < kEntries; ++i) tree_.write("c/files/f" + std::to_string(i) + ".zip", "");
+  restartIn("");
+  changeDirectory("FILES");
+  host::resetCallCounts();
+  for (int i = 0; i < kEntries; i += 10) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    EXPECT_EQ(name, findFirstFile(name));
+    EXPECT_EQ("", findNextFile());
+    EXPECT_EQ("", findFirstFile("G" + std::to_string(i) + ".ZIP"));
+  }
+  EXPECT_LE(host::callCount(host::Call::opendir), 1);
+}
+
 TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
   tree_.makeDirectory("c/inbound");
   tree_.write("c/inbound/first.tic", "");

@@ -1,0 +1,105 @@
+#include "bench/scale_board.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace qv::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string numbered(const char* format, int number) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
+std::string areaTag(int area) {
+  return numbered("AREA%04d", area);
+}
+// The host name is the one the mail program wrote, in small letters; the
+// ticket names it in capitals.
+std::string receivedHostName(int ticket) {
+  return numbered("f%07d.zip", ticket);
+}
+std::string receivedDosName(int ticket) {
+  return numbered("F%07d.ZIP", ticket);
+}
+bool onDriveC(int area) {
+  return area % 2 == 0;
+}
+
+// DOS text: every line ends with CR LF.
+void writeDosText(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream file(path, std::ios::binary);
+  for (const std::string& line : lines) file << line << "\r\n";
+}
+
+std::string areaDirectory(const std::string& root, int area) {
+  return root + (onDriveC(area) ? "/c" : "/d") + "/FILES/" + areaTag(area);
+}
+
+}  // namespace
+
+void writeBoard(const std::string& root, const BoardShape& shape) {
+  const fs::path c = root + "/c";
+  for (const char* directory : {"WC/TIC", "WC/QWK", "WC/DISP", "MAIL/INBOUND"})
+    fs::create_directories(c / directory);
+  fs::create_directories(root + "/d");
+  writeDosText(c / "WC/TIC/QUORVANE.CFG",
+               {"BBSID=BENCHBBS", "UPLOADER=Sysop", "CONF=1", "SUBJECT=New files this week",
+                "PACKER=zip", "INBOUND=C:\\MAIL\\INBOUND", "QWKDIR=C:\\WC\\QWK\\", "WCDIR=C:\\WC",
+                "BULL=C:\\WC\\DISP\\NEWFILES.BBS"});
+  std::vector<std::string> table{"; Area table of the scale runs"};
+  for (int area = 1; area <= shape.areas; ++area) {
+    fs::create_directories(areaDirectory(root, area));
+    table.push_back(areaTag(area) + "    Bench_area_" + std::to_string(area) + "    " +
+                    (onDriveC(area) ? "C:" : "D:") + "\\FILES\\" + areaTag(area) + "\\    " +
+                    std::to_string(area));
+  }
+  writeDosText(c / "WC/TIC/QUORVANE.BBS", table);
+  const fs::path inbound = c / "MAIL/INBOUND";
+  const std::string content(200, 'x');
+  for (int ticket = 1; ticket <= shape.tickets; ++ticket) {
+    const int area = (ticket - 1) % shape.areas + 1;
+    writeDosText(
+        inbound / numbered("QV%06d.TIC", ticket),
+        {"Area " + areaTag(area), "Origin 1:234/5", "From 1:234/5", "To 1:234/10",
+         "File " + receivedDosName(ticket),
+         "Desc Benchmark file " + std::to_string(ticket) + " of the scale runs", "Crc 00000000",
+         "Created by BenchHatch 1.0", "Path 1:234/5 1798800000 Tue Dec 22 08:00:00 2026 UTC",
+         "Seenby 1:234/10", "Pw BENCH"});
+    std::ofstream(inbound / receivedHostName(ticket), std::ios::binary) << content;
+  }
+}
+
+std::string startHostDirectory(const std::string& root) {
+  return root + "/c/WC/TIC";
+}
+
+std::vector<std::string> runEnvironment(const std::string& root, const std::string& comspec) {
+  const char* path = std::getenv("PATH");
+  return {"QUORVANE_DRIVE_C=" + root + "/c",
+          "QUORVANE_DRIVE_D=" + root + "/d",
+          "QUORVANE_NO_WAIT=1",
+          "QUORVANE_CLOCK=2026-12-22 10:30:45.00",
+          "QUORVANE_DISPLAY=" + root + "/display",
+          "COMSPEC=" + comspec,
+          std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+}
+
+bool boardFinished(const std::string& root, const BoardShape& shape) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(root + "/c/MAIL/INBOUND")) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".TIC") || name.ends_with(".zip")) return false;
+  }
+  for (int ticket = 1; ticket <= shape.tickets; ++ticket) {
+    const int area = (ticket - 1) % shape.areas + 1;
+    if (!fs::exists(areaDirectory(root, area) + "/" + receivedDosName(ticket))) return false;
+  }
+  return fs::exists(root + "/c/WC/QWK/BENCHBBS.REP") && fs::exists(root + "/c/WC/QVNXYZ.BAT");
+}
+
+}  // namespace qv::bench

@@ -1,0 +1,49 @@
+// The ticket reader: a TIC file of the fuzz bytes in the inbound directory,
+// read and judged; when its fields pass, the received file it names is looked
+// for as the inbound scan does. A ticket's fields come from outside, so they
+// must reach nothing but files of the inbound directory.
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_tree.h"
+#include "platform/dos_fs.h"
+#include "tic/ticket.h"
+
+namespace {
+
+bool sameReading(const qv::TicketReading& a, const qv::TicketReading& b) {
+  return a.ticket.area == b.ticket.area && a.ticket.file == b.ticket.file &&
+         a.ticket.desc == b.ticket.desc && a.ticket.from == b.ticket.from &&
+         a.ticket.password == b.ticket.password && a.hasArea == b.hasArea &&
+         a.hasFile == b.hasFile && a.lineTooLong == b.lineTooLong &&
+         a.fileTooLarge == b.fileTooLarge;
+}
+
+const std::string kArrivedBytes = "PK\x03\x04 received";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace qv;
+  const std::string bytes(fuzzing::bytesOf(data, size));
+  fuzzing::startFreshRun({"c/BBS", "c/IN"},
+                         {{"c/IN/00000001.TIC", bytes}, {"c/IN/ARRIVED.ZIP", kArrivedBytes}},
+                         "BBS");
+  fuzzing::runReader([&] {
+    changeDirectory("C:\\IN");
+    const TicketReading reading = readTicket("00000001.TIC");
+    if (!sameReading(reading, parseTicket(bytes)))
+      fuzzing::fail("readTicket and parseTicket disagree");
+    if (!ticketProblem(reading).empty()) return;
+    checkReceived(reading.ticket.file);
+    renamedTicket("00000001.TIC", ".QVN");
+  });
+  // Looking for a received file leaves no file behind and changes none.
+  const std::vector<std::string> expected = {"c/IN/00000001.TIC", "c/IN/ARRIVED.ZIP"};
+  if (fuzzing::treeFiles("c") != expected || !fuzzing::treeFiles("d").empty())
+    fuzzing::fail("the files of the tree changed");
+  if (fuzzing::readTreeFile("c/IN/00000001.TIC") != bytes ||
+      fuzzing::readTreeFile("c/IN/ARRIVED.ZIP") != kArrivedBytes)
+    fuzzing::fail("a file was changed by reading it");
+  return 0;
+}
