@@ -5,6 +5,7 @@
 // and a delete. Exits 0 when the move is done, 1 on a DOS error.
 #include <cstdio>
 
+#include "driver/run_context.h"
 #include "platform/primitives.h"
 #include "platform/setup.h"
 #include "reply/packing.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   setup.displayPath = "/dev/null";
   try {
     qv::startPlatform(setup);
-    qv::moveIntoDirectory(argv[3], "D:\\");
+    qv::moveIntoDirectory(qv::recordRunContext(), argv[3], "D:\\");
   } catch (const qv::DosError& failure) {
     std::fprintf(stderr, "quorvane_move_once: error %d: %s\n", failure.number(), failure.what());
     return 1;

@@ -54,7 +54,7 @@ void runSteps(const RunContext& context) {
   writeQwkReply(settings);
   showClosingBanner(context);
   packReply(settings);
-  if (!settings.BBSID.empty()) moveIntoDirectory(packetName, settings.QWKDIR);
+  if (!settings.BBSID.empty()) moveIntoDirectory(context, packetName, settings.QWKDIR);
   deleteWorkFiles();
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.

@@ -131,8 +131,10 @@ TEST_F(ClockReadingTest, WithoutFixedClockReadsHostLocalTime) {
   local.tm_sec = now.second;
   local.tm_isdst = -1;
   std::time_t read = std::mktime(&local);
+  // time() reads a coarser clock than the one readClock asks, and may lag it
+  // by a tick across a second's turn.
   EXPECT_GE(read, before - 1);
-  EXPECT_LE(read, after);
+  EXPECT_LE(read, after + 1);
   EXPECT_GE(now.hundredths, 0);
   EXPECT_LE(now.hundredths, 99);
 }

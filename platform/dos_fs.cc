@@ -294,6 +294,10 @@ std::string findNextFile(const Where& where) {
 
 void endSearch() { search = Search{}; }
 
+bool isDirectory(std::string_view path, const Where& where) {
+  return resolveName(path, where).isDirectory;
+}
+
 std::string currentDirectory() {
   const PlatformState& state = platformState();
   std::string text(1, static_cast<char>('A' + state.currentDrive));

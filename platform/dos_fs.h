@@ -26,6 +26,10 @@ std::string findFirstFile(std::string_view mask, const Where& where = Where::cur
 /// The next name of the search, or empty text; 5 before any search.
 std::string findNextFile(const Where& where = Where::current());
 
+/// True when the path names an existing directory (76 when a directory on
+/// its way is missing).
+bool isDirectory(std::string_view path, const Where& where = Where::current());
+
 /// "D:\PATH" of the current drive, "D:\" at a root.
 std::string currentDirectory();
 /// The drive named by the first character (a-z folded); 5 for none.

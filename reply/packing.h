@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "driver/run_context.h"
 
 namespace qv {
 
@@ -18,14 +19,15 @@ void packReply(const Settings& settings);
 /// and a file that already lies in `directory` stays as it is.
 /// Across drives a read-only source raises 75 before anything is copied; the
 /// copy is made as QUORVANE.CPY in `directory` and renamed when whole, and
-/// the move is noted in QUORVANE.MOV in the current directory until it is
+/// the move is noted in QUORVANE.MOV in the start directory until it is
 /// done (see finishInterruptedMove). Ends a directory search in progress.
-void moveIntoDirectory(std::string_view fileName, std::string_view directory);
+void moveIntoDirectory(const RunContext& context, std::string_view fileName,
+                       std::string_view directory);
 
 /// Finishes the move across drives that a run stopped dead or failed part
-/// way left noted in the current directory: a file that is still there is
-/// moved again, and the note goes. Nothing when there is no note. Ends a
-/// directory search in progress.
-void finishInterruptedMove();
+/// way left noted: when the note names the current directory, a file that is
+/// still there is moved again, and the note goes. Nothing when there is no
+/// note. Ends a directory search in progress.
+void finishInterruptedMove(const RunContext& context);
 
 }  // namespace qv

@@ -33,8 +33,10 @@ class MoveTest : public testing::PlatformTest {
     tree_.makeDirectory("c/IN");
     tree_.makeDirectory("c/FILES");
     tree_.makeDirectory("d/FILES");
+    context_ = recordRunContext();  // the start directory C:\, where the move note lies
     changeDirectory("C:\\IN");
   }
+  RunContext context_;
 };
 
 TEST_F(MoveTest, SameDriveReplacesAnOlderFile) {
@@ -42,7 +44,7 @@ TEST_F(MoveTest, SameDriveReplacesAnOlderFile) {
   tree_.write("c/FILES/FOO.ZIP", "older and longer");
   // Trailing blanks are no part of the name; a lower-case drive letter names
   // the current drive.
-  moveIntoDirectory("FOO.ZIP   ", "c:\\FILES\\");
+  moveIntoDirectory(context_, "FOO.ZIP   ", "c:\\FILES\\");
   EXPECT_EQ((Files{"c/FILES/FOO.ZIP"}), tree_.files("c"));
   EXPECT_EQ("new", tree_.read("c/FILES/FOO.ZIP"));
 }
@@ -50,7 +52,7 @@ TEST_F(MoveTest, SameDriveReplacesAnOlderFile) {
 TEST_F(MoveTest, SameDriveMovesByRenameWithoutWriting) {
   tree_.write("c/IN/FOO.ZIP", binaryBytes(70000));
   host::ScopedHostFault noWrites(host::Call::write, 1, ENOSPC);
-  moveIntoDirectory("FOO.ZIP", "C:\\FILES\\");
+  moveIntoDirectory(context_, "FOO.ZIP", "C:\\FILES\\");
   EXPECT_EQ(0, noWrites.hits());
   EXPECT_EQ(binaryBytes(70000), tree_.read("c/FILES/FOO.ZIP"));
 }
@@ -58,7 +60,7 @@ TEST_F(MoveTest, SameDriveMovesByRenameWithoutWriting) {
 TEST_F(MoveTest, OtherDriveReplacesAnOlderLongerFileExactly) {
   tree_.write("c/IN/FOO.ZIP", "short");
   tree_.write("d/FILES/FOO.ZIP", std::string(40000, 'x'));
-  moveIntoDirectory("FOO.ZIP ", "D:\\FILES\\");
+  moveIntoDirectory(context_, "FOO.ZIP ", "D:\\FILES\\");
   EXPECT_EQ(Files{}, tree_.files("c/IN"));
   EXPECT_EQ("short", tree_.read("d/FILES/FOO.ZIP"));
 }
@@ -81,7 +83,7 @@ TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
     const std::string olderBytes = older ? tree_.read("d/FILES/BIG.DAT") : "";
     {
       host::ScopedHostFault lastPieceFails(host::Call::write, 1 + c.pieces, ENOSPC);
-      EXPECT_DOS_ERROR(moveIntoDirectory("BIG.DAT", "D:\\FILES\\"), 61);
+      EXPECT_DOS_ERROR(moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\"), 61);
       EXPECT_EQ(1, lastPieceFails.hits());
     }
     closeAllFiles();
@@ -93,7 +95,7 @@ TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
     }
 
     host::ScopedHostFault afterLastPiece(host::Call::write, 1 + c.pieces + 1, ENOSPC);
-    moveIntoDirectory("BIG.DAT", "D:\\FILES\\");
+    moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\");
     EXPECT_EQ(0, afterLastPiece.hits());
     EXPECT_FALSE(tree_.exists("c/IN/BIG.DAT"));
     EXPECT_EQ(bytes, tree_.read("d/FILES/BIG.DAT"));
@@ -101,18 +103,18 @@ TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
 }
 
 TEST_F(MoveTest, MissingOrEmptySourcePlacesNothing) {
-  moveIntoDirectory("GONE.ZIP", "D:\\FILES\\");
+  moveIntoDirectory(context_, "GONE.ZIP", "D:\\FILES\\");
   tree_.write("c/IN/EMPTY.ZIP", "");
-  moveIntoDirectory("EMPTY.ZIP", "C:\\FILES\\");
+  moveIntoDirectory(context_, "EMPTY.ZIP", "C:\\FILES\\");
   EXPECT_EQ(Files{}, tree_.files("c"));
   EXPECT_EQ(Files{}, tree_.files("d"));
 }
 
 TEST_F(MoveTest, FileAlreadyInTheDirectoryStaysWhole) {
   tree_.write("c/IN/FOO.ZIP", "keep me");
-  moveIntoDirectory("FOO.ZIP", "C:\\IN\\");
-  moveIntoDirectory("foo.zip", "c:\\in\\..\\IN\\");
-  moveIntoDirectory("FOO.ZIP", "");
+  moveIntoDirectory(context_, "FOO.ZIP", "C:\\IN\\");
+  moveIntoDirectory(context_, "foo.zip", "c:\\in\\..\\IN\\");
+  moveIntoDirectory(context_, "FOO.ZIP", "");
   EXPECT_EQ(Files{"c/IN/FOO.ZIP"}, tree_.files("c"));
   EXPECT_EQ("keep me", tree_.read("c/IN/FOO.ZIP"));
 }
@@ -123,14 +125,14 @@ TEST_F(MoveTest, OtherDriveSharingTheRootLeavesTheFileInPlace) {
   startPlatform(setup);
   changeDirectory("C:\\IN");
   tree_.write("c/IN/FOO.ZIP", "keep me");
-  moveIntoDirectory("FOO.ZIP", "D:\\IN\\");
+  moveIntoDirectory(context_, "FOO.ZIP", "D:\\IN\\");
   EXPECT_EQ("keep me", tree_.read("c/IN/FOO.ZIP"));
 }
 
 TEST_F(MoveTest, EmptyNameOrMissingDirectoryEndsTheRun) {
-  EXPECT_DOS_ERROR(moveIntoDirectory("   ", "D:\\FILES\\"), 64);
+  EXPECT_DOS_ERROR(moveIntoDirectory(context_, "   ", "D:\\FILES\\"), 64);
   tree_.write("c/IN/FOO.ZIP", "data");
-  EXPECT_DOS_ERROR(moveIntoDirectory("FOO.ZIP", "D:\\NOWHERE\\"), 76);
+  EXPECT_DOS_ERROR(moveIntoDirectory(context_, "FOO.ZIP", "D:\\NOWHERE\\"), 76);
   EXPECT_EQ("data", tree_.read("c/IN/FOO.ZIP"));
 }
 

@@ -92,6 +92,9 @@ void processTicket(const RunContext& context, const Settings& settings,
   }
   const TicketReading reading = readTicket(ticketName);
   std::string problem = ticketProblem(reading);
+  // A directory of that name could never be received, and would end this
+  // run and every later one at the size check.
+  if (problem.empty() && isDirectory(reading.ticket.file)) problem = "File names a directory";
   if (problem.empty()) problem = passwordProblem(passwords, reading.ticket);
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
@@ -113,7 +116,7 @@ void scanInbound(const RunContext& context, const Settings& settings) {
   changeDirectory(settings.INBOUND);
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a received file twice.
-  finishInterruptedMove();
+  finishInterruptedMove(context);
   // Read before the ticket search begins: its own search would end that one.
   const PasswordTable passwords = readPasswordTable(context);
   std::string ticketName = findFirstFile("*.TIC");

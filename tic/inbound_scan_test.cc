@@ -229,6 +229,28 @@ TEST_F(InboundScanTest, TicketNamesNoDosDirectoryHoldsAreLeftAlone) {
             errorLog());
 }
 
+// A received file under a name of the run's own files would be appended to,
+// taken for the program's note of an unfinished move, or deleted at the end;
+// a directory under the ticket's name would end every run at the size check.
+TEST_F(InboundScanTest, FilesUnderRunFileNamesOrDirectoriesAreNeverTouched) {
+  tree_.write("d/IN/NET_A.BBS", "..\\SECRET.TXT\r\n");
+  tree_.write("d/IN/QUORVANE.MOV", "A.TIC\r\nC:\\FILES\\B\\\r\n");
+  tree_.makeDirectory("d/IN/SUB");
+  writeTicket("A.TIC", "Area NET_A\nFile NET_A.BBS\n");
+  writeTicket("B.TIC", "Area NET_B\nFile QUORVANE.MOV\n");
+  writeTicket("C.TIC", "Area NET_B\nFile SUB\n");
+  scan();
+  EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/NET_A.BBS",
+                   "d/IN/QUORVANE.MOV"}),
+            tree_.files("d/IN"));
+  EXPECT_EQ("..\\SECRET.TXT\r\n", inbound("NET_A.BBS"));
+  const std::string ownName = ": File has a name the run uses for its own files\n";
+  EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.BAD" + ownName) + kStamp +
+                dosText("Ticket B.TIC set aside as B.BAD" + ownName) + kStamp +
+                dosText("Ticket C.TIC set aside as C.BAD: File names a directory\n"),
+            errorLog());
+}
+
 TEST_F(InboundScanTest, AllTicketsSetAsideIsNoFailure) {
   writeTicket("A.TIC", "Desc nothing else\n");
   writeTicket("B.TIC", "Area NET_A\nFile LPT1\n");

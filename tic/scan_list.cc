@@ -20,23 +20,24 @@ void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
 // The area's list in the inbound directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing.
-void placeAreaFiles(const AreaEntry& area, const std::string& SCANLIST) {
+void placeAreaFiles(const RunContext& context, const AreaEntry& area,
+                    const std::string& SCANLIST) {
   const std::string listName = area.tag + ".BBS";
   if (!hasContentElseDelete(listName, kPresenceFile)) return;
   openFile(listName, FileMode::input, kAreaListFile);
   while (!endOfFile(kAreaListFile)) {
     const std::string fileName = trimRight(leftPart(readLine(kAreaListFile), 12));
     if (!isPassthrough(area)) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
-    moveIntoDirectory(fileName, area.targetDirectory);
+    moveIntoDirectory(context, fileName, area.targetDirectory);
   }
   closeFile(kAreaListFile);
-  moveIntoDirectory(listName, area.targetDirectory);
+  moveIntoDirectory(context, listName, area.targetDirectory);
 }
 
 }  // namespace
 
 void processScanList(const RunContext& context, const std::string& SCANLIST) {
-  forEachArea(context, [&](const AreaEntry& area) { placeAreaFiles(area, SCANLIST); });
+  forEachArea(context, [&](const AreaEntry& area) { placeAreaFiles(context, area, SCANLIST); });
 }
 
 }  // namespace qv

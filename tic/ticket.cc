@@ -1,6 +1,7 @@
 #include "tic/ticket.h"
 
 #include <array>
+#include <cctype>
 
 #include "driver/file_numbers.h"
 #include "platform/primitives.h"
@@ -47,6 +48,24 @@ bool isDeviceName(std::string_view base) {
   for (std::string_view device : kDevices)
     if (capitals == device) return true;
   return false;
+}
+
+// The names the run itself gives to files in the inbound directory: tickets
+// and their work and set-aside names, the message work files, area lists, the
+// reply packet, and the program's own notes. A received file under such a
+// name would be appended to, read as the program's own, or deleted.
+bool isRunFileName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (name.substr(0, dot) == "QUORVANE") return true;
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  constexpr std::array<std::string_view, 6> kRunExtensions = {"TIC", "QVN", "BAD",
+                                                              "MSG", "BBS", "REP"};
+  for (std::string_view runExtension : kRunExtensions)
+    if (extension == runExtension) return true;
+  // X.B01 to X.B99: further set-aside names.
+  return extension.size() == 3 && extension[0] == 'B' && std::isdigit(static_cast<unsigned char>(extension[1])) &&
+         std::isdigit(static_cast<unsigned char>(extension[2]));
 }
 
 }  // namespace
@@ -106,6 +125,7 @@ std::string ticketProblem(const TicketReading& reading) {
   if (!reading.hasArea) return "no Area line";
   if (!reading.hasFile) return "no File line";
   if (!isPlainDosName(reading.ticket.file)) return "File is not a plain DOS file name";
+  if (isRunFileName(reading.ticket.file)) return "File has a name the run uses for its own files";
   if (!canNameAreaList(reading.ticket.area)) return "Area cannot make a file name";
   return {};
 }

@@ -55,7 +55,10 @@ bool isPlainDosName(std::string_view name);
 bool canNameAreaList(std::string_view tag);
 
 /// Why a reading cannot be processed, in words fit for the error log (no
-/// field value is quoted); empty when its fields can be used.
+/// field value is quoted); empty when its fields can be used. Besides names
+/// that are no plain DOS names, a `file` is refused under the names the run
+/// gives its own files in the inbound directory: QUORVANE.*, and *.TIC,
+/// *.QVN, *.BAD, *.B01 to *.B99, *.MSG, *.BBS and *.REP.
 std::string ticketProblem(const TicketReading& reading);
 
 /// " (1234 bytes)" for a received file of that length.

@@ -80,6 +80,17 @@ TEST(ParseTicketTest, ProblemsThatSetATicketAside) {
       {"Area N.T\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
       {"Area ..\\X\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
       {"Area NUL\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      // Names the run gives its own files in the inbound directory.
+      {"Area NET\r\nFile QUORVANE.MOV\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile QUORVANE\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile TEMP.MSG\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile NET.BBS\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile OLD.QVN\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile X.TIC\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile X.B07\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile MYBBS.REP\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile X.BAT\r\n", ""},
+      {"Area NET\r\nFile QUORVAN.ZIP\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text.substr(0, 60)));
