@@ -72,11 +72,16 @@ fuzz-smoke:
 
 # Benchmarks in an optimised build of their own: whole runs at scale, the copy
 # across drives against cp, and peak memory, printed as one table. They print
-# figures and fail nothing; their work files go under the build directory.
+# figures and fail nothing; their work files go under the build directory, and
+# the tmpfs drives of the copies between two file systems into a fresh
+# directory under BENCH_TMPFS, removed however the benchmarks end.
 BENCH_BUILD ?= build-bench
+BENCH_TMPFS ?= /dev/shm
 
 bench:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON \
 	  -DQUORVANE_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvane_bench
-	$(BENCH_BUILD)/bench/quorvane_bench $(BENCH_BUILD)/bench-work
+	tmpfs=$$(mktemp -d $(BENCH_TMPFS)/quorvane-bench.XXXXXX 2>/dev/null); \
+	  trap '[ -z "$$tmpfs" ] || rm -rf "$$tmpfs"' EXIT; trap 'exit 130' INT HUP TERM; \
+	  $(BENCH_BUILD)/bench/quorvane_bench $(BENCH_BUILD)/bench-work "$$tmpfs"

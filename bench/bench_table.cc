@@ -78,6 +78,8 @@ void scaleRows(const std::vector<ScaleFigure>& scale) {
 }
 
 void copyRows(const CopyFigures& copy) {
+  row("Copy   " + copy.setting.heading + ":", copy.skipped);
+  if (!copy.skipped.empty()) return;
   if (!copy.problem.empty() || copy.move.empty() || copy.cp.empty() || copy.pieces.empty()) {
     row("Copy   1 GiB across drives", "not measured: " + copy.problem);
     return;
@@ -109,28 +111,33 @@ void memoryRow(const std::string& figure, long peakKib) {
       verdict(peakKib > 0 && mib < kMaxPeakMiB));
 }
 
-void memoryRows(const std::vector<ScaleFigure>& scale, const CopyFigures& copy) {
+void memoryRows(const std::vector<ScaleFigure>& scale, const std::vector<CopyFigures>& copies) {
   for (int areas : {10, 500}) {
     if (const ScaleFigure* run = findShape(scale, areas, 10000))
       memoryRow("peak RSS, 10,000-ticket run, M=" + std::to_string(areas), run->peakKib);
   }
-  if (copy.problem.empty())
-    memoryRow("peak RSS, 1 GiB move in a process alone", copy.moveAlone.peakKib);
-  else
-    row("Memory peak RSS, 1 GiB move", "not measured");
+  for (const CopyFigures& copy : copies) {
+    if (!copy.skipped.empty())
+      row("Memory " + copy.setting.memoryFigure, copy.skipped);
+    else if (copy.problem.empty())
+      memoryRow(copy.setting.memoryFigure, copy.moveAlone.peakKib);
+    else
+      row("Memory " + copy.setting.memoryFigure, "not measured");
+  }
 }
 
 }  // namespace
 
-void printTable(int cores, const std::vector<ScaleFigure>& scale, const CopyFigures& copy) {
+void printTable(int cores, const std::vector<ScaleFigure>& scale,
+                const std::vector<CopyFigures>& copies) {
   std::printf("\nQuorvane benchmarks (%s build, %d cores by nproc)\n", QUORVANE_BENCH_BUILD_TYPE,
               cores);
   rule();
   row("Figure", "Value", "Target", "Met");
   rule();
   scaleRows(scale);
-  copyRows(copy);
-  memoryRows(scale, copy);
+  for (const CopyFigures& copy : copies) copyRows(copy);
+  memoryRows(scale, copies);
   rule();
   std::printf(
       "Scale: whole runs of the built quorvane, each on a fresh board, the shapes taking turns\n"
@@ -140,12 +147,14 @@ void printTable(int cores, const std::vector<ScaleFigure>& scale, const CopyFigu
       "  and BULL set, PACKER=zip through qvcmd. COMSPEC is quorvane_bench_comspec: the packer\n"
       "  command goes to qvcmd, the hand-off to QVNXYZ.BAT ends at once. Wall time and peak RSS\n"
       "  (wait4) of the whole process tree, packer included.\n"
-      "Copy: one 1 GiB file, C: and D: two directories of one file system; in every round each\n"
-      "  way copies it once, in turn, each round begun by the next way. Before each measured\n"
-      "  copy: sync, then the source read once, so every copy starts with the source in the\n"
-      "  page cache and no writes pending. The move deletes its source itself; for the others\n"
-      "  the delete is timed apart. cp's time includes starting cp. No copy waits for its data\n"
-      "  to reach the disk.\n"
+      "Copy: one 1 GiB file, C: and D: two directories of one file system, or one on a tmpfs\n"
+      "  (make bench: a fresh directory under /dev/shm) and the other on the work directory's;\n"
+      "  in every round each way copies it once, in turn, each round begun by the next way.\n"
+      "  Before each measured copy: sync, then the source read once, so every copy starts with\n"
+      "  the source in the page cache and no writes pending. The move deletes its source\n"
+      "  itself; for the others the delete is timed apart. cp's time includes starting cp. No\n"
+      "  copy waits for its data to reach the disk. Between rounds the file goes back to C:\n"
+      "  untimed: renamed within one file system, copied across two.\n"
       "Memory: wait4's ru_maxrss, taken by quorvane_timed, which starts each measured program.\n");
 }
 

@@ -9,6 +9,7 @@
 namespace qv::bench {
 
 /// Prints the figures with their targets, then how they were taken.
-void printTable(int cores, const std::vector<ScaleFigure>& scale, const CopyFigures& copy);
+void printTable(int cores, const std::vector<ScaleFigure>& scale,
+                const std::vector<CopyFigures>& copies);
 
 }  // namespace qv::bench

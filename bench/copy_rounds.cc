@@ -2,14 +2,19 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 
+#include "driver/run_context.h"
 #include "platform/primitives.h"
 #include "platform/setup.h"
 #include "reply/packing.h"
@@ -24,18 +29,19 @@ constexpr const char* kFileName = "BIG.DAT";
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr const char* kDeleteCounter = "delete_seconds";
 
-struct CopyPlace {
-  std::string c;  // drive C:, where the file lies before every copy
-  std::string d;  // drive D:, where every copy goes
-  std::string source() const { return c + "/" + kFileName; }
-  std::string target() const { return d + "/" + kFileName; }
-};
+std::string sourceOf(const CopySetting& place) {
+  return place.c + "/" + kFileName;
+}
+
+std::string targetOf(const CopySetting& place) {
+  return place.d + "/" + kFileName;
+}
 
 // One way of copying the file from C: to D:.
 struct Contender {
   const char* name;
   bool deletesSource;
-  std::function<bool(const CopyPlace&)> copy;
+  std::function<bool(const CopySetting&)> copy;
 };
 
 // Bytes that no file system could store in a shortcut (no zeros, no repeats).
@@ -75,24 +81,25 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool moveAcrossDrives(const CopyPlace&) {
+bool moveAcrossDrives(const CopySetting&) {
   try {
-    moveIntoDirectory(kFileName, "D:\\");
+    // Started at C:\, the run's move note lies there, as under a real run.
+    moveIntoDirectory(recordRunContext(), kFileName, "D:\\");
     return true;
   } catch (const DosError&) {
     return false;
   }
 }
 
-bool copyWithCp(const CopyPlace& place) {
-  return runAndWait({"cp", place.source(), place.target()}) == 0;
+bool copyWithCp(const CopySetting& place) {
+  return runAndWait({"cp", sourceOf(place), targetOf(place)}) == 0;
 }
 
 // What the piece rule leaves possible at best: the same pieces, one buffer,
 // no layer in between.
-bool copyInBarePieces(const CopyPlace& place) {
-  const int in = ::open(place.source().c_str(), O_RDONLY);
-  const int out = ::open(place.target().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+bool copyInBarePieces(const CopySetting& place) {
+  const int in = ::open(sourceOf(place).c_str(), O_RDONLY);
+  const int out = ::open(targetOf(place).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string piece(static_cast<std::size_t>(kCopyPieceSize), '\0');
   bool copied = in >= 0 && out >= 0;
   ssize_t got = 0;
@@ -103,21 +110,31 @@ bool copyInBarePieces(const CopyPlace& place) {
   return copied && got == 0;
 }
 
-void measureCopy(benchmark::State& state, const CopyPlace& place, const Contender& contender) {
+// The copy back into the source's place for the next round, untimed: a
+// rename within one file system, a copy from one to the other.
+void putBack(const CopySetting& place, std::error_code& error) {
+  fs::rename(targetOf(place), sourceOf(place), error);
+  if (error != std::errc::cross_device_link) return;
+  error.clear();
+  fs::copy_file(targetOf(place), sourceOf(place), error);
+  if (!error) fs::remove(targetOf(place), error);
+}
+
+void measureCopy(benchmark::State& state, const CopySetting& place, const Contender& contender) {
   for (auto _ : state) {
-    settle(place.source());
+    settle(sourceOf(place));
     const auto start = std::chrono::steady_clock::now();
     const bool copied = contender.copy(place);
     state.SetIterationTime(secondsSince(start));
-    if (!copied || !holdsWholeFile(place.target())) {
+    if (!copied || !holdsWholeFile(targetOf(place))) {
       state.SkipWithError("the copy did not arrive whole");
       return;
     }
     std::error_code error;
     const auto deleteStart = std::chrono::steady_clock::now();
-    if (!contender.deletesSource) fs::remove(place.source(), error);
+    if (!contender.deletesSource) fs::remove(sourceOf(place), error);
     state.counters[kDeleteCounter] = secondsSince(deleteStart);
-    if (!error) fs::rename(place.target(), place.source(), error);
+    if (!error) putBack(place, error);
     if (error) state.SkipWithError("cannot put the file back for the next round");
   }
 }
@@ -130,7 +147,7 @@ const Contender kContenders[] = {
 
 // Each round begins with the next way, so that none always follows the same
 // one (whose copy it then starts from).
-void registerRounds(const CopyPlace& place, int rounds) {
+void registerRounds(const CopySetting& place, int rounds) {
   constexpr std::size_t kWays = std::size(kContenders);
   for (int round = 1; round <= rounds; ++round) {
     for (std::size_t turn = 0; turn < kWays; ++turn) {
@@ -170,13 +187,13 @@ class KeepingReporter : public benchmark::BenchmarkReporter {
   CopyFigures& figures_;
 };
 
-void startPlatformOver(const CopyPlace& place, const std::string& root) {
+void startPlatformOver(const CopySetting& place) {
   PlatformSetup setup;
   setup.driveRoots['C' - 'A'] = place.c;
   setup.driveRoots['D' - 'A'] = place.d;
   setup.startHostDirectory = place.c;
   setup.noWait = true;
-  setup.displayPath = root + "/display";
+  setup.displayPath = place.scratch + "/display";
   startPlatform(setup);
 }
 
@@ -189,34 +206,70 @@ std::string spaceProblem(const std::string& root) {
   return "only " + std::to_string(freeBytes / kCopyBytes) + " GiB free under " + root;
 }
 
-}  // namespace
+std::array<std::string, 3> directoriesOf(const CopySetting& setting) {
+  return {setting.c, setting.d, setting.scratch};
+}
 
-CopyFigures runCopyRounds(const std::string& workDirectory, int rounds) {
-  CopyFigures figures;
-  const std::string root = workDirectory + "/copy";
-  const CopyPlace place{root + "/c", root + "/d"};
-  fs::remove_all(root);
-  fs::create_directories(place.c);
-  fs::create_directories(place.d);
-  figures.problem = spaceProblem(root);
-  if (figures.problem.empty() && !writeLargeFile(place.source()))
-    figures.problem = "cannot write " + place.source();
+// Removes the setting's directories however its rounds end.
+struct MadeDirectories {
+  const CopySetting& setting;
+  ~MadeDirectories() {
+    std::error_code ignored;
+    for (const std::string& directory : directoriesOf(setting)) fs::remove_all(directory, ignored);
+  }
+};
+
+void measureSetting(const CopySetting& setting, int rounds, CopyFigures& figures) {
+  // Drives may lie inside the scratch directory: all are gone before any is made.
+  for (const std::string& directory : directoriesOf(setting)) fs::remove_all(directory);
+  for (const std::string& directory : directoriesOf(setting)) fs::create_directories(directory);
+  // The disk side; a tmpfs side has been checked by tmpfsSkipReason.
+  figures.problem = spaceProblem(setting.scratch);
+  if (figures.problem.empty() && !writeLargeFile(sourceOf(setting)))
+    figures.problem = "cannot write " + sourceOf(setting);
   if (figures.problem.empty()) {
-    startPlatformOver(place, root);
-    registerRounds(place, rounds);
+    startPlatformOver(setting);
+    registerRounds(setting, rounds);
     KeepingReporter reporter(figures);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
   }
   if (figures.problem.empty()) {
-    settle(place.source());
-    figures.moveAlone = runMeasured({QUORVANE_BENCH_MOVE_ONCE, place.c, place.d, kFileName},
-                                    {"PATH=/usr/bin:/bin"}, place.c, root + "/move-once.txt");
-    if (figures.moveAlone.exitStatus != 0 || !holdsWholeFile(place.target()))
+    settle(sourceOf(setting));
+    figures.moveAlone =
+        runMeasured({QUORVANE_BENCH_MOVE_ONCE, setting.c, setting.d, kFileName},
+                    {"PATH=/usr/bin:/bin"}, setting.c, setting.scratch + "/move-once.txt");
+    if (figures.moveAlone.exitStatus != 0 || !holdsWholeFile(targetOf(setting)))
       figures.problem = "quorvane_move_once did not move the file whole";
   }
-  fs::remove_all(root);
+}
+
+}  // namespace
+
+CopyFigures runCopyRounds(const CopySetting& setting, int rounds) {
+  CopyFigures figures;
+  figures.setting = setting;
+  const MadeDirectories made{setting};
+  try {
+    measureSetting(setting, rounds, figures);
+  } catch (const std::exception& failure) {
+    figures.problem = failure.what();
+  }
   return figures;
+}
+
+std::string tmpfsSkipReason(const std::string& directory, const std::string& diskDirectory) {
+  struct statfs fileSystem {};
+  struct stat tmpfsEntry {};
+  struct stat diskEntry {};
+  if (directory.empty() || ::statfs(directory.c_str(), &fileSystem) != 0 ||
+      fileSystem.f_type != TMPFS_MAGIC ||
+      static_cast<double>(fileSystem.f_bavail) * fileSystem.f_bsize < 2.0 * kCopyBytes)
+    return "skipped (no tmpfs with 2 GiB free)";
+  if (::stat(directory.c_str(), &tmpfsEntry) != 0 ||
+      ::stat(diskDirectory.c_str(), &diskEntry) != 0 || tmpfsEntry.st_dev == diskEntry.st_dev)
+    return "skipped (the work directory is on the tmpfs too)";
+  return {};
 }
 
 }  // namespace qv::bench

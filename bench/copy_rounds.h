@@ -21,7 +21,19 @@ struct CopyRound {
   double deleteSeconds = 0;
 };
 
+/// Where drives C: and D: lie on the host for one set of copy rounds, and how
+/// the table names it.
+struct CopySetting {
+  std::string heading;       // the row above the setting's copy figures
+  std::string memoryFigure;  // the name of its peak memory row
+  std::string c;             // drive C:, where the file lies before every copy
+  std::string d;             // drive D:, where every copy goes
+  std::string scratch;       // on the work directory's disk: the display, the move's output
+};
+
 struct CopyFigures {
+  CopySetting setting;
+  std::string skipped;            // why the setting was not measured at all, when it was not
   std::vector<CopyRound> move;    // moveIntoDirectory from C:\ into D:\ (copy)
   std::vector<CopyRound> cp;      // cp between the same host directories
   std::vector<CopyRound> pieces;  // a bare read and write loop in 32,000-byte pieces
@@ -29,13 +41,18 @@ struct CopyFigures {
   std::string problem;            // why the figures are missing, when they are
 };
 
-/// Makes a file of kCopyBytes under `workDirectory` and drives C: and D: over
-/// two directories there, then runs `rounds` rounds, each of the three ways
-/// of copying the file from C: to D:, one after the other. Before each
-/// measured copy the file system is synced and the source read once, so that
-/// every copy starts with the source in the page cache and no writes pending.
-/// Then one move runs in quorvane_move_once for its peak memory. Everything
-/// made is removed afterwards.
-CopyFigures runCopyRounds(const std::string& workDirectory, int rounds);
+/// Makes a file of kCopyBytes on the setting's drive C: and runs `rounds`
+/// rounds, each of the three ways of copying the file from C: to D:, one after
+/// the other. Before each measured copy the file systems are synced and the
+/// source read once, so that every copy starts with the source in the page
+/// cache and no writes pending. Then one move runs in quorvane_move_once for
+/// its peak memory. The setting's directories are made and removed again,
+/// also when the rounds fail.
+CopyFigures runCopyRounds(const CopySetting& setting, int rounds);
+
+/// Empty when `directory` is a tmpfs with 2 GiB free, room for the file and
+/// to spare, on a file system other than `diskDirectory`'s; otherwise why the
+/// settings with a drive there are skipped.
+std::string tmpfsSkipReason(const std::string& directory, const std::string& diskDirectory);
 
 }  // namespace qv::bench
