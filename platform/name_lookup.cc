@@ -62,16 +62,6 @@ Listing& currentListing(const std::string& directoryPath, const Where& where) {
 
 }  // namespace
 
-std::string pickHostEntry(const std::vector<std::string>& entries, std::string_view dosName) {
-  std::string wanted = upperCaseAscii(dosName);
-  std::string first;
-  for (const std::string& entry : entries) {
-    if (entry == wanted) return entry;
-    if (upperCaseAscii(entry) == wanted && (first.empty() || entry < first)) first = entry;
-  }
-  return first;
-}
-
 FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
                      const Where& where) {
   std::string capitals = upperCaseAscii(dosName);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/host_calls.h"
 #include "platform/testing/temp_tree.h"
@@ -18,26 +19,34 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-TEST(NameLookupTest, PickHostEntry) {
+class NameLookupTest : public testing::PlatformTest {};
+
+// The entry a DOS name reaches when several host entries fold to it: the one
+// spelt in capitals wins, else the first in byte order.
+TEST_F(NameLookupTest, CapitalsWinElseTheFirstInByteOrder) {
   struct PickCase {
     Names entries;
     const char* dosName;
     const char* picked;
   };
   const PickCase cases[] = {
-      {{"readme.txt", "README.TXT"}, "README.TXT", "README.TXT"},  // capitals win
+      {{"readme.txt", "README.TXT"}, "README.TXT", "README.TXT"},
       {{"README.TXT", "readme.txt"}, "readme.txt", "README.TXT"},
       {{"readme.txt"}, "README.TXT", "readme.txt"},
-      {{"readMe.txt", "ReadMe.txt"}, "README.TXT", "ReadMe.txt"},  // else byte order
+      {{"readMe.txt", "ReadMe.txt"}, "README.TXT", "ReadMe.txt"},
       {{"readme.txt", "readme.tx", "readme.txt2"}, "README.TXT", "readme.txt"},
       {{"other.txt"}, "README.TXT", ""},
       {{}, "README.TXT", ""},
       {{"\x84.TXT"}, "\x8E.TXT", ""},  // code-page letters are not folded in names
       {{"\x84.txt"}, "\x84.TXT", "\x84.txt"},
   };
+  int round = 0;
   for (const PickCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.entries) + " " + c.dosName);
-    EXPECT_EQ(c.picked, pickHostEntry(c.entries, c.dosName));
+    const std::string directory = "c/CASE" + std::to_string(++round);
+    tree_.makeDirectory(directory);
+    for (const std::string& entry : c.entries) tree_.write(directory + "/" + entry, "x");
+    EXPECT_EQ(c.picked, lookupEntry(tree_.path(directory), c.dosName, Where::current()));
   }
 }
 
