@@ -8,8 +8,9 @@
 namespace qv::bench {
 namespace {
 
+// Every shape gets as many rounds: the best of more rounds would favour the
+// smaller runs and so the ratio of the largest to them.
 constexpr int kRounds = 5;
-constexpr int kRoundsOfTheLargest = 3;
 
 void runRound(const std::string& workDirectory, ScaleFigure& figure) {
   const std::string root = workDirectory + "/scale-" + std::to_string(figure.shape.areas) + "-" +
@@ -33,10 +34,8 @@ std::vector<ScaleFigure> runScale(const std::string& workDirectory) {
   for (int areas : {10, 500})
     for (int tickets : {100, 1000, 10000}) figures.push_back({.shape = {tickets, areas}});
   for (int round = 1; round <= kRounds; ++round) {
-    for (ScaleFigure& figure : figures) {
-      const int rounds = figure.shape.tickets < 10000 ? kRounds : kRoundsOfTheLargest;
-      if (figure.finished && round <= rounds) runRound(workDirectory, figure);
-    }
+    for (ScaleFigure& figure : figures)
+      if (figure.finished) runRound(workDirectory, figure);
   }
   return figures;
 }
