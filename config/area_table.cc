@@ -42,7 +42,12 @@ void probeTargetDirectory(const RunContext& context, const AreaEntry& area) {
   const bool otherDrive = upperCase(leftPart(path, 1)) != startDrive;
   if (otherDrive) changeDrive(path);
   changeDirectory(path);
-  deleteWhetherPresent(area.tag + ".BBS", kPresenceFile);
+  // Made and deleted, not only deleted when there: the open also proves that
+  // the tag makes a file name and that the list can be written there.
+  const std::string listName = area.tag + ".BBS";
+  openFile(listName, FileMode::binary, kPresenceFile);
+  closeFile(kPresenceFile);
+  deleteMatching(listName);
   if (otherDrive) changeDrive(startDrive);
   changeDirectory(context.startDirectory);
 }

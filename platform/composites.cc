@@ -1,6 +1,7 @@
 #include "platform/composites.h"
 
 #include "platform/dos_fs.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -18,10 +19,9 @@ bool hasContentElseDelete(std::string_view name, int fileNumber, const Where& wh
   return false;
 }
 
-void deleteWhetherPresent(std::string_view name, int fileNumber, const Where& where) {
-  openFile(name, FileMode::binary, fileNumber, where);
-  closeFile(fileNumber);
-  deleteMatching(name, where);
+void deleteWhetherPresent(std::string_view name, const Where& where) {
+  const HostName found = resolveName(name, where);
+  if (found.exists && !found.isDirectory) deleteMatching(name, where);
 }
 
 void deleteAnyMatching(std::string_view pattern, const Where& where) {

@@ -20,10 +20,10 @@ std::int64_t presentLength(std::string_view name, int fileNumber,
 bool hasContentElseDelete(std::string_view name, int fileNumber,
                           const Where& where = Where::current());
 
-/// Deletes `name` whether it exists or not: the binary open under
-/// `fileNumber` makes sure there is something to delete.
-void deleteWhetherPresent(std::string_view name, int fileNumber,
-                          const Where& where = Where::current());
+/// Deletes the file `name` whether it exists or not. Nothing is created to
+/// find out (a stop in between would leave it behind), and a directory search
+/// in progress goes on undisturbed.
+void deleteWhetherPresent(std::string_view name, const Where& where = Where::current());
 
 /// Deletes every file matching the pattern when any does; nothing to delete
 /// is no failure. Asks the directory search, so no file is created to find

@@ -42,14 +42,14 @@ void copyAcrossDrives(const std::string& notePath, const std::string& source,
   closeFile(kMoveSourceFile);
   noteMove(notePath, source, directory);
   const std::string copy = std::string(directory) + kCopyName;
-  deleteAnyMatching(copy);
+  deleteWhetherPresent(copy);
   openFile(source, FileMode::binary, kMoveSourceFile);
   openFile(copy, FileMode::binary, kMoveTargetFile);
   copyInPieces(kMoveSourceFile, kMoveTargetFile, fileLength(kMoveSourceFile));
   closeFile(kMoveTargetFile);
   closeFile(kMoveSourceFile);
   const std::string target = std::string(directory) + source;
-  deleteAnyMatching(target);
+  deleteWhetherPresent(target);
   renameFile(copy, target);
   deleteMatching(source);
   deleteMatching(notePath);
@@ -81,7 +81,7 @@ void moveIntoDirectory(const RunContext& context, std::string_view fileName,
   const std::string targetDrive = upperCase(directory.substr(0, 1));
   if (targetDrive == currentDrive) {
     // An older target goes first, so that no byte of it survives.
-    deleteAnyMatching(target);
+    deleteWhetherPresent(target);
     renameFile(source, target);
   } else {
     copyAcrossDrives(startDirectoryFile(context, kMoveNote), source, directory);

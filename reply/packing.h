@@ -20,7 +20,7 @@ void packReply(const Settings& settings);
 /// Across drives a read-only source raises 75 before anything is copied; the
 /// copy is made as QUORVANE.CPY in `directory` and renamed when whole, and
 /// the move is noted in QUORVANE.MOV in the start directory until it is
-/// done (see finishInterruptedMove). Ends a directory search in progress.
+/// done (see finishInterruptedMove).
 void moveIntoDirectory(const RunContext& context, std::string_view fileName,
                        std::string_view directory);
 

@@ -67,13 +67,13 @@ void writeQwkReply(const Settings& settings) {
   // the text steps aside first.
   if (upperCaseAscii(messageFile) == textFile) {
     textFile = "TEST.MSG";
-    deleteWhetherPresent(textFile, kPresenceFile);
+    deleteWhetherPresent(textFile);
     renameFile("REPLY.MSG", textFile);
   }
   openFile(textFile, FileMode::binary, kReplySourceFile);
   const std::int64_t textLength = fileLength(kReplySourceFile);
   const std::string leading = leadingBlocks(settings, textLength);
-  deleteWhetherPresent(messageFile, kPresenceFile);
+  deleteWhetherPresent(messageFile);
   openFile(messageFile, FileMode::binary, kReplyTargetFile);
   writeBytes(kReplyTargetFile, leading);
   // The text is one line to a line reader (it holds no CR), so it is copied

@@ -75,7 +75,7 @@ void setAsideTicket(const RunContext& context, const std::string& ticketName,
 // A work file that a failed run left under the same name is replaced.
 void giveWorkName(const std::string& ticketName) {
   const std::string workName = renamedTicket(ticketName, ".QVN");
-  deleteWhetherPresent(workName, kPresenceFile);
+  deleteWhetherPresent(workName);
   renameFile(ticketName, workName);
 }
 
