@@ -10,7 +10,6 @@ namespace qv {
 namespace {
 
 constexpr char kQwkLineEnd = '\xE3';
-constexpr std::int64_t kBlockSize = 128;
 
 // The announcement as text lines: the header, the entries of TEMP.MSG as
 // they stand, the closer and the tagline.
@@ -38,8 +37,8 @@ void writeReplyText() {
   while (!endOfFile(kReplySourceFile))
     writeText(kReplyTargetFile, readLine(kReplySourceFile) + kQwkLineEnd);
   closeFile(kReplySourceFile);
-  const std::int64_t partial = fileLength(kReplyTargetFile) % kBlockSize;
-  if (partial != 0) writeSpaces(kReplyTargetFile, kBlockSize - partial);
+  const std::int64_t partial = fileLength(kReplyTargetFile) % kQwkBlockSize;
+  if (partial != 0) writeSpaces(kReplyTargetFile, kQwkBlockSize - partial);
   closeFile(kReplyTargetFile);
 }
 

@@ -1,13 +1,19 @@
 // The announcement message text REPLY.MSG, made from TEMP.MSG.
 #pragma once
 
+#include <cstdint>
+
 #include "config/settings.h"
 #include "driver/run_context.h"
 
 namespace qv {
 
+/// The QWK format's block: the BBS-ID block, the header and every piece of
+/// the message text are this long.
+inline constexpr std::int64_t kQwkBlockSize = 128;
+
 /// With BBSID set and TEMP.MSG holding entries: REPLY.MSG, lines ended by 0xE3
-/// and filled with spaces to whole 128-byte blocks.
+/// and filled with spaces to whole blocks of kQwkBlockSize.
 void composeAnnouncement(const RunContext& context, const Settings& settings);
 
 }  // namespace qv

@@ -6,12 +6,12 @@
 
 #include "driver/file_numbers.h"
 #include "platform/primitives.h"
+#include "reply/announcement.h"
 #include "reply/work_files.h"
 
 namespace qv {
 namespace {
 
-constexpr std::int64_t kBlockSize = 128;
 constexpr std::size_t kBlockCountWidth = 6;
 constexpr char kMessageActive = '\xE1';
 
@@ -27,7 +27,7 @@ std::string field(std::string_view text, std::size_t width) {
 // Header and text blocks, not the BBS-ID block. Counted in 64 bits so that
 // long announcements get their true count, up to what six digits hold.
 std::string blockCountText(std::int64_t textLength) {
-  std::string digits = std::to_string(1 + textLength / kBlockSize);
+  std::string digits = std::to_string(1 + textLength / kQwkBlockSize);
   if (digits.size() > kBlockCountWidth)
     raise(kStringTooLong, Where::current(),
           "reply text of " + std::to_string(textLength) + " bytes: block count over six digits");
@@ -38,7 +38,7 @@ std::string blockCountText(std::int64_t textLength) {
 std::string leadingBlocks(const Settings& settings, std::int64_t textLength) {
   const std::string date = dateText();  // MM-DD-YYYY
   const std::string time = timeText();  // HH:MM:SS
-  std::string bytes = field(upperCase(settings.BBSID), kBlockSize);
+  std::string bytes = field(upperCase(settings.BBSID), kQwkBlockSize);
   bytes += ' ';                                                  // 0: status
   bytes += field(settings.CONF, 7);                              // 1: conference (message number)
   bytes += date.substr(0, 6) + date.substr(8, 2);                // 8: MM-DD-YY
