@@ -14,11 +14,11 @@
 #include <functional>
 #include <iterator>
 
-#include "driver/run_context.h"
+#include "core/run_context.h"
+#include "placement/copy_pieces.h"
+#include "placement/moves.h"
 #include "platform/primitives.h"
 #include "platform/setup.h"
-#include "reply/packing.h"
-#include "reply/work_files.h"
 
 namespace qv::bench {
 namespace {

@@ -5,10 +5,10 @@
 // and a delete. Exits 0 when the move is done, 1 on a DOS error.
 #include <cstdio>
 
-#include "driver/run_context.h"
+#include "core/run_context.h"
+#include "placement/moves.h"
 #include "platform/primitives.h"
 #include "platform/setup.h"
-#include "reply/packing.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

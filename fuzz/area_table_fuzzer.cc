@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "config/area_table.h"
-#include "config/area_walk.h"
+#include "board/area_table.h"
+#include "board/area_walk.h"
 #include "fuzz/fuzz_tree.h"
 #include "platform/dos_fs.h"
 

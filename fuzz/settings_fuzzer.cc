@@ -1,6 +1,6 @@
 // The settings reader: QUORVANE.CFG of the fuzz bytes in the start directory,
 // read and then judged as a run does.
-#include "config/settings.h"
+#include "board/settings.h"
 #include "fuzz/fuzz_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

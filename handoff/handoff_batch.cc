@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "config/area_table.h"
-#include "config/area_walk.h"
-#include "driver/file_numbers.h"
+#include "board/area_table.h"
+#include "board/area_walk.h"
+#include "board/passthrough.h"
+#include "core/file_numbers.h"
 #include "platform/primitives.h"
-#include "tic/passthrough.h"
 
 namespace qv {
 namespace {

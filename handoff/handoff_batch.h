@@ -3,8 +3,8 @@
 // this run's files, and the job returns to the start directory.
 #pragma once
 
-#include "config/settings.h"
-#include "driver/run_context.h"
+#include "board/settings.h"
+#include "core/run_context.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/setup.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

@@ -65,8 +65,7 @@ class DosError : public std::runtime_error {
 };
 
 /// Raises error `number` at `where`; `detail` says what was being done.
-[[noreturn]] void raise(int number, const Where& where, std::string detail = {},
-                        int hostErrno = 0);
+[[noreturn]] void raise(int number, const Where& where, std::string detail = {}, int hostErrno = 0);
 
 /// The error number for a host errno, per the host's table. `missingIsPath`
 /// chooses 76 over 53 for ENOENT when a directory of the path was missing.

@@ -13,7 +13,9 @@
 namespace qv {
 namespace {
 
-bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string::npos; }
+bool hasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string::npos;
+}
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
   std::string path = root;
@@ -126,8 +128,7 @@ HostName maskDirectory(std::string_view pattern, std::string& mask, const Where&
   splitDirectoryPart(pattern, directoryPart, mask);
   if (mask.empty()) mask = "*.*";
   HostName directory = resolveName(directoryPart.empty() ? "." : directoryPart + ".", where);
-  if (!directory.isDirectory)
-    raise(kPathNotFound, where, "no directory " + directoryPart);
+  if (!directory.isDirectory) raise(kPathNotFound, where, "no directory " + directoryPart);
   return directory;
 }
 
@@ -192,8 +193,7 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
   return name;
 }
 
-void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart,
-                        std::string& name) {
+void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart, std::string& name) {
   auto cut = dosPath.find_last_of(":\\");
   if (cut == std::string_view::npos) {
     directoryPart.clear();
@@ -216,7 +216,9 @@ bool matchesMask(std::string_view name, std::string_view mask) {
   return matchesPart(nameBase, maskBase) && matchesPart(nameExtension, maskExtension);
 }
 
-std::string creationName(std::string_view dosName) { return upperCaseAscii(dosName); }
+std::string creationName(std::string_view dosName) {
+  return upperCaseAscii(dosName);
+}
 
 void deleteMatching(std::string_view pattern, const Where& where) {
   if (pattern.empty()) raise(kIllegalCall, where, "delete with an empty pattern");
@@ -292,7 +294,9 @@ std::string findNextFile(const Where& where) {
   return {};
 }
 
-void endSearch() { search = Search{}; }
+void endSearch() {
+  search = Search{};
+}
 
 bool isDirectory(std::string_view path, const Where& where) {
   return resolveName(path, where).isDirectory;

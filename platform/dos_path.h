@@ -16,7 +16,7 @@ struct HostName {
   int drive = 0;
   std::vector<std::string> directory;  // host names from the drive's root
   std::string directoryPath;           // host path of that directory
-  std::string entry;  // the host entry it reaches, or the name in capitals
+  std::string entry;                   // the host entry it reaches, or the name in capitals
   bool exists = false;
   bool isDirectory = false;  // the entry exists and is a directory (or the root)
   // The entry's host mode (links followed) from the lookup that found it; 0
@@ -33,8 +33,7 @@ HostName resolveName(std::string_view dosPath, const Where& where);
 
 /// Splits a DOS path at its last ":" or "\": the directory part with that
 /// character, and the name behind it.
-void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart,
-                        std::string& name);
+void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart, std::string& name);
 
 /// True when a name, in capitals, matches a DOS mask with "*" and "?"
 /// (name and extension matched apart, "*.*" matching every name).

@@ -23,7 +23,7 @@ struct OpenFile {
   bool readOnly = false;
   FileMode mode = FileMode::input;
   int fd = -1;
-  std::string name;        // as given, for messages
+  std::string name;           // as given, for messages
   std::int64_t position = 0;  // binary: where the next read or write happens
   long column = 0;
   bool shortRead = false;
@@ -43,7 +43,8 @@ OpenFile& entryOf(int fileNumber, const Where& where) {
 
 OpenFile& openEntry(int fileNumber, const Where& where) {
   OpenFile& file = entryOf(fileNumber, where);
-  if (!file.open) raise(kBadFileNumber, where, "file number not open " + std::to_string(fileNumber));
+  if (!file.open)
+    raise(kBadFileNumber, where, "file number not open " + std::to_string(fileNumber));
   return file;
 }
 
@@ -129,7 +130,8 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
   opened.mode = mode;
   opened.name = dosName;
   if (dosName.compare(0, 5, "CONS:") == 0) {
-    if (mode != FileMode::output) raise(kBadFileMode, where, "console opened for other than output");
+    if (mode != FileMode::output)
+      raise(kBadFileMode, where, "console opened for other than output");
     opened.console = true;
     file = std::move(opened);
     return;
@@ -142,10 +144,18 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
   if (target.mode != 0) opened.readOnly = isReadOnly(hostPath, target.mode);
   int flags = 0;
   switch (mode) {
-    case FileMode::input: flags = O_RDONLY; break;
-    case FileMode::output: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileMode::append: flags = O_RDWR | O_CREAT; break;
-    case FileMode::binary: flags = (opened.readOnly ? O_RDONLY : O_RDWR) | O_CREAT; break;
+    case FileMode::input:
+      flags = O_RDONLY;
+      break;
+    case FileMode::output:
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case FileMode::append:
+      flags = O_RDWR | O_CREAT;
+      break;
+    case FileMode::binary:
+      flags = (opened.readOnly ? O_RDONLY : O_RDWR) | O_CREAT;
+      break;
   }
   if (opened.readOnly && mode != FileMode::input && mode != FileMode::binary)
     raise(kPathFileAccessError, where, "read-only file " + dosName);
@@ -159,8 +169,8 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
       opened.readOnly = true;
     }
     if (fd < 0) {
-      raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where,
-            "open " + dosName, cause);
+      raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, "open " + dosName,
+            cause);
     }
   }
   if (!target.exists) noteEntryCreated(target.directoryPath, target.entry);
@@ -168,7 +178,8 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
   if (mode == FileMode::append) {
     try {
       opened.position = appendOffset(fd, dosName, where);
-      if (host::lseek(fd, opened.position, SEEK_SET) < 0) raiseHost(errno, where, "seek " + dosName);
+      if (host::lseek(fd, opened.position, SEEK_SET) < 0)
+        raiseHost(errno, where, "seek " + dosName);
     } catch (...) {
       host::close(fd);
       throw;
@@ -238,7 +249,7 @@ std::string readLine(int fileNumber, const Where& where) {
     file.bufferAt += take;
     if (stop == std::string_view::npos) continue;
     if (rest[stop] == kCtrlZ) return line;  // left for endOfFile to see
-    ++file.bufferAt;                          // the CR
+    ++file.bufferAt;                        // the CR
     if (fillBuffer(file, where) && file.buffer[file.bufferAt] == '\n') ++file.bufferAt;
     return line;
   }

@@ -49,8 +49,7 @@ void writeSpaces(int fileNumber, long n, const Where& where = Where::current());
 void tabTo(int fileNumber, int column, const Where& where = Where::current());
 void endLine(int fileNumber, const Where& where = Where::current());
 /// numberText and one space.
-void writeNumber(int fileNumber, double number, int digits,
-                 const Where& where = Where::current());
+void writeNumber(int fileNumber, double number, int digits, const Where& where = Where::current());
 
 /// Mode binary only: up to n bytes from the position, fewer at the end.
 std::string readBytes(int fileNumber, std::size_t n, const Where& where = Where::current());

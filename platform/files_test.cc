@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host_calls.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

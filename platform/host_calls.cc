@@ -174,12 +174,20 @@ void clearFaults() {
   for (Fault& fault : faults) fault = Fault{};
 }
 
-int faultHits(Call call) { return faults[static_cast<std::size_t>(call)].hits; }
+int faultHits(Call call) {
+  return faults[static_cast<std::size_t>(call)].hits;
+}
 
-void setFileOperationHook(void (*hook)()) { fileOperationHook = hook; }
+void setFileOperationHook(void (*hook)()) {
+  fileOperationHook = hook;
+}
 
-int callCount(Call call) { return callCounts[static_cast<std::size_t>(call)]; }
+int callCount(Call call) {
+  return callCounts[static_cast<std::size_t>(call)];
+}
 
-void resetCallCounts() { callCounts.fill(0); }
+void resetCallCounts() {
+  callCounts.fill(0);
+}
 
 }  // namespace qv::host

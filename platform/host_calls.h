@@ -13,8 +13,25 @@
 namespace qv::host {
 
 enum class Call {
-  open, close, read, write, lseek, fstat, stat, access, ftruncate, unlink, rename,
-  opendir, readdir, closedir, lockDirectory, spawn, waitpid, exec, count
+  open,
+  close,
+  read,
+  write,
+  lseek,
+  fstat,
+  stat,
+  access,
+  ftruncate,
+  unlink,
+  rename,
+  opendir,
+  readdir,
+  closedir,
+  lockDirectory,
+  spawn,
+  waitpid,
+  exec,
+  count
 };
 
 int open(const char* path, int flags, mode_t mode = 0);
@@ -64,8 +81,7 @@ void setFileOperationHook(void (*hook)());
 /// RAII form of injectFault; the real calls come back in the destructor.
 class ScopedHostFault {
  public:
-  ScopedHostFault(Call call, int nth, int hostErrno, bool persistent = true)
-      : call_(call) {
+  ScopedHostFault(Call call, int nth, int hostErrno, bool persistent = true) : call_(call) {
     injectFault(call, nth, hostErrno, persistent);
   }
   ~ScopedHostFault() { clearFaults(); }

@@ -125,7 +125,9 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
   stamp(found->second, directoryPath);
 }
 
-void forgetDirectoryListings() { listings.clear(); }
+void forgetDirectoryListings() {
+  listings.clear();
+}
 
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {
   DIR* dir = host::opendir(directoryPath.c_str());

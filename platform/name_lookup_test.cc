@@ -11,8 +11,8 @@
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/host_calls.h"
-#include "platform/testing/temp_tree.h"
 #include "platform/text.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

@@ -22,8 +22,7 @@ void beep();
 /// looked at. 5 without COMSPEC, 53 when it cannot be found, 7 without memory.
 void runCommand(std::string_view command, const Where& where = Where::current());
 /// Closes all files and replaces the process with "COMSPEC /C command".
-[[noreturn]] void handOffToCommand(std::string_view command,
-                                   const Where& where = Where::current());
+[[noreturn]] void handOffToCommand(std::string_view command, const Where& where = Where::current());
 /// Closes all files and ends the run with the exit status.
 [[noreturn]] void endRun(int exitStatus);
 

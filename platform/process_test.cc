@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/host_calls.h"
 #include "platform/setup.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

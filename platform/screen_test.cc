@@ -6,7 +6,7 @@
 
 #include "platform/host_calls.h"
 #include "platform/setup.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

@@ -26,8 +26,7 @@ std::string variable(const char* name) {
 
 // The host names of `path` below `root`, when `root` is `path` or one of its
 // ancestors.
-bool namesBelow(const std::string& root, const std::string& path,
-                std::vector<std::string>& names) {
+bool namesBelow(const std::string& root, const std::string& path, std::vector<std::string>& names) {
   if (root == "/") {
     if (path.empty() || path[0] != '/') return false;
   } else if (path.compare(0, root.size(), root) != 0 ||
@@ -93,8 +92,8 @@ void startPlatform(const PlatformSetup& setup) {
     if (root.empty()) continue;
     std::string hostRoot = canonical(root);
     if (hostRoot.empty())
-      throw HostSetupError(std::string("drive ") + char('A' + drive) + ": names no directory: " +
-                           root);
+      throw HostSetupError(std::string("drive ") + char('A' + drive) +
+                           ": names no directory: " + root);
     Drive entry{hostRoot, {}};
     std::vector<std::string> names;
     if (!start.empty() && namesBelow(hostRoot, start, names) &&
@@ -117,6 +116,8 @@ void startPlatform(const PlatformSetup& setup) {
   platformState() = std::move(state);
 }
 
-const PlatformSetup& platformSetup() { return platformState().setup; }
+const PlatformSetup& platformSetup() {
+  return platformState().setup;
+}
 
 }  // namespace qv

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/dos_fs.h"
-#include "platform/testing/temp_tree.h"
 #include "platform/text.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

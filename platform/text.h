@@ -28,8 +28,8 @@ std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
 std::string repeatChar(long n, std::string_view text, const Where& where = Where::current());
 std::string charText(int code, const Where& where = Where::current());
-std::string replaceAll(std::string_view text, std::string_view search,
-                       std::string_view replacement, const Where& where = Where::current());
+std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
+                       const Where& where = Where::current());
 /// Sign position (space or "-") and the digits; `digits` is 7 or 15.
 std::string numberText(double number, int digits);
 bool compareText(std::string_view a, std::string_view b);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/file_numbers.h"
+#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {

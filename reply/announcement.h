@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "config/settings.h"
-#include "driver/run_context.h"
+#include "board/settings.h"
+#include "core/run_context.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/program_run.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

@@ -1,61 +1,11 @@
 #include "reply/packing.h"
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "driver/file_numbers.h"
+#include "core/file_numbers.h"
 #include "platform/primitives.h"
-#include "reply/work_files.h"
 
 namespace qv {
-namespace {
-
-// A move to another drive is a copy and a delete, which no host can make
-// one step. While it lasts, this note names it, so that the next run finishes
-// what a run stopped dead between the two left as two copies. It lies in the
-// start directory: any name can arrive in the inbound directory, and a note
-// there could be forged to move other files.
-constexpr const char* kMoveNote = "QUORVANE.MOV";
-// The copy is made under this name in the target directory and takes the
-// file's own name only when whole, so that a copy cut short by a full disk
-// or a stop never bears it, and an older file of that name stays until then.
-constexpr const char* kCopyName = "QUORVANE.CPY";
-
-// The note's three lines: the source's directory, its name, the target
-// directory; written in one piece.
-void noteMove(const std::string& notePath, const std::string& source,
-              std::string_view directory) {
-  openFile(notePath, FileMode::output, kMoveTargetFile);
-  writeText(kMoveTargetFile, currentDirectory() + "\r\n" + source + "\r\n" +
-                                 std::string(directory) + "\r\n");
-  closeFile(kMoveTargetFile);
-}
-
-void copyAcrossDrives(const std::string& notePath, const std::string& source,
-                      std::string_view directory) {
-  // A read-only source could be copied but not deleted, and would stay
-  // twice: opening it for appending, which changes nothing, refuses it (75)
-  // before anything is copied.
-  openFile(source, FileMode::append, kMoveSourceFile);
-  closeFile(kMoveSourceFile);
-  noteMove(notePath, source, directory);
-  const std::string copy = std::string(directory) + kCopyName;
-  deleteWhetherPresent(copy);
-  openFile(source, FileMode::binary, kMoveSourceFile);
-  openFile(copy, FileMode::binary, kMoveTargetFile);
-  copyInPieces(kMoveSourceFile, kMoveTargetFile, fileLength(kMoveSourceFile));
-  closeFile(kMoveTargetFile);
-  closeFile(kMoveSourceFile);
-  const std::string target = std::string(directory) + source;
-  deleteWhetherPresent(target);
-  renameFile(copy, target);
-  deleteMatching(source);
-  deleteMatching(notePath);
-}
-
-}  // namespace
 
 void packReply(const Settings& settings) {
   if (settings.BBSID.empty()) return;
@@ -66,47 +16,6 @@ void packReply(const Settings& settings) {
   if (!hasContentElseDelete(messageFile, kPresenceFile)) return;
   clearScreen();
   runCommand(settings.PACKER + " " + baseName + ".REP " + messageFile + " >NUL");
-}
-
-void moveIntoDirectory(const RunContext& context, std::string_view fileName,
-                       std::string_view directory) {
-  const std::string source = trimRight(fileName);
-  if (!hasContentElseDelete(source, kPresenceFile)) return;
-  const std::string target = std::string(directory) + source;
-  // A file already in the directory stays where it is; deleting the "older"
-  // target would delete the file itself. The host paths tell it even when
-  // two drives share a root or the directory is spelt differently.
-  if (hostPathOf(source) == hostPathOf(target)) return;
-  const std::string currentDrive = currentDirectory().substr(0, 1);
-  const std::string targetDrive = upperCase(directory.substr(0, 1));
-  if (targetDrive == currentDrive) {
-    // An older target goes first, so that no byte of it survives.
-    deleteWhetherPresent(target);
-    renameFile(source, target);
-  } else {
-    copyAcrossDrives(startDirectoryFile(context, kMoveNote), source, directory);
-  }
-}
-
-void finishInterruptedMove(const RunContext& context) {
-  const std::string notePath = startDirectoryFile(context, kMoveNote);
-  if (findFirstFile(notePath).empty()) return;
-  openFile(notePath, FileMode::binary, kMoveSourceFile);
-  const std::string note =
-      readBytes(kMoveSourceFile, static_cast<std::size_t>(fileLength(kMoveSourceFile)));
-  closeFile(kMoveSourceFile);
-  std::vector<std::string> lines;
-  for (std::size_t from = 0, end; (end = note.find("\r\n", from)) != std::string::npos;
-       from = end + 2)
-    lines.push_back(note.substr(from, end - from));
-  // The note is written in one piece before the copy begins; one without its
-  // three lines was cut before anything was copied. A move from another
-  // directory waits for a run whose inbound directory that is.
-  if (lines.size() == 3 && lines[0] != currentDirectory()) return;
-  // Still there: the move is made again, from the start; gone: it was done.
-  if (lines.size() == 3 && !lines[1].empty() && !findFirstFile(lines[1]).empty())
-    moveIntoDirectory(context, lines[1], lines[2]);
-  deleteAnyMatching(notePath);
 }
 
 }  // namespace qv

@@ -1,33 +1,12 @@
-// Packing the reply packet and moving files between directories.
+// Packing the reply packet.
 #pragma once
 
-#include <string_view>
-
-#include "config/settings.h"
-#include "driver/run_context.h"
+#include "board/settings.h"
 
 namespace qv {
 
 /// Runs "PACKER BBSID.REP BBSID.MSG >NUL" through the command interpreter,
 /// the names in capitals, when BBSID is set and BBSID.MSG holds bytes.
 void packReply(const Settings& settings);
-
-/// Moves `fileName` (trailing blanks dropped) from the current directory into
-/// `directory` (ending with a backslash): rename on one drive, else a copy in
-/// pieces of at most 32,000 bytes and a delete; an older target is replaced
-/// whole. A missing or empty source places nothing (an empty one is deleted),
-/// and a file that already lies in `directory` stays as it is.
-/// Across drives a read-only source raises 75 before anything is copied; the
-/// copy is made as QUORVANE.CPY in `directory` and renamed when whole, and
-/// the move is noted in QUORVANE.MOV in the start directory until it is
-/// done (see finishInterruptedMove).
-void moveIntoDirectory(const RunContext& context, std::string_view fileName,
-                       std::string_view directory);
-
-/// Finishes the move across drives that a run stopped dead or failed part
-/// way left noted: when the note names the current directory, a file that is
-/// still there is moved again, and the note goes. Nothing when there is no
-/// note. Ends a directory search in progress.
-void finishInterruptedMove(const RunContext& context);
 
 }  // namespace qv

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/file_numbers.h"
+#include "core/file_numbers.h"
+#include "placement/copy_pieces.h"
 #include "platform/primitives.h"
 #include "reply/announcement.h"
-#include "reply/work_files.h"
 
 namespace qv {
 namespace {

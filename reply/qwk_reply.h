@@ -1,7 +1,7 @@
 // The QWK reply message file BBSID.MSG.
 #pragma once
 
-#include "config/settings.h"
+#include "board/settings.h"
 
 namespace qv {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/program_run.h"
-#include "platform/testing/temp_tree.h"
 #include "reply/announcement.h"
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

@@ -1,8 +1,8 @@
 #include "tic/announce.h"
 
-#include "driver/file_numbers.h"
+#include "board/passthrough.h"
+#include "core/file_numbers.h"
 #include "platform/primitives.h"
-#include "tic/passthrough.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/run_context.h"
+#include "core/run_context.h"
 #include "tic/receipt.h"
 #include "tic/ticket.h"
 

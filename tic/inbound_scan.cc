@@ -1,11 +1,11 @@
 #include "tic/inbound_scan.h"
 
-#include "driver/error_log.h"
-#include "driver/file_numbers.h"
+#include "board/passwords.h"
+#include "core/error_log.h"
+#include "core/file_numbers.h"
+#include "placement/moves.h"
 #include "platform/primitives.h"
-#include "reply/packing.h"
 #include "tic/announce.h"
-#include "tic/passwords.h"
 #include "tic/receipt.h"
 #include "tic/ticket.h"
 
@@ -95,7 +95,8 @@ void processTicket(const RunContext& context, const Settings& settings,
   // A directory of that name could never be received, and would end this
   // run and every later one at the size check.
   if (problem.empty() && isDirectory(reading.ticket.file)) problem = "File names a directory";
-  if (problem.empty()) problem = passwordProblem(passwords, reading.ticket);
+  if (problem.empty())
+    problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
     return;

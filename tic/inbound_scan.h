@@ -1,8 +1,8 @@
 // The inbound scan: every ticket in the inbound directory, one after another.
 #pragma once
 
-#include "config/settings.h"
-#include "driver/run_context.h"
+#include "board/settings.h"
+#include "core/run_context.h"
 
 namespace qv {
 

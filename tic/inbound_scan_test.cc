@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_status.h"
+#include "core/exit_status.h"
 #include "platform/primitives.h"
-#include "platform/testing/program_run.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {
@@ -240,9 +240,9 @@ TEST_F(InboundScanTest, FilesUnderRunFileNamesOrDirectoriesAreNeverTouched) {
   writeTicket("B.TIC", "Area NET_B\nFile QUORVANE.MOV\n");
   writeTicket("C.TIC", "Area NET_B\nFile SUB\n");
   scan();
-  EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/NET_A.BBS",
-                   "d/IN/QUORVANE.MOV"}),
-            tree_.files("d/IN"));
+  EXPECT_EQ(
+      (Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/NET_A.BBS", "d/IN/QUORVANE.MOV"}),
+      tree_.files("d/IN"));
   EXPECT_EQ("..\\SECRET.TXT\r\n", inbound("NET_A.BBS"));
   const std::string ownName = ": File has a name the run uses for its own files\n";
   EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.BAD" + ownName) + kStamp +

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "config/area_walk.h"
-#include "driver/file_numbers.h"
+#include "board/area_walk.h"
+#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "config/area_table.h"
-#include "driver/run_context.h"
+#include "board/area_table.h"
+#include "core/run_context.h"
 #include "tic/ticket.h"
 
 namespace qv {

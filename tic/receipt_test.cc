@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "board/passthrough.h"
 #include "platform/primitives.h"
-#include "platform/testing/program_run.h"
-#include "platform/testing/temp_tree.h"
-#include "tic/passthrough.h"
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "config/area_walk.h"
-#include "driver/file_numbers.h"
+#include "board/area_walk.h"
+#include "board/passthrough.h"
+#include "core/file_numbers.h"
+#include "placement/moves.h"
 #include "platform/primitives.h"
-#include "reply/packing.h"
-#include "tic/passthrough.h"
 
 namespace qv {
 namespace {
@@ -20,8 +20,7 @@ void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
 // The area's list in the inbound directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing.
-void placeAreaFiles(const RunContext& context, const AreaEntry& area,
-                    const std::string& SCANLIST) {
+void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std::string& SCANLIST) {
   const std::string listName = area.tag + ".BBS";
   if (!hasContentElseDelete(listName, kPresenceFile)) return;
   openFile(listName, FileMode::input, kAreaListFile);

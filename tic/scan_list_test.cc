@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/primitives.h"
-#include "platform/testing/program_run.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

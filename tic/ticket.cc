@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "driver/file_numbers.h"
+#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -64,7 +64,8 @@ bool isRunFileName(std::string_view name) {
   for (std::string_view runExtension : kRunExtensions)
     if (extension == runExtension) return true;
   // X.B01 to X.B99: further set-aside names.
-  return extension.size() == 3 && extension[0] == 'B' && std::isdigit(static_cast<unsigned char>(extension[1])) &&
+  return extension.size() == 3 && extension[0] == 'B' &&
+         std::isdigit(static_cast<unsigned char>(extension[1])) &&
          std::isdigit(static_cast<unsigned char>(extension[2]));
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/primitives.h"
-#include "platform/testing/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace qv {
 namespace {

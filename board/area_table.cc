@@ -1,0 +1,83 @@
+#include "board/area_table.h"
+
+#include "board/area_walk.h"
+#include "core/error_log.h"
+#include "core/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+[[noreturn]] void reportMissingTable(const RunContext& context) {
+  reportProblem(context, Problem{.consoleLines = {"QUORVANE.BBS is not in the current directory!",
+                                                  "Please correct this problem and try again."},
+                                 .logText = "No QUORVANE.BBS in current directory.",
+                                 .continuationLines = {},
+                                 .beep = true,
+                                 .pauseSeconds = 5,
+                                 .restoreStartDirectory = false});
+}
+
+// The only report without a beep.
+[[noreturn]] void reportImproperLine(const RunContext& context) {
+  reportProblem(
+      context,
+      Problem{.consoleLines = {"Your QUORVANE.BBS must have exactly four parameters for each line.",
+                               "Please correct this problem and try again."},
+              .logText = "QUORVANE.BBS contains improper parameters.",
+              .continuationLines =
+                  {" The four parameters are (1) File Area (2) Description (3) Target Directory",
+                   " and (4) Makewild File Area Number. See the example below.",
+                   " KRS_WC3 VUDIV_Wildcat_Utilities C:\\WC30\\KRSWC3\\ 35"},
+              .beep = false,
+              .pauseSeconds = 5,
+              .restoreStartDirectory = false});
+}
+
+// Entering the directory proves it exists (76 otherwise); the list an earlier
+// run left there is removed so that the batch job never imports it twice.
+void probeTargetDirectory(const RunContext& context, const AreaEntry& area) {
+  const std::string path = targetDirectoryPath(area);
+  const std::string startDrive(1, context.startDrive);
+  const bool otherDrive = upperCase(leftPart(path, 1)) != startDrive;
+  if (otherDrive) changeDrive(path);
+  changeDirectory(path);
+  // Made and deleted, not only deleted when there: the open also proves that
+  // the tag makes a file name and that the list can be written there.
+  const std::string listName = area.tag + ".BBS";
+  openFile(listName, FileMode::binary, kPresenceFile);
+  closeFile(kPresenceFile);
+  deleteMatching(listName);
+  if (otherDrive) changeDrive(startDrive);
+  changeDirectory(context.startDirectory);
+}
+
+}  // namespace
+
+std::vector<std::string> splitWords(std::string_view line, int maxWords, char separator) {
+  std::vector<std::string> words;
+  bool inWord = false;
+  for (char c : line) {
+    if (c == separator) {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      if (static_cast<int>(words.size()) == maxWords) break;
+      words.emplace_back();
+      inWord = true;
+    }
+    words.back() += c;
+  }
+  return words;
+}
+
+void checkAreaTable(const RunContext& context) {
+  if (!hasContentElseDelete(areaTablePath(context), kPresenceFile)) reportMissingTable(context);
+  forEachAreaLine(context, [&](const std::vector<std::string>& words) {
+    if (words.size() != 4) reportImproperLine(context);
+    probeTargetDirectory(context, areaEntryFromWords(words));
+  });
+}
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+#include "board/area_walk.h"
+
+#include "core/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+
+std::string areaTablePath(const RunContext& context) {
+  return startDirectoryFile(context, kAreaTableName);
+}
+
+bool isSkippedTableLine(std::string_view line) {
+  return line.empty() || line.front() == ';';
+}
+
+AreaEntry areaEntryFromWords(const std::vector<std::string>& words) {
+  auto word = [&](std::size_t number) {
+    return number <= words.size() ? words[number - 1] : std::string();
+  };
+  return AreaEntry{word(1), word(2), word(3), word(4)};
+}
+
+std::string targetDirectoryPath(const AreaEntry& area) {
+  const std::string& target = area.targetDirectory;
+  std::string path = leftPart(target, static_cast<long>(target.size()) - 1);
+  if (path.size() == 2 && path[1] == ':') return target;
+  return path;
+}
+
+void forEachAreaLine(const RunContext& context,
+                     const std::function<void(const std::vector<std::string>& words)>& visit) {
+  openFile(areaTablePath(context), FileMode::input, kAreaTableFile);
+  while (!endOfFile(kAreaTableFile)) {
+    const std::string line = readLine(kAreaTableFile);
+    if (isSkippedTableLine(line)) continue;
+    visit(splitWords(line, 10, ' '));
+  }
+  closeFile(kAreaTableFile);
+}
+
+void forEachArea(const RunContext& context,
+                 const std::function<void(const AreaEntry& area)>& visit) {
+  forEachAreaLine(context,
+                  [&](const std::vector<std::string>& words) { visit(areaEntryFromWords(words)); });
+}
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+// How every reader of the area table QUORVANE.BBS finds it, walks its areas
+// and enters an area's target directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/area_table.h"
+#include "core/run_context.h"
+
+namespace qv {
+
+inline constexpr const char* kAreaTableName = "QUORVANE.BBS";
+
+/// The table's full path: the start directory and QUORVANE.BBS joined by one
+/// backslash, none at a drive's root. Reaches the table from any current
+/// directory.
+std::string areaTablePath(const RunContext& context);
+
+/// True for the lines the check and the area walk pass over: an empty line
+/// and one whose very first character is ";". An indented ";" is no comment.
+bool isSkippedTableLine(std::string_view line);
+
+/// Words 1 to 4 of a split line as an area; missing words stay empty.
+AreaEntry areaEntryFromWords(const std::vector<std::string>& words);
+
+/// The directory to enter for an area: its target directory without the
+/// closing backslash. A drive's root ("C:\") is kept whole, since cutting it
+/// to "C:" would name the drive's current directory instead of its root.
+/// A one-character target gives empty text.
+std::string targetDirectoryPath(const AreaEntry& area);
+
+/// Opens the table by its full path under kAreaTableFile, splits every line
+/// that isSkippedTableLine passes (splitWords, 10 words, a space) and hands
+/// the words to `visit` in file order, then closes the table. A missing
+/// table raises 53. `visit` may change drives and directories.
+void forEachAreaLine(const RunContext& context,
+                     const std::function<void(const std::vector<std::string>& words)>& visit);
+
+/// forEachAreaLine with each line's words taken as an AreaEntry.
+void forEachArea(const RunContext& context,
+                 const std::function<void(const AreaEntry& area)>& visit);
+
+}  // namespace qv

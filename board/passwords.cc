@@ -1,0 +1,44 @@
+#include "board/passwords.h"
+
+#include "board/area_table.h"
+#include "core/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kPasswordTableName = "QUORVANE.PWD";
+
+}  // namespace
+
+PasswordTable readPasswordTable(const RunContext& context) {
+  PasswordTable table;
+  const std::string path = startDirectoryFile(context, kPasswordTableName);
+  // Asked by search rather than by the binary open, which would leave an
+  // empty table behind; an empty table that the operator made stays and
+  // lets no ticket through.
+  if (findFirstFile(path).empty()) return table;
+  table.present = true;
+  openFile(path, FileMode::input, kPasswordTableFile);
+  while (!endOfFile(kPasswordTableFile)) {
+    const std::string line = readLine(kPasswordTableFile);
+    if (line.empty() || line.front() == ';') continue;
+    const std::vector<std::string> words = splitWords(line, 10, ' ');
+    if (words.size() == 2) table.links.push_back({words[0], words[1]});
+  }
+  closeFile(kPasswordTableFile);
+  return table;
+}
+
+std::string passwordProblem(const PasswordTable& table, const std::string& from,
+                            const std::string& password) {
+  if (!table.present) return {};
+  for (const LinkPassword& link : table.links) {
+    if (upperCase(link.address) != upperCase(from)) continue;
+    if (upperCase(link.password) == upperCase(password)) return {};
+    return "wrong password";
+  }
+  return "sender not in QUORVANE.PWD";
+}
+
+}  // namespace qv

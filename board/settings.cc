@@ -1,0 +1,111 @@
+#include "board/settings.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/error_log.h"
+#include "core/file_numbers.h"
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kSettingsName = "QUORVANE.CFG";
+
+struct SettingKey {
+  const char* name;
+  std::string Settings::*field;
+};
+
+// The keys in the order they are recognised.
+constexpr SettingKey kSettingKeys[] = {
+    {"BBSID", &Settings::BBSID},       {"UPLOADER", &Settings::UPLOADER},
+    {"REPLY", &Settings::REPLY},       {"SUBJECT", &Settings::SUBJECT},
+    {"CONF", &Settings::CONF},         {"HEADER", &Settings::HEADER},
+    {"CLOSER", &Settings::CLOSER},     {"TAGLINE", &Settings::TAGLINE},
+    {"PACKER", &Settings::PACKER},     {"INBOUND", &Settings::INBOUND},
+    {"QWKDIR", &Settings::QWKDIR},     {"WCDIR", &Settings::WCDIR},
+    {"SCANLIST", &Settings::SCANLIST}, {"REPORT", &Settings::REPORT},
+    {"BULL", &Settings::BULL},
+};
+
+[[noreturn]] void reportMissingSettings(const RunContext& context) {
+  reportProblem(context, Problem{.consoleLines = {"QUORVANE.CFG is not in the current directory.",
+                                                  "Please correct this problem and try again."},
+                                 .logText = "No QUORVANE.CFG in current directory.",
+                                 .continuationLines = {},
+                                 .beep = true,
+                                 .pauseSeconds = 5,
+                                 .restoreStartDirectory = false});
+}
+
+// Nothing around the key is trimmed: "BBSID =x" names no setting and is
+// passed over like any unknown key, as is a line that starts with "=".
+void storeSetting(Settings& settings, const std::string& line) {
+  const long equals = findText(1, line, "=");
+  if (equals == 0)
+    raise(kIllegalCall, Where::current(), "QUORVANE.CFG line without \"=\": " + line);
+  const std::string key = upperCase(leftPart(line, equals - 1));
+  for (const SettingKey& known : kSettingKeys) {
+    if (compareText(key, known.name)) {
+      settings.*known.field = midPart(line, equals + 1);
+      return;
+    }
+  }
+}
+
+[[noreturn]] void reportImproper(const RunContext& context, std::string_view key) {
+  const std::string name(key);
+  reportProblem(context, Problem{.consoleLines = {"Improper " + name + " variable.",
+                                                  "Please correct this problem and try again."},
+                                 .logText = "Improper " + name + " variable in QUORVANE.CFG",
+                                 .continuationLines = {},
+                                 .beep = true,
+                                 .pauseSeconds = 5,
+                                 .restoreStartDirectory = false});
+}
+
+// An optional value that is missing or too long is replaced whole, never cut.
+void defaultUnlessFits(std::string& value, std::size_t limit, const char* fallback) {
+  if (value.empty() || value.size() > limit) value = fallback;
+}
+
+}  // namespace
+
+Settings readSettings(const RunContext& context) {
+  if (!hasContentElseDelete(kSettingsName, kPresenceFile)) reportMissingSettings(context);
+  Settings settings;
+  openFile(kSettingsName, FileMode::input, kSettingsFile);
+  while (!endOfFile(kSettingsFile)) {
+    const std::string line = readLine(kSettingsFile);
+    if (line.empty() || line.front() == ';') continue;
+    storeSetting(settings, line);
+  }
+  closeFile(kSettingsFile);
+  return settings;
+}
+
+void validateSettings(const RunContext& context, Settings& settings) {
+  if (settings.BBSID.size() > 8) reportImproper(context, "BBSID");
+  defaultUnlessFits(settings.UPLOADER, 25, "SYSOP");
+  defaultUnlessFits(settings.REPLY, 25, "ALL");
+  defaultUnlessFits(settings.SUBJECT, 25, "New Files!");
+  if (settings.BBSID.empty())
+    settings.CONF.clear();
+  else if (settings.CONF.empty() || settings.CONF.size() > 7)
+    reportImproper(context, "CONF");
+  defaultUnlessFits(settings.HEADER, 65, "The following files have been received:");
+  defaultUnlessFits(settings.CLOSER, 65, "Now available for download from this BBS.");
+  defaultUnlessFits(settings.TAGLINE, 60, "The simple TIC processor for Wildcat!");
+  if (settings.PACKER.empty()) settings.PACKER = "PKZIP";
+  if (settings.INBOUND.empty()) reportImproper(context, "INBOUND");
+  if (settings.BBSID.empty())
+    settings.QWKDIR.clear();
+  else if (settings.QWKDIR.empty())
+    reportImproper(context, "QWKDIR");
+  if (settings.WCDIR.empty()) reportImproper(context, "WCDIR");
+  if (settings.SCANLIST.empty()) settings.SCANLIST = settings.WCDIR + "\\RUNLATER.TXT";
+  if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, "QUORVANE.LOG");
+}
+
+}  // namespace qv

@@ -1,0 +1,86 @@
+#include "interpreter/child_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "platform/dos_error.h"
+#include "platform/dos_fs.h"
+#include "platform/host_calls.h"
+#include "platform/name_lookup.h"
+
+extern char** environ;
+
+namespace qv::qvcmd {
+namespace {
+
+// The host seam's spawn keeps the standard output; a redirected program needs
+// `outputFd` as its standard output instead. Returns 0 or an errno.
+int spawnWithOutput(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
+                    int outputFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+  posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
+  int result = ::posix_spawn(pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+// Opens the file the program's standard output goes to; `fd` stays -1 for the
+// console, which the program inherits. False when the file cannot be made.
+bool openOutput(const Redirection& output, int& fd) {
+  fd = -1;
+  if (output.target == Redirection::Target::console) return true;
+  std::string hostPath = "/dev/null";
+  if (output.target == Redirection::Target::file) {
+    try {
+      hostPath = hostPathOf(output.dosPath);
+    } catch (const DosError&) {
+      return false;
+    }
+  }
+  int flags = O_WRONLY | O_CREAT | (output.append ? O_APPEND : O_TRUNC);
+  fd = qv::host::open(hostPath.c_str(), flags, 0666);
+  return fd >= 0;
+}
+
+}  // namespace
+
+ProgramRun runHostProgram(const std::string& hostPath, std::vector<std::string> argv,
+                          const Redirection& output) {
+  ProgramRun run;
+  std::vector<char*> argPointers;
+  for (std::string& text : argv) argPointers.push_back(text.data());
+  argPointers.push_back(nullptr);
+  std::string hostDirectory = hostPathOf(currentDirectory());
+
+  int outputFd;
+  if (!openOutput(output, outputFd)) {
+    run.outcome = ProgramRun::Outcome::outputNotMade;
+    return run;
+  }
+  pid_t pid;
+  int failure = outputFd < 0 ? qv::host::spawn(&pid, hostPath.c_str(), argPointers.data(),
+                                               hostDirectory.c_str())
+                             : spawnWithOutput(&pid, hostPath.c_str(), argPointers.data(),
+                                               hostDirectory.c_str(), outputFd);
+  if (outputFd >= 0) qv::host::close(outputFd);
+  if (failure == 0) {
+    int status = 0;
+    if (qv::host::waitpid(pid, &status, 0) < 0) {
+      int cause = errno;
+      raise(errorNumberFromErrno(cause), Where::current(), "wait for " + hostPath, cause);
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    run.outcome = ProgramRun::Outcome::notStarted;
+  }
+  // The program, or the redirection, may have made, removed or renamed anything.
+  forgetDirectoryListings();
+  return run;
+}
+
+}  // namespace qv::qvcmd

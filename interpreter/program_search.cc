@@ -1,0 +1,97 @@
+#include "interpreter/program_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/dos_error.h"
+#include "platform/dos_fs.h"
+#include "platform/dos_path.h"
+#include "platform/host_calls.h"
+#include "platform/setup.h"
+#include "platform/text.h"
+
+namespace qv::qvcmd {
+namespace {
+
+bool isNormalFile(const std::string& hostPath) {
+  struct ::stat info;
+  return qv::host::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isExecutableFile(const std::string& hostPath) {
+  return isNormalFile(hostPath) && qv::host::access(hostPath.c_str(), X_OK) == 0;
+}
+
+bool endsWithBat(const std::string& name) {
+  return name.size() >= 4 && upperCaseAscii(name.substr(name.size() - 4)) == ".BAT";
+}
+
+// The host file a DOS path reaches; empty when its directory is missing or the
+// name cannot be a DOS name.
+std::string hostFileOf(const std::string& dosPath) {
+  try {
+    return hostPathOf(dosPath);
+  } catch (const DosError&) {
+    return {};
+  }
+}
+
+// An executable of that name in a directory of the host PATH, found the way
+// the drives' names are: without regard to case.
+std::string searchHostPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string directory(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    if (directory.empty()) continue;
+    // The program starts in the DOS directory's host directory, so a PATH
+    // entry relative to where qvcmd started is made absolute.
+    if (directory[0] != '/') directory = platformSetup().startHostDirectory + "/" + directory;
+    std::string entry;
+    try {
+      entry = lookupEntry(directory, name, Where::current());
+    } catch (const DosError&) {
+      continue;  // a PATH entry that is missing or unreadable holds no program
+    }
+    if (entry.empty()) continue;
+    std::string hostPath = directory + "/" + entry;
+    if (isExecutableFile(hostPath)) return hostPath;
+  }
+  return {};
+}
+
+}  // namespace
+
+FoundCommand findCommand(const std::string& name) {
+  FoundCommand found;
+  if (endsWithBat(name)) {
+    if (isNormalFile(hostFileOf(name))) {
+      found.kind = FoundCommand::Kind::batch;
+      found.dosPath = name;
+    }
+    return found;
+  }
+  if (std::string hostPath = hostFileOf(name); isExecutableFile(hostPath)) {
+    found.kind = FoundCommand::Kind::program;
+    found.hostPath = hostPath;
+    return found;
+  }
+  if (isNormalFile(hostFileOf(name + ".BAT"))) {
+    found.kind = FoundCommand::Kind::batch;
+    found.dosPath = name + ".BAT";
+    return found;
+  }
+  if (name.find_first_of(":\\") != std::string::npos) return found;
+  if (std::string hostPath = searchHostPath(name); !hostPath.empty()) {
+    found.kind = FoundCommand::Kind::program;
+    found.hostPath = hostPath;
+  }
+  return found;
+}
+
+}  // namespace qv::qvcmd

@@ -1,0 +1,36 @@
+// qvcmd: the command interpreter of the host. Started as "qvcmd /C command",
+// it runs one DOS command line over the drives of QUORVANE_DRIVE_A..Z, as
+// quorvane's packer command and hand-off batch file need.
+#include <cstdio>
+#include <string>
+
+#include "interpreter/interpreter.h"
+#include "platform/dos_error.h"
+#include "platform/files.h"
+#include "platform/setup.h"
+#include "platform/text.h"
+
+int main(int argc, char** argv) {
+  using namespace qv::qvcmd;
+  if (argc < 2 || qv::upperCaseAscii(argv[1]) != "/C") {
+    std::fputs("usage: qvcmd /C command\n", stderr);
+    return kCommandRefused;
+  }
+  // The command comes as one argument from quorvane, but may come in words.
+  std::string command;
+  for (int i = 2; i < argc; ++i) command += (i > 2 ? " " : "") + std::string(argv[i]);
+  try {
+    qv::startPlatform(qv::setupFromEnvironment());
+  } catch (const qv::HostSetupError& problem) {
+    std::fprintf(stderr, "qvcmd: %s\n", problem.what());
+    return kHostSetupError;
+  }
+  try {
+    qv::openFile("CONS:", qv::FileMode::output, kConsoleFile);
+    return runCommandLine(command);
+  } catch (const qv::DosError& failure) {
+    std::fprintf(stderr, "qvcmd: %d %s: %s\n", failure.number(),
+                 std::string(qv::errorText(failure.number())).c_str(), failure.what());
+    return kInterpreterFailure;
+  }
+}

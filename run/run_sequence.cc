@@ -1,0 +1,95 @@
+#include "run/run_sequence.h"
+
+#include <cstdio>
+#include <new>
+
+#include "board/area_table.h"
+#include "board/settings.h"
+#include "core/banners.h"
+#include "core/error_log.h"
+#include "core/exit_status.h"
+#include "core/file_numbers.h"
+#include "handoff/handoff_batch.h"
+#include "placement/moves.h"
+#include "platform/primitives.h"
+#include "platform/run_lock.h"
+#include "reply/announcement.h"
+#include "reply/packing.h"
+#include "reply/qwk_reply.h"
+#include "tic/inbound_scan.h"
+#include "tic/scan_list.h"
+
+namespace qv {
+namespace {
+
+// A run whose tickets were all set aside leaves neither kind of work file.
+void deleteWorkFiles() {
+  deleteAnyMatching("*.MSG");
+  deleteAnyMatching("*.QVN");
+}
+
+// A second run over the same start directory would process the same tickets
+// and files as the first; it leaves everything to the run that holds it.
+void holdStartDirectory(const RunContext& context) {
+  if (holdCurrentDirectory()) return;
+  reportProblem(context, {{"Quorvane is already running in this directory."},
+                          "Another Quorvane run holds this directory; this run did nothing.",
+                          {},
+                          false,
+                          0,
+                          false});
+}
+
+void runSteps(const RunContext& context) {
+  holdStartDirectory(context);
+  prepareErrorLog(context);
+  checkAreaTable(context);
+  Settings settings = readSettings(context);
+  validateSettings(context, settings);
+  const std::string packetName = settings.BBSID + ".REP";
+  const std::string deliveredPacketPath = settings.QWKDIR + settings.BBSID + ".REP";
+  showOpeningBanner(context);
+  scanInbound(context, settings);
+  processScanList(context, settings.SCANLIST);
+  composeAnnouncement(context, settings);
+  writeQwkReply(settings);
+  showClosingBanner(context);
+  packReply(settings);
+  if (!settings.BBSID.empty()) moveIntoDirectory(context, packetName, settings.QWKDIR);
+  deleteWorkFiles();
+  // With a BBS ID the hand-off needs a packet of some length in the QWK
+  // directory; the test's own empty file does not stay.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath, kPresenceFile))
+    endRun(kNormalEnd);
+  writeHandoffBatch(context, settings);
+  endRun(kNormalEnd);
+}
+
+}  // namespace
+
+int runQuorvane() {
+  RunContext context;
+  try {
+    try {
+      context = recordRunContext();
+      runSteps(context);
+    } catch (const DosError& failure) {
+      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: %s\n", failure.number(),
+                   std::string(errorText(failure.number())).c_str(), failure.place(),
+                   failure.what());
+      handleFatalError(context, failure.number(), failure.place());
+    } catch (const std::bad_alloc&) {
+      handleFatalError(context, kOutOfMemory, 0);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "quorvane: internal failure: %s\n", failure.what());
+      handleFatalError(context, kInternalError, 0);
+    }
+  } catch (const RunEnded& end) {
+    closeAllFiles();
+    return end.exitStatus;
+  }
+  closeAllFiles();
+  return kNormalEnd;
+}
+
+}  // namespace qv

@@ -1,0 +1,173 @@
+// The board that the fault and interrupted-run tests run whole runs on, and
+// the checks that no received file was lost, doubled or damaged and that the
+// logs hold only whole entries.
+//
+// C:\BBS is the start directory, C:\IN the inbound one; area UTILS lies on
+// the same drive (C:\FILES\UTILS\, so its files move by rename), area NODES
+// on drive D: (D:\NODES\, so its files are copied and deleted). Four tickets,
+// a BBS ID, a bulletin and a packer stand-in that copies the message file to
+// the packet name. TOMCAT and WCFILE are not there: the batch job's
+// interpreter says so and goes on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
+
+namespace qv::testing {
+
+struct ReceivedFile {
+  std::string ticket;  // in the inbound directory, before its work name
+  std::string area;
+  std::string description;  // of the area, as the receipt log shows it
+  std::string name;
+  std::string bytes;
+  std::string areaDirectory;  // DOS, with its backslash
+  std::string hostDirectory;  // tree-relative
+};
+
+// BAR.TXT takes two pieces to copy across drives.
+inline std::string patternBytes(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+inline const std::vector<ReceivedFile>& receivedFiles() {
+  static const std::vector<ReceivedFile> files = {
+      {"A.TIC", "UTILS", "Utilities", "FOO.TXT", "foo bytes", "C:\\FILES\\UTILS\\",
+       "c/FILES/UTILS"},
+      {"B.TIC", "NODES", "Node Lists", "BAR.TXT", patternBytes(40000), "D:\\NODES\\", "d/NODES"},
+      {"C.TIC", "UTILS", "Utilities", "BAZ.TXT", "baz", "C:\\FILES\\UTILS\\", "c/FILES/UTILS"},
+      {"D.TIC", "NODES", "Node Lists", "QUX.TXT", "qux", "D:\\NODES\\", "d/NODES"},
+  };
+  return files;
+}
+
+inline const std::string kBoardSettings =
+    "BBSID=DEMOBBS\nCONF=1\nQWKDIR=C:\\WC\\QWK\\\nPACKER=pack\nINBOUND=C:\\IN\nWCDIR=C:\\WC\n"
+    "BULL=C:\\WC\\NEWFILES.BBS\n";
+
+using testing::kLogHeader;
+using testing::kStamp;
+
+/// Writes the board; `extraSettings` lines come after the board's own.
+inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "") {
+  tree.write("c/BBS/QUORVANE.CFG", dosText(kBoardSettings + extraSettings));
+  tree.write("c/BBS/QUORVANE.BBS", dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
+                                           "NODES Node_Lists D:\\NODES\\ 30\n"));
+  for (const char* directory : {"c/IN", "c/FILES/UTILS", "d/NODES", "c/WC/QWK"})
+    tree.makeDirectory(directory);
+  for (const ReceivedFile& file : receivedFiles()) {
+    tree.write("c/IN/" + file.ticket, dosText("Area " + file.area + "\nFile " + file.name +
+                                              "\nDesc " + file.name + " described\n"));
+    tree.write("c/IN/" + file.name, file.bytes);
+  }
+  tree.write("bin/pack", "#!/bin/sh\nexec cp \"$2\" \"$1\"\n");
+  std::filesystem::permissions(tree.path("bin/pack"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+}
+
+/// Runs `program` (quorvane or quorvane_interruptible) in C:\BBS with the
+/// packer stand-in on the PATH.
+inline ProgramResult runOnBoard(const ScopedTempTree& tree, const std::string& program,
+                                std::map<std::string, std::string> environment = {}) {
+  const char* path = std::getenv("PATH");
+  environment["PATH"] = tree.path("bin") + ":" + programDirectory() + ":" + (path ? path : "");
+  return runProgram(tree, "c/BBS", program, {}, environment);
+}
+
+/// What is wrong with the received files: each must exist exactly once on
+/// either drive, in the inbound directory or in its area's directory, with
+/// its bytes unchanged. Empty when all is well.
+inline std::vector<std::string> receivedFileProblems(const ScopedTempTree& tree) {
+  std::vector<std::string> everyFile = tree.files("c");
+  for (const std::string& file : tree.files("d")) everyFile.push_back(file);
+  std::vector<std::string> problems;
+  for (const ReceivedFile& received : receivedFiles()) {
+    std::vector<std::string> copies;
+    for (const std::string& file : everyFile) {
+      if (std::filesystem::path(file).filename() == received.name) copies.push_back(file);
+    }
+    const bool placedOrWaiting =
+        copies.size() == 1 && (copies[0] == "c/IN/" + received.name ||
+                               copies[0] == received.hostDirectory + "/" + received.name);
+    if (!placedOrWaiting) {
+      std::string where;
+      for (const std::string& copy : copies) where += " " + copy;
+      problems.push_back(received.name + " found " + std::to_string(copies.size()) +
+                         " times:" + where);
+    } else if (tree.read(copies[0]) != received.bytes) {
+      problems.push_back(received.name + " damaged in " + copies[0]);
+    }
+  }
+  return problems;
+}
+
+/// The work files of a move across drives that are still there: the note in
+/// the inbound directory and the copy under its work name.
+inline std::vector<std::string> moveWorkFilesLeft(const ScopedTempTree& tree) {
+  std::vector<std::string> everyFile = tree.files("c");
+  for (const std::string& file : tree.files("d")) everyFile.push_back(file);
+  std::vector<std::string> left;
+  for (const std::string& file : everyFile) {
+    const std::string name = std::filesystem::path(file).filename();
+    if (name == "QUORVANE.MOV" || name == "QUORVANE.CPY") left.push_back(file);
+  }
+  return left;
+}
+
+/// True when `text` is a sequence of the `pieces`, each whole.
+inline bool consistsOf(std::string_view text, const std::vector<std::string>& pieces) {
+  while (!text.empty()) {
+    auto piece = std::find_if(pieces.begin(), pieces.end(),
+                              [&](const std::string& p) { return text.starts_with(p); });
+    if (piece == pieces.end()) return false;
+    text.remove_prefix(piece->size());
+  }
+  return true;
+}
+
+/// The receipt-log entry of a received file.
+inline std::string receiptEntry(const ReceivedFile& file) {
+  return dosText("\n--- Quorvane 1.03\n    12-22-2026 at 10:30:45\n    Received file in Area " +
+                 file.area + " [" + file.description + "]\n    File: " + file.name + " (" +
+                 std::to_string(file.bytes.size()) + " bytes)\n    Desc: " + file.name +
+                 " described\n");
+}
+
+/// The explanation lines that follow a fatal entry for the numbers the board
+/// meets; every number without its own text gets the general one.
+inline std::string explanationOf(int errorNumber) {
+  if (errorNumber == 76)
+    return dosText(
+        " Quorvane cannot find a path you specified in QUORVANE.CFG or QUORVANE.BBS.\n"
+        " Please check your directories again.\n"
+        " You should also check your configuration file to make sure that you follow\n"
+        " the instructions on whether or not to terminate directory names with the '\\'\n"
+        " (backslash) character.\n");
+  return dosText(
+      " This program exited with an unexpected error. Please recheck your configuration\n"
+      " or contact the author if you need help.\n");
+}
+
+/// Whether `entry` is the fatal entry of `errorNumber` with its explanation:
+/// "Error <n> at address <place> " (the place belongs to the build).
+inline bool isFatalEntry(std::string_view entry, int errorNumber) {
+  const std::string head = kStamp + "Error " + std::to_string(errorNumber) + " at address ";
+  if (!entry.starts_with(head)) return false;
+  entry.remove_prefix(head.size());
+  const std::size_t digits = entry.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  entry.remove_prefix(digits);
+  return entry == " \r\n" + explanationOf(errorNumber);
+}
+
+}  // namespace qv::testing

@@ -1,0 +1,43 @@
+// Whole runs: the built program started in a temporary tree with the drive
+// variables, the fixed clock, no waits and the display into a file.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "testing/temp_tree.h"
+
+namespace qv::testing {
+
+struct ProgramResult {
+  int exitStatus = -1;
+  std::string console;  // standard output
+  std::string errors;   // standard error
+};
+
+/// The build directory, which holds the built quorvane and qvcmd.
+std::string programDirectory();
+/// The source tree (for bundled sample files).
+std::string sourceDirectory();
+
+/// Runs `program` ("quorvane" or "qvcmd", or a host path) with `arguments` in
+/// the host directory tree/<workRelative>, with QUORVANE_DRIVE_C=tree/c and
+/// QUORVANE_DRIVE_D=tree/d, QUORVANE_CLOCK, QUORVANE_NO_WAIT=1,
+/// QUORVANE_DISPLAY=tree/display, COMSPEC=qvcmd and PATH with the program
+/// directory first; `environment` adds or replaces variables (an empty value
+/// removes one).
+ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelative,
+                         const std::string& program = "quorvane",
+                         const std::vector<std::string>& arguments = {},
+                         const std::map<std::string, std::string>& environment = {});
+
+/// Text in DOS form: every "\n" of `lines` becomes CR LF.
+std::string dosText(std::string_view lines);
+
+/// The error log's header, as a run writes it into a missing or empty log.
+extern const std::string kLogHeader;
+/// The date and time that open every log entry under the test clock.
+extern const std::string kStamp;
+
+}  // namespace qv::testing

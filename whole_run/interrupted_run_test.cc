@@ -1,0 +1,94 @@
+// Runs stopped dead at every file-system operation in turn, as a crash or a
+// power cut would stop them, each followed by a fresh run on what was left:
+// no received file may be lost, doubled or damaged, no log may hold half an
+// entry, and no ticket may go without its file having been placed or left in
+// the inbound directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/fault_board.h"
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+using testing::receivedFiles;
+using testing::ScopedTempTree;
+
+constexpr int kStoppedDead = 99;
+
+// A log that no run got to create holds nothing.
+std::string logText(const ScopedTempTree& tree, const std::string& relative) {
+  return tree.exists(relative) ? tree.read(relative) : std::string();
+}
+
+// What is wrong with the board after the stopped run and the fresh one.
+std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExitStatus) {
+  std::vector<std::string> problems = testing::receivedFileProblems(tree);
+  for (const std::string& left : testing::moveWorkFilesLeft(tree))
+    problems.push_back(left + " left");
+  // A ticket gone from the inbound directory (its work name deleted at the
+  // end of a run) was processed: its receipt is in the log, and its file is
+  // placed or still waits, as above.
+  const std::string receiptLog = logText(tree, "c/BBS/QUORVANE.LOG");
+  std::vector<std::string> entries;
+  std::vector<std::string> scanListLines;
+  for (const testing::ReceivedFile& file : receivedFiles()) {
+    entries.push_back(testing::receiptEntry(file));
+    scanListLines.push_back(file.areaDirectory + file.name + "\r\n");
+    const std::string workName = file.ticket.substr(0, file.ticket.size() - 4) + ".QVN";
+    const bool ticketLeft = tree.exists("c/IN/" + file.ticket) || tree.exists("c/IN/" + workName);
+    if (!ticketLeft && receiptLog.find(testing::receiptEntry(file)) == std::string::npos)
+      problems.push_back(file.ticket + " gone without its receipt");
+    if (freshExitStatus == 0 && !tree.exists(file.hostDirectory + "/" + file.name))
+      problems.push_back(file.name + " not placed by a whole run");
+  }
+  if (!testing::consistsOf(receiptLog, entries)) problems.push_back("receipt log: " + receiptLog);
+  const std::string scanList = logText(tree, "c/WC/RUNLATER.TXT");
+  if (!testing::consistsOf(scanList, scanListLines)) problems.push_back("scan list: " + scanList);
+  // The fresh run writes the header into a log that the stopped one left
+  // empty; its only entry can be that it found no ticket.
+  const std::string errorLog = tree.read("c/BBS/QUORVANE.ERR");
+  if (!testing::consistsOf(
+          errorLog, {testing::kLogHeader, testing::kStamp + "No TIC files to process.\r\n"}) ||
+      !errorLog.starts_with(testing::kLogHeader))
+    problems.push_back("error log: " + errorLog);
+  return problems;
+}
+
+TEST(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntry) {
+  int failures = 0;
+  int stopAt = 1;
+  for (;; ++stopAt) {
+    ScopedTempTree tree;
+    testing::writeBoard(tree);
+    const testing::ProgramResult stopped = testing::runOnBoard(
+        tree, "quorvane_interruptible", {{"QUORVANE_STOP_AT", std::to_string(stopAt)}});
+    if (stopped.exitStatus != kStoppedDead) {
+      // The whole run needed fewer operations: every stop has been tried.
+      EXPECT_EQ(0, stopped.exitStatus) << stopped.errors;
+      EXPECT_EQ(std::vector<std::string>{}, problemsAfter(tree, stopped.exitStatus));
+      break;
+    }
+    const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane");
+    std::vector<std::string> problems = problemsAfter(tree, fresh.exitStatus);
+    // 0: the fresh run went to its end; 1: it found no ticket left.
+    if (fresh.exitStatus != 0 && fresh.exitStatus != 1)
+      problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus) + ": " +
+                         fresh.errors);
+    if (!problems.empty()) {
+      ADD_FAILURE() << "stopped before file-system operation " << stopAt << ":\n"
+                    << ::testing::PrintToString(problems);
+      if (++failures == 10) break;  // more would only repeat the finding
+    }
+  }
+  // A board of four tickets on two drives takes a good many operations; far
+  // fewer would mean the stop no longer counts them.
+  EXPECT_GT(stopAt, 500);
+}
+
+}  // namespace
+}  // namespace qv

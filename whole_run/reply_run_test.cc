@@ -1,0 +1,65 @@
+// Whole runs of the built program that end in a reply packet made by zip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "testing/program_run.h"
+#include "testing/temp_tree.h"
+
+namespace qv {
+namespace {
+
+using testing::dosText;
+
+std::string unpackedMessage(const std::string& packetPath) {
+  FILE* unzip = popen(("unzip -p '" + packetPath + "' MYBBS.MSG").c_str(), "r");
+  if (!unzip) return {};
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
+    bytes.append(buffer, got);
+  pclose(unzip);
+  return bytes;
+}
+
+TEST(ReplyRunTest, ThousandAnnouncedFilesArriveInOneValidMessage) {
+  testing::ScopedTempTree tree;
+  tree.write("c/BBS/QUORVANE.CFG", dosText("BBSID=MYBBS\n"
+                                           "CONF=1\n"
+                                           "PACKER=zip\n"
+                                           "INBOUND=C:\\IN\n"
+                                           "QWKDIR=C:\\QWK\\\n"
+                                           "WCDIR=C:\\WC\n"));
+  tree.write("c/BBS/QUORVANE.BBS", dosText("NET_A Net_files C:\\FILES\\ 12\n"));
+  for (const char* directory : {"c/IN", "c/QWK", "c/WC", "c/FILES", "d"})
+    tree.makeDirectory(directory);
+  constexpr int kTickets = 1000;
+  for (int i = 0; i < kTickets; ++i) {
+    const std::string name = "F" + std::to_string(10000 + i);
+    tree.write("c/IN/" + name + ".TIC",
+               dosText("Area NET_A\nFile " + name + ".ZIP\nDesc File number " + name + "\n"));
+    tree.write("c/IN/" + name + ".ZIP", "data of " + name);
+  }
+
+  const testing::ProgramResult result = testing::runProgram(tree, "c/BBS");
+  ASSERT_EQ(0, result.exitStatus) << result.errors;
+
+  const std::string message = unpackedMessage(tree.path("c/QWK/MYBBS.REP"));
+  ASSERT_GT(message.size(), 256u + 32768u);
+  ASSERT_EQ(0u, message.size() % 128);
+  EXPECT_EQ("MYBBS" + std::string(123, ' '), message.substr(0, 128));
+  const std::string blocks = std::to_string((message.size() - 128) / 128);
+  EXPECT_EQ(blocks + std::string(6 - blocks.size(), ' '), message.substr(128 + 116, 6));
+  const std::string text = message.substr(256);
+  // Four lines per entry but the first, which has no leading empty line, and
+  // the six lines of the frame; no line lost, none cut.
+  EXPECT_EQ(4 * kTickets - 1 + 6, std::count(text.begin(), text.end(), '\xE3'));
+  EXPECT_NE(std::string::npos, text.find(" File: F10999.ZIP"));
+  EXPECT_EQ(std::string::npos, text.find('\r'));
+  EXPECT_EQ(kTickets + 1, static_cast<int>(tree.files("c/FILES").size()));
+}
+
+}  // namespace
+}  // namespace qv
