@@ -1,7 +1,9 @@
 // qvcmd: the command interpreter of the host. Started as "qvcmd /C command",
 // it runs one DOS command line over the drives of QUORVANE_DRIVE_A..Z, as
-// quorvane's packer command and hand-off batch file need.
+// quorvane's packer command and hand-off batch file need. "qvcmd --version"
+// prints its name and version.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "interpreter/interpreter.h"
@@ -12,6 +14,10 @@
 
 int main(int argc, char** argv) {
   using namespace qv::qvcmd;
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("qvcmd " QUORVANE_VERSION);
+    return 0;
+  }
   if (argc < 2 || qv::upperCaseAscii(argv[1]) != "/C") {
     std::fputs("usage: qvcmd /C command\n", stderr);
     return kCommandRefused;

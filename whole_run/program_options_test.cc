@@ -1,0 +1,55 @@
+// The first arguments a Linux user tries: --version and --help only print;
+// every other argument list is an ordinary run, as a mail program's exec line
+// may pass tickets' names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/exit_status.h"
+#include "core/run_context.h"
+#include "testing/program_run.h"
+
+namespace qv {
+namespace {
+
+using testing::runProgram;
+using testing::ScopedTempTree;
+
+TEST(ProgramOptionsTest, VersionPrintsNameAndTheBannersVersion) {
+  const std::string version = RunContext{}.version;
+  for (const char* program : {"quorvane", "qvcmd"}) {
+    ScopedTempTree tree;
+    testing::ProgramResult result = runProgram(tree, "c", program, {"--version"});
+    EXPECT_EQ(0, result.exitStatus) << program;
+    EXPECT_EQ(std::string(program) + " " + version + "\n", result.console);
+    EXPECT_EQ("", result.errors);
+  }
+}
+
+TEST(ProgramOptionsTest, HelpNamesTheStartDirectoryTheVariablesAndTheManualAndTouchesNothing) {
+  ScopedTempTree tree;
+  tree.write("c/BBS/QUORVANE.CFG", "INBOUND=C:\\IN\r\n");
+  testing::ProgramResult result = runProgram(tree, "c/BBS", "quorvane", {"--help"});
+  EXPECT_EQ(kNormalEnd, result.exitStatus);
+  for (const char* part : {"QUORVANE.CFG", "QUORVANE_DRIVE_A", "COMSPEC", "man quorvane"})
+    EXPECT_NE(std::string::npos, result.console.find(part)) << part;
+  EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.CFG"}), tree.files("c"));
+}
+
+TEST(ProgramOptionsTest, AnyOtherArgumentsMakeAnOrdinaryRun) {
+  const std::vector<std::vector<std::string>> argumentLists = {
+      {}, {"QV000001.TIC", "qv000002.tic"}, {"--VERSION"}, {"-h"}, {"--help=all"}, {"x", "--help"}};
+  for (const auto& arguments : argumentLists) {
+    ScopedTempTree tree;
+    tree.makeDirectory("c/BBS");
+    testing::ProgramResult result = runProgram(tree, "c/BBS", "quorvane", arguments);
+    EXPECT_EQ(kProblemReported, result.exitStatus) << ::testing::PrintToString(arguments);
+    EXPECT_NE(std::string::npos,
+              result.console.find("QUORVANE.BBS is not in the current directory!"))
+        << ::testing::PrintToString(arguments);
+  }
+}
+
+}  // namespace
+}  // namespace qv
