@@ -2,7 +2,6 @@
 
 #include "board/area_walk.h"
 #include "core/error_log.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -45,8 +44,7 @@ void probeTargetDirectory(const RunContext& context, const AreaEntry& area) {
   // Made and deleted, not only deleted when there: the open also proves that
   // the tag makes a file name and that the list can be written there.
   const std::string listName = area.tag + ".BBS";
-  openFile(listName, FileMode::binary, kPresenceFile);
-  closeFile(kPresenceFile);
+  File::open(listName, FileMode::binary).close();
   deleteMatching(listName);
   if (otherDrive) changeDrive(startDrive);
   changeDirectory(context.startDirectory);
@@ -73,7 +71,7 @@ std::vector<std::string> splitWords(std::string_view line, int maxWords, char se
 }
 
 void checkAreaTable(const RunContext& context) {
-  if (!hasContentElseDelete(areaTablePath(context), kPresenceFile)) reportMissingTable(context);
+  if (!hasContentElseDelete(areaTablePath(context))) reportMissingTable(context);
   forEachAreaLine(context, [&](const std::vector<std::string>& words) {
     if (words.size() != 4) reportImproperLine(context);
     probeTargetDirectory(context, areaEntryFromWords(words));

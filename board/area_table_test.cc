@@ -8,7 +8,6 @@
 
 #include "board/area_walk.h"
 #include "core/exit_status.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -122,8 +121,6 @@ TEST_F(ConfigAreaTableTest, WalkSkipsCommentAndEmptyLinesFromAnyDirectory) {
                                       ";NOTE|Not_A_Comment|C:\\X\\|1", "NET|Net|D:\\NET\\|P"}),
             seen);
   EXPECT_EQ("D:\\ELSEWHERE", currentDirectory());
-  openFile("C:\\BBS\\QUORVANE.BBS", FileMode::input, kAreaTableFile);  // closed again: no 55
-  closeFile(kAreaTableFile);
 }
 
 TEST_F(ConfigAreaTableTest, CheckDeletesOldListsInEveryTargetAndReturnsToStart) {

@@ -1,6 +1,5 @@
 #include "board/area_walk.h"
 
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -29,13 +28,13 @@ std::string targetDirectoryPath(const AreaEntry& area) {
 
 void forEachAreaLine(const RunContext& context,
                      const std::function<void(const std::vector<std::string>& words)>& visit) {
-  openFile(areaTablePath(context), FileMode::input, kAreaTableFile);
-  while (!endOfFile(kAreaTableFile)) {
-    const std::string line = readLine(kAreaTableFile);
+  File table = File::open(areaTablePath(context), FileMode::input);
+  while (!table.atEnd()) {
+    const std::string line = table.readLine();
     if (isSkippedTableLine(line)) continue;
     visit(splitWords(line, 10, ' '));
   }
-  closeFile(kAreaTableFile);
+  table.close();
 }
 
 void forEachArea(const RunContext& context,

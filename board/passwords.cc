@@ -1,7 +1,6 @@
 #include "board/passwords.h"
 
 #include "board/area_table.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -19,14 +18,14 @@ PasswordTable readPasswordTable(const RunContext& context) {
   // lets no ticket through.
   if (findFirstFile(path).empty()) return table;
   table.present = true;
-  openFile(path, FileMode::input, kPasswordTableFile);
-  while (!endOfFile(kPasswordTableFile)) {
-    const std::string line = readLine(kPasswordTableFile);
+  File file = File::open(path, FileMode::input);
+  while (!file.atEnd()) {
+    const std::string line = file.readLine();
     if (line.empty() || line.front() == ';') continue;
     const std::vector<std::string> words = splitWords(line, 10, ' ');
     if (words.size() == 2) table.links.push_back({words[0], words[1]});
   }
-  closeFile(kPasswordTableFile);
+  file.close();
   return table;
 }
 

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/error_log.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -73,15 +72,15 @@ void defaultUnlessFits(std::string& value, std::size_t limit, const char* fallba
 }  // namespace
 
 Settings readSettings(const RunContext& context) {
-  if (!hasContentElseDelete(kSettingsName, kPresenceFile)) reportMissingSettings(context);
+  if (!hasContentElseDelete(kSettingsName)) reportMissingSettings(context);
   Settings settings;
-  openFile(kSettingsName, FileMode::input, kSettingsFile);
-  while (!endOfFile(kSettingsFile)) {
-    const std::string line = readLine(kSettingsFile);
+  File file = File::open(kSettingsName, FileMode::input);
+  while (!file.atEnd()) {
+    const std::string line = file.readLine();
     if (line.empty() || line.front() == ';') continue;
     storeSetting(settings, line);
   }
-  closeFile(kSettingsFile);
+  file.close();
   return settings;
 }
 

@@ -1,7 +1,6 @@
 #include "core/error_log.h"
 
 #include "core/exit_status.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -42,26 +41,25 @@ std::string stampedEntry(const std::string& text,
 }  // namespace
 
 void prepareErrorLog(const RunContext& context) {
-  if (presentLength(kErrorLogName, kErrorLogFile) != 0) return;
+  if (presentLength(kErrorLogName) != 0) return;
   // In one write: a log left with part of its header would keep it so.
-  openFile(kErrorLogName, FileMode::output, kErrorLogFile);
-  writeText(kErrorLogFile, context.productName + " " + context.version + " Error Logfile.\r\n" +
-                               "\r\n" + "Date        Time      Description\r\n" +
-                               std::string(79, '-') + "\r\n");
-  closeFile(kErrorLogFile);
+  File log = File::open(kErrorLogName, FileMode::output);
+  log.writeText(context.productName + " " + context.version + " Error Logfile.\r\n" + "\r\n" +
+                "Date        Time      Description\r\n" + std::string(79, '-') + "\r\n");
+  log.close();
 }
 
 void writeErrorEntry(const RunContext& context, const std::string& text,
                      const std::vector<std::string>& continuationLines) {
-  openFile(startDirectoryFile(context, kErrorLogName), FileMode::append, kErrorLogFile);
-  writeText(kErrorLogFile, stampedEntry(text, continuationLines));
-  closeFile(kErrorLogFile);
+  File log = File::open(startDirectoryFile(context, kErrorLogName), FileMode::append);
+  log.writeText(stampedEntry(text, continuationLines));
+  log.close();
 }
 
 void writeConsoleLines(const std::vector<std::string>& lines) {
-  openFile("CONS:", FileMode::output, kConsoleFile);
-  for (const std::string& line : lines) writeLine(kConsoleFile, line);
-  closeFile(kConsoleFile);
+  File console = File::open("CONS:", FileMode::output);
+  for (const std::string& line : lines) console.writeLine(line);
+  console.close();
 }
 
 void reportProblem(const RunContext& context, const Problem& problem) {
@@ -77,19 +75,16 @@ void reportProblem(const RunContext& context, const Problem& problem) {
 }
 
 void handleFatalError(const RunContext& context, int errorNumber, int errorPlace) {
-  // Whatever was open when the failure struck is of no more use; the log
-  // needs its number free.
-  closeAllFiles();
   // The explanation goes with the entry, before the display is told.
   try {
-    openFile(startDirectoryFile(context, kErrorLogName), FileMode::append, kErrorLogFile);
-    writeText(kErrorLogFile, stampedEntry("Error" + numberText(errorNumber, 7) + " at address" +
-                                              numberText(errorPlace, 15) + " ",
-                                          explanationOf(errorNumber)));
+    File log = File::open(startDirectoryFile(context, kErrorLogName), FileMode::append);
+    log.writeText(stampedEntry(
+        "Error" + numberText(errorNumber, 7) + " at address" + numberText(errorPlace, 15) + " ",
+        explanationOf(errorNumber)));
+    log.close();
   } catch (const DosError&) {
     // The log cannot take the entry; the display still tells, and the run ends.
   }
-  closeAllFiles();
   setScreenColours(7, 0);
   clearScreen();
   writeScreen("Quorvane has exited with an error. Please check your QUORVANE.ERR file.");

@@ -16,7 +16,6 @@
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
-#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/setup.h"
 
@@ -115,7 +114,6 @@ void runReader(const std::function<void()>& reader) {
   } catch (const RunEnded&) {
   }
   watching = false;
-  closeAllFiles();
   checkTreeTop();
 }
 

@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reading reading;
   fuzzing::runReader([&] {
     try {
-      openFile("LINES.TXT", FileMode::input, 1);
-      while (!endOfFile(1)) reading.lines.push_back(readLine(1));
-      closeFile(1);
+      File lines = File::open("LINES.TXT", FileMode::input);
+      while (!lines.atEnd()) reading.lines.push_back(lines.readLine());
+      lines.close();
     } catch (const DosError& error) {
       reading.error = error.number();
     }

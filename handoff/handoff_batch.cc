@@ -6,7 +6,6 @@
 #include "board/area_table.h"
 #include "board/area_walk.h"
 #include "board/passthrough.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -24,7 +23,7 @@ bool areaListHasContent(const AreaEntry& area, const std::string& WCDIR) {
   if (upperCase(directory.substr(0, 1)) != WCDIR.substr(0, 1)) changeDrive(directory);
   changeDirectory(directory);
   // The presence test creates a missing list; an empty one must not stay.
-  const bool hasContent = hasContentElseDelete(area.tag + ".BBS", kPresenceFile);
+  const bool hasContent = hasContentElseDelete(area.tag + ".BBS");
   enterWcdir(WCDIR);
   return hasContent;
 }
@@ -38,20 +37,20 @@ std::string wcfileLine(const AreaEntry& area, const Settings& settings) {
 
 void writeBatchFile(const RunContext& context, const Settings& settings) {
   enterWcdir(settings.WCDIR);
-  openFile(kBatchFileName, FileMode::output, kBatchFile);
-  writeLine(kBatchFile, "@echo off");
-  if (!settings.BBSID.empty()) writeLine(kBatchFile, "@TOMCAT " + settings.UPLOADER + " /U");
+  File batch = File::open(kBatchFileName, FileMode::output);
+  batch.writeLine("@echo off");
+  if (!settings.BBSID.empty()) batch.writeLine("@TOMCAT " + settings.UPLOADER + " /U");
   forEachArea(context, [&](const AreaEntry& area) {
     // A passthrough area's list stays where it is, but the file database
     // never hears of it.
     if (areaListHasContent(area, settings.WCDIR) && !isPassthrough(area))
-      writeLine(kBatchFile, wcfileLine(area, settings));
+      batch.writeLine(wcfileLine(area, settings));
   });
-  writeLine(kBatchFile, "@cls");
-  writeLine(kBatchFile, std::string("@") + context.startDrive + ":");
-  writeLine(kBatchFile, "@cd " + context.startDirectory);
-  writeLine(kBatchFile, "@exit");
-  closeFile(kBatchFile);
+  batch.writeLine("@cls");
+  batch.writeLine(std::string("@") + context.startDrive + ":");
+  batch.writeLine("@cd " + context.startDirectory);
+  batch.writeLine("@exit");
+  batch.close();
 }
 
 void writeHandoffBatch(const RunContext& context, const Settings& settings) {

@@ -22,7 +22,7 @@ struct LineResult {
 };
 
 void writeConsoleLine(std::string_view text) {
-  writeLine(kConsoleFile, text);
+  File::open("CONS:", FileMode::output).writeLine(text);
 }
 
 // A built-in's line of output, where the command line sends it.
@@ -31,18 +31,20 @@ int writeOutputLine(const Redirection& output, std::string_view text) {
     case Redirection::Target::nul:
       return kDone;
     case Redirection::Target::console:
-      writeLine(kConsoleFile, text);
+      writeConsoleLine(text);
       return kDone;
-    case Redirection::Target::file:
+    case Redirection::Target::file: {
+      File file;
       try {
-        openFile(output.dosPath, output.append ? FileMode::append : FileMode::output, kOutputFile);
+        file = File::open(output.dosPath, output.append ? FileMode::append : FileMode::output);
       } catch (const DosError&) {
         writeConsoleLine("File creation error");
         return kCommandRefused;
       }
-      writeLine(kOutputFile, text);
-      closeFile(kOutputFile);
+      file.writeLine(text);
+      file.close();
       return kDone;
+    }
   }
   return kDone;
 }
@@ -136,10 +138,10 @@ LineResult runLine(std::string_view text) {
 // Every line of a batch file, read before any of it runs. Lines end at CR
 // (an LF after it skipped) or at LF alone; Ctrl-Z ends the file.
 std::vector<std::string> readBatchLines(const std::string& dosPath) {
-  openFile(dosPath, FileMode::input, kBatchFile);
+  File batch = File::open(dosPath, FileMode::input);
   std::vector<std::string> lines;
-  while (!endOfFile(kBatchFile)) {
-    std::string text = readLine(kBatchFile);
+  while (!batch.atEnd()) {
+    std::string text = batch.readLine();
     for (std::size_t at = 0;;) {
       std::size_t lineFeed = text.find('\n', at);
       lines.push_back(text.substr(at, lineFeed - at));
@@ -147,7 +149,7 @@ std::vector<std::string> readBatchLines(const std::string& dosPath) {
       at = lineFeed + 1;
     }
   }
-  closeFile(kBatchFile);
+  batch.close();
   return lines;
 }
 

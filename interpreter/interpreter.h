@@ -6,11 +6,6 @@
 
 namespace qv::qvcmd {
 
-// File numbers of qvcmd's own file table.
-inline constexpr int kConsoleFile = 1;  // "CONS:", open for the whole run
-inline constexpr int kBatchFile = 2;    // open while a batch file is read
-inline constexpr int kOutputFile = 3;   // a built-in's redirected output
-
 // Exit statuses of qvcmd, beside the status of a program it ran.
 inline constexpr int kDone = 0;
 inline constexpr int kCommandRefused = 1;      // bad command, drive, directory or redirection
@@ -24,8 +19,7 @@ inline constexpr int kHostSetupError = 3;      // no usable drives or start dire
 /// rest. Messages ("Bad command or file name") go to the console, whatever
 /// the redirection. Returns the exit status: the program's own for a line
 /// that ran one, kCommandRefused for a line that could not run, kDone after
-/// a batch file, "exit" and the other built-ins. The console (kConsoleFile)
-/// must be open.
+/// a batch file, "exit" and the other built-ins.
 int runCommandLine(std::string_view line);
 
 }  // namespace qv::qvcmd

@@ -8,7 +8,6 @@
 
 #include "interpreter/interpreter.h"
 #include "platform/dos_error.h"
-#include "platform/files.h"
 #include "platform/setup.h"
 #include "platform/text.h"
 
@@ -32,7 +31,6 @@ int main(int argc, char** argv) {
     return kHostSetupError;
   }
   try {
-    qv::openFile("CONS:", qv::FileMode::output, kConsoleFile);
     return runCommandLine(command);
   } catch (const qv::DosError& failure) {
     std::fprintf(stderr, "qvcmd: %d %s: %s\n", failure.number(),

@@ -6,12 +6,12 @@
 
 namespace qv {
 
-void copyInPieces(int sourceFile, int targetFile, std::int64_t length) {
+void copyInPieces(File& source, File& target, std::int64_t length) {
   // Counting down the length taken at the start ends the copy even when the
   // source comes back short.
   for (std::int64_t remaining = length; remaining > 0; remaining -= kCopyPieceSize) {
     const auto pieceSize = static_cast<std::size_t>(std::min(remaining, kCopyPieceSize));
-    writeBytes(targetFile, readBytes(sourceFile, pieceSize));
+    target.writeBytes(source.readBytes(pieceSize));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_numbers.h"
 #include "placement/copy_pieces.h"
 #include "platform/primitives.h"
 
@@ -25,12 +24,10 @@ constexpr const char* kCopyName = "QUORVANE.CPY";
 
 // The note's three lines: the source's directory, its name, the target
 // directory; written in one piece.
-void noteMove(const std::string& notePath, const std::string& source,
-              std::string_view directory) {
-  openFile(notePath, FileMode::output, kMoveTargetFile);
-  writeText(kMoveTargetFile, currentDirectory() + "\r\n" + source + "\r\n" +
-                                 std::string(directory) + "\r\n");
-  closeFile(kMoveTargetFile);
+void noteMove(const std::string& notePath, const std::string& source, std::string_view directory) {
+  File note = File::open(notePath, FileMode::output);
+  note.writeText(currentDirectory() + "\r\n" + source + "\r\n" + std::string(directory) + "\r\n");
+  note.close();
 }
 
 void copyAcrossDrives(const std::string& notePath, const std::string& source,
@@ -38,16 +35,15 @@ void copyAcrossDrives(const std::string& notePath, const std::string& source,
   // A read-only source could be copied but not deleted, and would stay
   // twice: opening it for appending, which changes nothing, refuses it (75)
   // before anything is copied.
-  openFile(source, FileMode::append, kMoveSourceFile);
-  closeFile(kMoveSourceFile);
+  File::open(source, FileMode::append).close();
   noteMove(notePath, source, directory);
   const std::string copy = std::string(directory) + kCopyName;
   deleteWhetherPresent(copy);
-  openFile(source, FileMode::binary, kMoveSourceFile);
-  openFile(copy, FileMode::binary, kMoveTargetFile);
-  copyInPieces(kMoveSourceFile, kMoveTargetFile, fileLength(kMoveSourceFile));
-  closeFile(kMoveTargetFile);
-  closeFile(kMoveSourceFile);
+  File from = File::open(source, FileMode::binary);
+  File to = File::open(copy, FileMode::binary);
+  copyInPieces(from, to, from.length());
+  to.close();
+  from.close();
   const std::string target = std::string(directory) + source;
   deleteWhetherPresent(target);
   renameFile(copy, target);
@@ -60,7 +56,7 @@ void copyAcrossDrives(const std::string& notePath, const std::string& source,
 void moveIntoDirectory(const RunContext& context, std::string_view fileName,
                        std::string_view directory) {
   const std::string source = trimRight(fileName);
-  if (!hasContentElseDelete(source, kPresenceFile)) return;
+  if (!hasContentElseDelete(source)) return;
   const std::string target = std::string(directory) + source;
   // A file already in the directory stays where it is; deleting the "older"
   // target would delete the file itself. The host paths tell it even when
@@ -80,10 +76,9 @@ void moveIntoDirectory(const RunContext& context, std::string_view fileName,
 void finishInterruptedMove(const RunContext& context) {
   const std::string notePath = startDirectoryFile(context, kMoveNote);
   if (findFirstFile(notePath).empty()) return;
-  openFile(notePath, FileMode::binary, kMoveSourceFile);
-  const std::string note =
-      readBytes(kMoveSourceFile, static_cast<std::size_t>(fileLength(kMoveSourceFile)));
-  closeFile(kMoveSourceFile);
+  File noteFile = File::open(notePath, FileMode::binary);
+  const std::string note = noteFile.readBytes(static_cast<std::size_t>(noteFile.length()));
+  noteFile.close();
   std::vector<std::string> lines;
   for (std::size_t from = 0, end; (end = note.find("\r\n", from)) != std::string::npos;
        from = end + 2)

@@ -80,7 +80,6 @@ TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
       EXPECT_DOS_ERROR(moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\"), 61);
       EXPECT_EQ(1, lastPieceFails.hits());
     }
-    closeAllFiles();
     EXPECT_EQ(bytes, tree_.read("c/IN/BIG.DAT"));
     EXPECT_EQ(32000u * (c.pieces - 1), tree_.read("d/FILES/QUORVANE.CPY").size());
     EXPECT_EQ(older, tree_.exists("d/FILES/BIG.DAT"));

@@ -6,15 +6,15 @@
 
 namespace qv {
 
-std::int64_t presentLength(std::string_view name, int fileNumber, const Where& where) {
-  openFile(name, FileMode::binary, fileNumber, where);
-  const std::int64_t length = fileLength(fileNumber, where);
-  closeFile(fileNumber);
+std::int64_t presentLength(std::string_view name, const Where& where) {
+  File file = File::open(name, FileMode::binary, where);
+  const std::int64_t length = file.length(where);
+  file.close(where);
   return length;
 }
 
-bool hasContentElseDelete(std::string_view name, int fileNumber, const Where& where) {
-  if (presentLength(name, fileNumber, where) > 0) return true;
+bool hasContentElseDelete(std::string_view name, const Where& where) {
+  if (presentLength(name, where) > 0) return true;
   deleteMatching(name, where);
   return false;
 }

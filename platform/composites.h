@@ -9,16 +9,14 @@
 
 namespace qv {
 
-/// The presence test: opens `name` in mode binary under `fileNumber` (which
-/// creates a missing file with length 0), takes its length and closes it. A
+/// The presence test: opens `name` in mode binary (which creates a missing
+/// file with length 0), takes its length and closes it. A
 /// missing and an empty file alike give 0; the file then exists, empty.
-std::int64_t presentLength(std::string_view name, int fileNumber,
-                           const Where& where = Where::current());
+std::int64_t presentLength(std::string_view name, const Where& where = Where::current());
 
 /// The presence test for a file that must not stay behind missing or empty:
 /// true when it holds bytes; otherwise it is deleted.
-bool hasContentElseDelete(std::string_view name, int fileNumber,
-                          const Where& where = Where::current());
+bool hasContentElseDelete(std::string_view name, const Where& where = Where::current());
 
 /// Deletes the file `name` whether it exists or not. Nothing is created to
 /// find out (a stop in between would leave it behind), and a directory search

@@ -18,16 +18,13 @@ namespace {
 class DosFsTest : public testing::PlatformTest {
  protected:
   std::string readFile(std::string_view dosName) {
-    openFile(dosName, FileMode::input, 9);
-    std::string line = endOfFile(9) ? "" : readLine(9);
-    closeFile(9);
+    File file = File::open(dosName, FileMode::input);
+    std::string line = file.atEnd() ? "" : file.readLine();
+    file.close();
     return line;
   }
 
-  void createFile(std::string_view dosName) {
-    openFile(dosName, FileMode::output, 9);
-    closeFile(9);
-  }
+  void createFile(std::string_view dosName) { File::open(dosName, FileMode::output).close(); }
 
   // Every name of a search, from findFirstFile to the first empty text.
   std::vector<std::string> findAll(std::string_view mask) {
@@ -53,12 +50,12 @@ TEST_F(DosFsTest, MissingFileRaises53AndMissingDirectory76) {
     int number;
   };
   const MissingCase cases[] = {
-      {"open NOFILE.TXT", [] { openFile("NOFILE.TXT", FileMode::input, 1); }, 53},
-      {"open SUB\\NOFILE.TXT", [] { openFile("SUB\\NOFILE.TXT", FileMode::input, 1); }, 53},
-      {"open NODIR\\NOFILE.TXT", [] { openFile("NODIR\\NOFILE.TXT", FileMode::input, 1); }, 76},
-      {"open FILE.TXT\\X", [] { openFile("FILE.TXT\\X", FileMode::input, 1); }, 76},
-      {"create NODIR\\NEW.TXT", [] { openFile("NODIR\\NEW.TXT", FileMode::output, 1); }, 76},
-      {"create FILE.TXT\\X", [] { openFile("FILE.TXT\\X", FileMode::binary, 1); }, 76},
+      {"open NOFILE.TXT", [] { File::open("NOFILE.TXT", FileMode::input); }, 53},
+      {"open SUB\\NOFILE.TXT", [] { File::open("SUB\\NOFILE.TXT", FileMode::input); }, 53},
+      {"open NODIR\\NOFILE.TXT", [] { File::open("NODIR\\NOFILE.TXT", FileMode::input); }, 76},
+      {"open FILE.TXT\\X", [] { File::open("FILE.TXT\\X", FileMode::input); }, 76},
+      {"create NODIR\\NEW.TXT", [] { File::open("NODIR\\NEW.TXT", FileMode::output); }, 76},
+      {"create FILE.TXT\\X", [] { File::open("FILE.TXT\\X", FileMode::binary); }, 76},
       {"delete NOFILE.TXT", [] { deleteMatching("NOFILE.TXT"); }, 53},
       {"delete SUB", [] { deleteMatching("SUB"); }, 53},
       {"delete NODIR\\*.*", [] { deleteMatching("NODIR\\*.*"); }, 76},
@@ -89,9 +86,9 @@ TEST_F(DosFsTest, OpeningIgnoresLetterCase) {
   EXPECT_EQ("mixed", readFile("BBS\\SUB\\FILE.TXT"));
   EXPECT_EQ("mixed", readFile("c:\\bbs\\sub\\file.txt"));
   // Writing reaches the same host file; no second one in capitals appears.
-  openFile("README.TXT", FileMode::output, 1);
-  writeText(1, "new");
-  closeFile(1);
+  File file = File::open("README.TXT", FileMode::output);
+  file.writeText("new");
+  file.close();
   EXPECT_EQ("new", tree_.read("c/readme.txt"));
   EXPECT_EQ((Names{"c/bbs/Sub/File.Txt", "c/readme.txt"}), tree_.files());
 }
@@ -109,10 +106,10 @@ TEST_F(DosFsTest, CreatedNamesAreCapitals) {
   tree_.makeDirectory("c/sub");
   createFile("new.txt");
   createFile("sub\\Other.Dat");
-  openFile("bin.bin", FileMode::binary, 1);
-  closeFile(1);
-  openFile("app.log", FileMode::append, 1);
-  closeFile(1);
+  File file = File::open("bin.bin", FileMode::binary);
+  file.close();
+  file = File::open("app.log", FileMode::append);
+  file.close();
   renameFile("NEW.TXT", "sub\\moved.txt");
   EXPECT_EQ((Names{"c/APP.LOG", "c/BIN.BIN", "c/sub/MOVED.TXT", "c/sub/OTHER.DAT"}), tree_.files());
 }
@@ -187,8 +184,8 @@ TEST_F(DosFsTest, SearchIsUndisturbedByOtherOperations) {
   deleteMatching("C.TIC");
   EXPECT_EQ("D.TIC", findNextFile());
   createFile("AA.TIC");  // created during the search
-  openFile("SUB\\OTHER.TIC", FileMode::input, 1);
-  closeFile(1);
+  File file = File::open("SUB\\OTHER.TIC", FileMode::input);
+  file.close();
   deleteMatching("*.MSG");
   changeDirectory("SUB");
   EXPECT_EQ("E.TIC", findNextFile());
@@ -324,8 +321,8 @@ TEST_F(DosFsTest, DotDotStopsAtTheDriveRoot) {
   EXPECT_EQ("C:\\SUB", currentDirectory());
   createFile("C:\\..\\..\\X");
   createFile("..\\..\\..\\Y");
-  openFile("D:..\\..\\Z", FileMode::binary, 1);
-  closeFile(1);
+  File file = File::open("D:..\\..\\Z", FileMode::binary);
+  file.close();
   renameFile("C:\\X", "..\\..\\..\\..\\SUB\\..\\..\\W");
   EXPECT_EQ((Names{"c/W", "c/Y", "d/Z"}), tree_.files());
   struct ::stat outside;
@@ -336,11 +333,11 @@ TEST_F(DosFsTest, DotDotStopsAtTheDriveRoot) {
 TEST_F(DosFsTest, SlashInANameIsNoSeparator) {
   tree_.makeDirectory("c/SUB");
   tree_.write("c/OLD.TXT", "");
-  EXPECT_DOS_ERROR(openFile("SUB/NEW.TXT", FileMode::output, 1), 64);
-  EXPECT_DOS_ERROR(openFile("../../ESCAPE", FileMode::output, 1), 64);
-  EXPECT_DOS_ERROR(openFile("SUB/X\\NEW.TXT", FileMode::output, 1), 76);
-  EXPECT_DOS_ERROR(openFile("/etc/passwd", FileMode::input, 1), 64);
-  EXPECT_DOS_ERROR(openFile(std::string("NUL\0.TXT", 8), FileMode::output, 1), 64);
+  EXPECT_DOS_ERROR(File::open("SUB/NEW.TXT", FileMode::output), 64);
+  EXPECT_DOS_ERROR(File::open("../../ESCAPE", FileMode::output), 64);
+  EXPECT_DOS_ERROR(File::open("SUB/X\\NEW.TXT", FileMode::output), 76);
+  EXPECT_DOS_ERROR(File::open("/etc/passwd", FileMode::input), 64);
+  EXPECT_DOS_ERROR(File::open(std::string("NUL\0.TXT", 8), FileMode::output), 64);
   EXPECT_DOS_ERROR(renameFile("OLD.TXT", "SUB/NEW.TXT"), 64);
   EXPECT_DOS_ERROR(renameFile("OLD.TXT", "../NEW.TXT"), 64);
   EXPECT_DOS_ERROR(changeDirectory("SUB/.."), 76);
@@ -354,9 +351,9 @@ TEST_F(DosFsTest, ColonPastTheDriveIsInNoName) {
   // split at their last ":".
   tree_.makeDirectory("c/SUB");
   for (FileMode mode : {FileMode::output, FileMode::append, FileMode::binary})
-    EXPECT_DOS_ERROR(openFile("AB:CD.BBS", mode, 1), 64);
-  EXPECT_DOS_ERROR(openFile("C:\\SUB\\X:Y", FileMode::output, 1), 64);
-  EXPECT_DOS_ERROR(openFile("C:\\S:B\\X", FileMode::output, 1), 76);
+    EXPECT_DOS_ERROR(File::open("AB:CD.BBS", mode), 64);
+  EXPECT_DOS_ERROR(File::open("C:\\SUB\\X:Y", FileMode::output), 64);
+  EXPECT_DOS_ERROR(File::open("C:\\S:B\\X", FileMode::output), 76);
   EXPECT_DOS_ERROR(changeDirectory("C:\\SUB:"), 76);
   EXPECT_EQ(Names{}, tree_.files());
 }
@@ -364,8 +361,8 @@ TEST_F(DosFsTest, ColonPastTheDriveIsInNoName) {
 TEST_F(DosFsTest, NameTheHostCannotHoldRaises64) {
   std::string longName(300, 'L');
   for (FileMode mode : {FileMode::output, FileMode::append, FileMode::binary}) {
-    EXPECT_DOS_ERROR(openFile(longName, mode, 1), 64);
-    EXPECT_DOS_ERROR(openFile("C:\\" + longName + ".TXT", mode, 1), 64);
+    EXPECT_DOS_ERROR(File::open(longName, mode), 64);
+    EXPECT_DOS_ERROR(File::open("C:\\" + longName + ".TXT", mode), 64);
   }
   EXPECT_EQ(Names{}, tree_.files());
 }

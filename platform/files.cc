@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
@@ -17,87 +17,8 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-struct OpenFile {
-  bool open = false;
-  bool console = false;
-  bool readOnly = false;
-  FileMode mode = FileMode::input;
-  int fd = -1;
-  std::string name;           // as given, for messages
-  std::int64_t position = 0;  // binary: where the next read or write happens
-  long column = 0;
-  bool shortRead = false;
-  // Mode input reads ahead; `buffer` holds the bytes from `bufferAt` on.
-  std::string buffer;
-  std::size_t bufferAt = 0;
-  bool hostEnd = false;
-};
-
-std::array<OpenFile, kLastFileNumber + 1> table;
-
-OpenFile& entryOf(int fileNumber, const Where& where) {
-  if (fileNumber < kFirstFileNumber || fileNumber > kLastFileNumber)
-    raise(kBadFileNumber, where, "file number " + std::to_string(fileNumber));
-  return table[static_cast<std::size_t>(fileNumber)];
-}
-
-OpenFile& openEntry(int fileNumber, const Where& where) {
-  OpenFile& file = entryOf(fileNumber, where);
-  if (!file.open)
-    raise(kBadFileNumber, where, "file number not open " + std::to_string(fileNumber));
-  return file;
-}
-
 [[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
   raise(errorNumberFromErrno(cause), where, what, cause);
-}
-
-// Every byte goes to the host before the call returns; a short write is a
-// full disk.
-void putBytes(OpenFile& file, std::string_view bytes, const Where& where) {
-  if (file.console) {
-    // The console never ends a run: with no standard output the text is lost.
-    while (!bytes.empty()) {
-      ssize_t put = host::write(1, bytes.data(), bytes.size());
-      if (put <= 0) break;
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return;
-  }
-  if (file.readOnly) raise(kPathFileAccessError, where, "write to read-only " + file.name);
-  while (!bytes.empty()) {
-    ssize_t put = host::write(file.fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      int cause = errno;
-      if (cause == EBADF) raise(kPathFileAccessError, where, "write to " + file.name, cause);
-      raiseHost(cause, where, "write " + file.name);
-    }
-    if (put == 0) raise(kDiskFull, where, "write " + file.name + ": nothing written");
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-    file.position += put;
-  }
-}
-
-void writeCounted(OpenFile& file, std::string_view bytes, const Where& where) {
-  putBytes(file, bytes, where);
-  file.column += static_cast<long>(bytes.size());
-}
-
-// Mode input: at least one unread byte in the buffer, unless the file ends.
-bool fillBuffer(OpenFile& file, const Where& where) {
-  if (file.bufferAt < file.buffer.size()) return true;
-  if (file.hostEnd) return false;
-  file.buffer.resize(kReadChunk);
-  ssize_t got = host::read(file.fd, file.buffer.data(), kReadChunk);
-  if (got < 0) {
-    int cause = errno;
-    file.buffer.clear();
-    raiseHost(cause, where, "read " + file.name);
-  }
-  file.buffer.resize(static_cast<std::size_t>(got));
-  file.bufferAt = 0;
-  if (got == 0) file.hostEnd = true;
-  return got > 0;
 }
 
 // Mode append: the first Ctrl-Z of the last 256 bytes, else the end.
@@ -119,29 +40,78 @@ std::int64_t appendOffset(int fd, const std::string& name, const Where& where) {
 
 }  // namespace
 
-void openFile(std::string_view name, FileMode mode, int fileNumber, const Where& where) {
-  OpenFile& file = entryOf(fileNumber, where);
-  if (file.open) raise(kFileAlreadyOpen, where, "file number already open");
+// Every byte goes to the host before the call returns; a short write is a
+// full disk.
+void File::putBytes(std::string_view bytes, const Where& where) {
+  if (console_) {
+    // The console never ends a run: with no standard output the text is lost.
+    while (!bytes.empty()) {
+      ssize_t put = host::write(1, bytes.data(), bytes.size());
+      if (put <= 0) break;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return;
+  }
+  if (readOnly_) raise(kPathFileAccessError, where, "write to read-only " + name_);
+  while (!bytes.empty()) {
+    ssize_t put = host::write(fd_, bytes.data(), bytes.size());
+    if (put < 0) {
+      int cause = errno;
+      if (cause == EBADF) raise(kPathFileAccessError, where, "write to " + name_, cause);
+      raiseHost(cause, where, "write " + name_);
+    }
+    if (put == 0) raise(kDiskFull, where, "write " + name_ + ": nothing written");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    position_ += put;
+  }
+}
+
+void File::writeCounted(std::string_view bytes, const Where& where) {
+  putBytes(bytes, where);
+  column_ += static_cast<long>(bytes.size());
+}
+
+// Mode input: at least one unread byte in the buffer, unless the file ends.
+bool File::fillBuffer(const Where& where) {
+  if (bufferAt_ < buffer_.size()) return true;
+  if (hostEnd_) return false;
+  buffer_.resize(kReadChunk);
+  ssize_t got = host::read(fd_, buffer_.data(), kReadChunk);
+  if (got < 0) {
+    int cause = errno;
+    buffer_.clear();
+    raiseHost(cause, where, "read " + name_);
+  }
+  buffer_.resize(static_cast<std::size_t>(got));
+  bufferAt_ = 0;
+  if (got == 0) hostEnd_ = true;
+  return got > 0;
+}
+
+void File::requireOpen(const Where& where) const {
+  if (!open_) raise(kBadFileNumber, where, "file not open");
+}
+
+File File::open(std::string_view name, FileMode mode, const Where& where) {
   std::string dosName = upperCaseAscii(name);
   if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
     raise(kBadFileName, where, "bad file name \"" + dosName + "\"");
-  OpenFile opened;
-  opened.open = true;
-  opened.mode = mode;
-  opened.name = dosName;
+  File opened;
+  opened.mode_ = mode;
+  opened.name_ = dosName;
   if (dosName.compare(0, 5, "CONS:") == 0) {
     if (mode != FileMode::output)
       raise(kBadFileMode, where, "console opened for other than output");
-    opened.console = true;
-    file = std::move(opened);
-    return;
+    opened.console_ = true;
+    opened.open_ = true;
+    return opened;
   }
   HostName target = resolveName(dosName, where);
   if (target.isDirectory) raise(kPathFileAccessError, where, dosName + " is a directory");
   if (mode == FileMode::input && !target.exists) raise(kFileNotFound, where, "no file " + dosName);
   std::string hostPath = target.path();
   // The mode comes from the lookup that found the file.
-  if (target.mode != 0) opened.readOnly = isReadOnly(hostPath, target.mode);
+  if (target.mode != 0) opened.readOnly_ = isReadOnly(hostPath, target.mode);
   int flags = 0;
   switch (mode) {
     case FileMode::input:
@@ -154,19 +124,19 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
       flags = O_RDWR | O_CREAT;
       break;
     case FileMode::binary:
-      flags = (opened.readOnly ? O_RDONLY : O_RDWR) | O_CREAT;
+      flags = (opened.readOnly_ ? O_RDONLY : O_RDWR) | O_CREAT;
       break;
   }
-  if (opened.readOnly && mode != FileMode::input && mode != FileMode::binary)
+  if (opened.readOnly_ && mode != FileMode::input && mode != FileMode::binary)
     raise(kPathFileAccessError, where, "read-only file " + dosName);
-  if (mode != FileMode::binary) opened.readOnly = false;
+  if (mode != FileMode::binary) opened.readOnly_ = false;
   int fd = host::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
     int cause = errno;
     if (cause == EACCES && mode == FileMode::binary && target.exists) {
       fd = host::open(hostPath.c_str(), O_RDONLY);
       cause = errno;
-      opened.readOnly = true;
+      opened.readOnly_ = true;
     }
     if (fd < 0) {
       raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, "open " + dosName,
@@ -174,160 +144,176 @@ void openFile(std::string_view name, FileMode mode, int fileNumber, const Where&
     }
   }
   if (!target.exists) noteEntryCreated(target.directoryPath, target.entry);
-  opened.fd = fd;
+  opened.fd_ = fd;
+  opened.open_ = true;
   if (mode == FileMode::append) {
-    try {
-      opened.position = appendOffset(fd, dosName, where);
-      if (host::lseek(fd, opened.position, SEEK_SET) < 0)
-        raiseHost(errno, where, "seek " + dosName);
-    } catch (...) {
-      host::close(fd);
-      throw;
-    }
+    // A failure here closes the file again as `opened` goes.
+    opened.position_ = appendOffset(fd, dosName, where);
+    if (host::lseek(fd, opened.position_, SEEK_SET) < 0) raiseHost(errno, where, "seek " + dosName);
   }
-  file = std::move(opened);
+  return opened;
 }
 
-void closeFile(int fileNumber) {
-  if (fileNumber < kFirstFileNumber || fileNumber > kLastFileNumber) return;
-  OpenFile& file = table[static_cast<std::size_t>(fileNumber)];
-  if (!file.open) return;
-  int fd = file.fd;
-  bool console = file.console;
-  std::string name = file.name;
-  file = OpenFile{};
-  if (!console && host::close(fd) != 0) {
+File::File(File&& other) noexcept {
+  takeFrom(other);
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();
+    takeFrom(other);
+  }
+  return *this;
+}
+
+void File::takeFrom(File& other) noexcept {
+  open_ = std::exchange(other.open_, false);
+  console_ = other.console_;
+  readOnly_ = other.readOnly_;
+  mode_ = other.mode_;
+  fd_ = std::exchange(other.fd_, -1);
+  name_ = std::move(other.name_);
+  position_ = other.position_;
+  column_ = other.column_;
+  shortRead_ = other.shortRead_;
+  buffer_ = std::move(other.buffer_);
+  bufferAt_ = other.bufferAt_;
+  hostEnd_ = other.hostEnd_;
+}
+
+// What a failed close would report is of no use to a step that is leaving.
+void File::closeQuietly() noexcept {
+  if (open_ && !console_) host::close(fd_);
+  open_ = false;
+}
+
+File::~File() {
+  closeQuietly();
+}
+void File::close(const Where& where) {
+  if (!open_) return;
+  open_ = false;
+  if (!console_ && host::close(fd_) != 0) {
     int cause = errno;
-    raiseHost(cause, Where::current(), "close " + name);
+    raiseHost(cause, where, "close " + name_);
   }
 }
 
-void closeAllFiles() {
-  for (int number = kFirstFileNumber; number <= kLastFileNumber; ++number) {
-    try {
-      closeFile(number);
-    } catch (const DosError&) {
-      // The end of a run closes what it can.
-    }
-  }
-}
-
-std::int64_t fileLength(int fileNumber, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  if (file.console) return 0;
+std::int64_t File::length(const Where& where) {
+  requireOpen(where);
+  if (console_) return 0;
   struct ::stat info;
-  if (host::fstat(file.fd, &info) != 0) raiseHost(errno, where, "stat " + file.name);
+  if (host::fstat(fd_, &info) != 0) raiseHost(errno, where, "stat " + name_);
   return info.st_size;
 }
 
-bool endOfFile(int fileNumber, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  switch (file.mode) {
+bool File::atEnd(const Where& where) {
+  requireOpen(where);
+  switch (mode_) {
     case FileMode::input:
-      return !fillBuffer(file, where) || file.buffer[file.bufferAt] == kCtrlZ;
+      return !fillBuffer(where) || buffer_[bufferAt_] == kCtrlZ;
     case FileMode::binary:
-      return file.shortRead;
+      return shortRead_;
     default:
-      raise(kBadFileMode, where, "end-of-file test on " + file.name);
+      raise(kBadFileMode, where, "end-of-file test on " + name_);
   }
 }
 
-std::string readLine(int fileNumber, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  if (file.mode != FileMode::input || file.console)
-    raise(kBadFileMode, where, "readLine on " + file.name);
-  if (!fillBuffer(file, where) || file.buffer[file.bufferAt] == kCtrlZ)
-    raise(kInputPastEnd, where, "read past the end of " + file.name);
+std::string File::readLine(const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::input || console_) raise(kBadFileMode, where, "readLine on " + name_);
+  if (!fillBuffer(where) || buffer_[bufferAt_] == kCtrlZ)
+    raise(kInputPastEnd, where, "read past the end of " + name_);
   std::string line;
-  while (fillBuffer(file, where)) {
-    std::string_view rest(file.buffer.data() + file.bufferAt, file.buffer.size() - file.bufferAt);
+  while (fillBuffer(where)) {
+    std::string_view rest(buffer_.data() + bufferAt_, buffer_.size() - bufferAt_);
     std::size_t stop = rest.find_first_of(std::string_view("\r\x1A", 2));
     std::size_t take = stop == std::string_view::npos ? rest.size() : stop;
     if (line.size() + take > kMaxTextLength)
-      raise(kStringTooLong, where, "line longer than 32750 bytes in " + file.name);
+      raise(kStringTooLong, where, "line longer than 32750 bytes in " + name_);
     line.append(rest.substr(0, take));
-    file.bufferAt += take;
+    bufferAt_ += take;
     if (stop == std::string_view::npos) continue;
-    if (rest[stop] == kCtrlZ) return line;  // left for endOfFile to see
-    ++file.bufferAt;                        // the CR
-    if (fillBuffer(file, where) && file.buffer[file.bufferAt] == '\n') ++file.bufferAt;
+    if (rest[stop] == kCtrlZ) return line;  // left for atEnd to see
+    ++bufferAt_;                            // the CR
+    if (fillBuffer(where) && buffer_[bufferAt_] == '\n') ++bufferAt_;
     return line;
   }
   return line;
 }
 
-void writeText(int fileNumber, std::string_view text, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  if (file.mode == FileMode::input) raise(kBadFileMode, where, "write to input file " + file.name);
-  writeCounted(file, text, where);
+void File::writeText(std::string_view text, const Where& where) {
+  requireOpen(where);
+  if (mode_ == FileMode::input) raise(kBadFileMode, where, "write to input file " + name_);
+  writeCounted(text, where);
 }
 
 // The text and its line end go to the host in one write, so that a run
 // stopped dead between two calls never leaves half a line for the next
 // run's appending to run on from.
-void writeLine(int fileNumber, std::string_view text, const Where& where) {
+void File::writeLine(std::string_view text, const Where& where) {
   std::string line(text);
   line += "\r\n";
-  writeText(fileNumber, line, where);
-  openEntry(fileNumber, where).column = 0;
+  writeText(line, where);
+  column_ = 0;
 }
 
-void writeSpaces(int fileNumber, long n, const Where& where) {
+void File::writeSpaces(long n, const Where& where) {
   long count = ((n % 256) + 256) % 256;
-  writeText(fileNumber, std::string(static_cast<std::size_t>(count), ' '), where);
+  writeText(std::string(static_cast<std::size_t>(count), ' '), where);
 }
 
-void tabTo(int fileNumber, int column, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
+void File::tabTo(int column, const Where& where) {
+  requireOpen(where);
   if (column < 1 || column > 256) column = 1;
   long target = column - 1;
-  if (file.column > target) endLine(fileNumber, where);
-  writeText(fileNumber, std::string(static_cast<std::size_t>(target - file.column), ' '), where);
+  if (column_ > target) endLine(where);
+  writeText(std::string(static_cast<std::size_t>(target - column_), ' '), where);
 }
 
-void endLine(int fileNumber, const Where& where) {
-  writeText(fileNumber, "\r\n", where);
-  openEntry(fileNumber, where).column = 0;
+void File::endLine(const Where& where) {
+  writeText("\r\n", where);
+  column_ = 0;
 }
 
-void writeNumber(int fileNumber, double number, int digits, const Where& where) {
-  writeText(fileNumber, numberText(number, digits) + " ", where);
+void File::writeNumber(double number, int digits, const Where& where) {
+  writeText(numberText(number, digits) + " ", where);
 }
 
-std::string readBytes(int fileNumber, std::size_t n, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  if (file.mode != FileMode::binary) raise(kBadFileMode, where, "readBytes on " + file.name);
+std::string File::readBytes(std::size_t n, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary) raise(kBadFileMode, where, "readBytes on " + name_);
   std::string bytes(n, '\0');
   std::size_t got = 0;
   while (got < n) {
-    ssize_t part = host::read(file.fd, bytes.data() + got, n - got);
-    if (part < 0) raiseHost(errno, where, "read " + file.name);
+    ssize_t part = host::read(fd_, bytes.data() + got, n - got);
+    if (part < 0) raiseHost(errno, where, "read " + name_);
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
   bytes.resize(got);
-  file.position += static_cast<std::int64_t>(got);
-  file.shortRead = got < n;
+  position_ += static_cast<std::int64_t>(got);
+  shortRead_ = got < n;
   return bytes;
 }
 
-void writeBytes(int fileNumber, std::string_view bytes, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  if (file.mode != FileMode::binary) raise(kBadFileMode, where, "writeBytes on " + file.name);
-  file.shortRead = false;
-  putBytes(file, bytes, where);
+void File::writeBytes(std::string_view bytes, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary) raise(kBadFileMode, where, "writeBytes on " + name_);
+  shortRead_ = false;
+  putBytes(bytes, where);
 }
 
-void seekTo(int fileNumber, std::int64_t offset, const Where& where) {
-  OpenFile& file = openEntry(fileNumber, where);
-  if (offset < 0) raise(kBadRecordNumber, where, "seek before the start of " + file.name);
-  if (file.console) return;
-  if (host::lseek(file.fd, offset, SEEK_SET) < 0) raiseHost(errno, where, "seek " + file.name);
-  file.position = offset;
-  file.shortRead = false;
-  file.buffer.clear();
-  file.bufferAt = 0;
-  file.hostEnd = false;
+void File::seekTo(std::int64_t offset, const Where& where) {
+  requireOpen(where);
+  if (offset < 0) raise(kBadRecordNumber, where, "seek before the start of " + name_);
+  if (console_) return;
+  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, "seek " + name_);
+  position_ = offset;
+  shortRead_ = false;
+  buffer_.clear();
+  bufferAt_ = 0;
+  hostEnd_ = false;
 }
 
 }  // namespace qv

@@ -18,10 +18,10 @@ class FilesTest : public testing::PlatformTest {
   // Every line of a file holding `bytes`, read as the steps read text files.
   std::vector<std::string> readAllLines(const std::string& bytes) {
     tree_.write("c/IN.TXT", bytes);
-    openFile("IN.TXT", FileMode::input, 1);
+    File file = File::open("IN.TXT", FileMode::input);
     std::vector<std::string> lines;
-    while (!endOfFile(1)) lines.push_back(readLine(1));
-    closeFile(1);
+    while (!file.atEnd()) lines.push_back(file.readLine());
+    file.close();
     return lines;
   }
 
@@ -73,43 +73,43 @@ TEST_F(FilesTest, ReadLineSplitsAtCrAndStopsAtCtrlZ) {
 
 TEST_F(FilesTest, ReadLineAtCtrlZOrEndRaises62) {
   tree_.write("c/IN.TXT", "A\r\n" + kCtrlZ + "B\r\n");
-  openFile("IN.TXT", FileMode::input, 1);
-  EXPECT_FALSE(endOfFile(1));
-  EXPECT_EQ("A", readLine(1));
-  EXPECT_TRUE(endOfFile(1));
-  EXPECT_DOS_ERROR(readLine(1), 62);
-  EXPECT_TRUE(endOfFile(1));  // the Ctrl-Z is not consumed by the failed read
-  closeFile(1);
+  File file1 = File::open("IN.TXT", FileMode::input);
+  EXPECT_FALSE(file1.atEnd());
+  EXPECT_EQ("A", file1.readLine());
+  EXPECT_TRUE(file1.atEnd());
+  EXPECT_DOS_ERROR(file1.readLine(), 62);
+  EXPECT_TRUE(file1.atEnd());  // the Ctrl-Z is not consumed by the failed read
+  file1.close();
 
   tree_.write("c/EMPTY.TXT", "");
-  openFile("EMPTY.TXT", FileMode::input, 2);
-  EXPECT_TRUE(endOfFile(2));
-  EXPECT_DOS_ERROR(readLine(2), 62);
+  File file2 = File::open("EMPTY.TXT", FileMode::input);
+  EXPECT_TRUE(file2.atEnd());
+  EXPECT_DOS_ERROR(file2.readLine(), 62);
 }
 
 TEST_F(FilesTest, LineOverTheTextLimitRaises15) {
   tree_.write("c/LONG.TXT", std::string(32751, 'x') + "\r\nnext\r\n");
-  openFile("LONG.TXT", FileMode::input, 1);
-  EXPECT_DOS_ERROR(readLine(1), 15);
+  File file1 = File::open("LONG.TXT", FileMode::input);
+  EXPECT_DOS_ERROR(file1.readLine(), 15);
   // Without any line end at all, spread over several reads.
   tree_.write("c/HUGE.TXT", std::string(200000, 'y'));
-  openFile("HUGE.TXT", FileMode::input, 2);
-  EXPECT_DOS_ERROR(readLine(2), 15);
+  File file2 = File::open("HUGE.TXT", FileMode::input);
+  EXPECT_DOS_ERROR(file2.readLine(), 15);
 }
 
 TEST_F(FilesTest, OutputEmptiesAtOnceAndWritesReachTheDiskAtOnce) {
   tree_.write("c/OUT.TXT", "old content");
-  openFile("OUT.TXT", FileMode::output, 1);
+  File file1 = File::open("OUT.TXT", FileMode::output);
   EXPECT_EQ("", tree_.read("c/OUT.TXT"));
-  writeLine(1, "first");
+  file1.writeLine("first");
   EXPECT_EQ("first\r\n", tree_.read("c/OUT.TXT"));  // nothing held back
-  writeText(1, "sec");
+  file1.writeText("sec");
   EXPECT_EQ("first\r\nsec", tree_.read("c/OUT.TXT"));
-  closeFile(1);
+  file1.close();
 
   tree_.write("c/GONE.TXT", "old content");
-  openFile("GONE.TXT", FileMode::output, 2);
-  closeFile(2);
+  File file2 = File::open("GONE.TXT", FileMode::output);
+  file2.close();
   EXPECT_EQ("", tree_.read("c/GONE.TXT"));
 }
 
@@ -142,143 +142,172 @@ TEST_F(FilesTest, AppendStartsAtTheFirstCtrlZOfTheLast256Bytes) {
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.reason);
     tree_.write("c/LOG.TXT", c.before);
-    openFile("LOG.TXT", FileMode::append, 1);
-    writeText(1, "new");
-    closeFile(1);
+    File file = File::open("LOG.TXT", FileMode::append);
+    file.writeText("new");
+    file.close();
     EXPECT_EQ(c.after, tree_.read("c/LOG.TXT"));
   }
-  openFile("FRESH.LOG", FileMode::append, 1);
-  writeLine(1, "x");
-  closeFile(1);
+  File file = File::open("FRESH.LOG", FileMode::append);
+  file.writeLine("x");
+  file.close();
   EXPECT_EQ("x\r\n", tree_.read("c/FRESH.LOG"));
 }
 
 TEST_F(FilesTest, BinaryCreatesAnEmptyFileAndKeepsContent) {
-  openFile("NEW.BIN", FileMode::binary, 1);
-  EXPECT_EQ(0, fileLength(1));
-  closeFile(1);
+  File file = File::open("NEW.BIN", FileMode::binary);
+  EXPECT_EQ(0, file.length());
+  file.close();
   EXPECT_TRUE(tree_.exists("c/NEW.BIN"));
   EXPECT_EQ("", tree_.read("c/NEW.BIN"));
 
   tree_.write("c/OLD.BIN", "kept");
-  openFile("OLD.BIN", FileMode::binary, 1);
-  EXPECT_EQ(4, fileLength(1));
-  closeFile(1);
+  file = File::open("OLD.BIN", FileMode::binary);
+  EXPECT_EQ(4, file.length());
+  file.close();
   EXPECT_EQ("kept", tree_.read("c/OLD.BIN"));
 }
 
 TEST_F(FilesTest, BinaryReadsWritesAndSeeks) {
   tree_.write("c/DATA.BIN", "HELLO");
-  openFile("DATA.BIN", FileMode::binary, 1);
-  EXPECT_FALSE(endOfFile(1));
-  EXPECT_EQ("HEL", readBytes(1, 3));
-  EXPECT_FALSE(endOfFile(1));
-  EXPECT_EQ("LO", readBytes(1, 5));
-  EXPECT_TRUE(endOfFile(1));
-  EXPECT_EQ("", readBytes(1, 1));
-  EXPECT_TRUE(endOfFile(1));
-  seekTo(1, 1);
-  EXPECT_FALSE(endOfFile(1));
-  EXPECT_EQ("EL", readBytes(1, 2));
-  writeBytes(1, "p!");  // at the position the read left
+  File file1 = File::open("DATA.BIN", FileMode::binary);
+  EXPECT_FALSE(file1.atEnd());
+  EXPECT_EQ("HEL", file1.readBytes(3));
+  EXPECT_FALSE(file1.atEnd());
+  EXPECT_EQ("LO", file1.readBytes(5));
+  EXPECT_TRUE(file1.atEnd());
+  EXPECT_EQ("", file1.readBytes(1));
+  EXPECT_TRUE(file1.atEnd());
+  file1.seekTo(1);
+  EXPECT_FALSE(file1.atEnd());
+  EXPECT_EQ("EL", file1.readBytes(2));
+  file1.writeBytes("p!");  // at the position the read left
   EXPECT_EQ("HELp!", tree_.read("c/DATA.BIN"));
-  seekTo(1, 5);
-  writeBytes(1, "\r\n\x1A");
-  EXPECT_EQ(8, fileLength(1));
-  seekTo(1, 3);
-  EXPECT_EQ("p!\r\n\x1A", readBytes(1, 5));
-  EXPECT_FALSE(endOfFile(1));  // it got all it asked for
-  readBytes(1, 1);
-  EXPECT_TRUE(endOfFile(1));
-  writeBytes(1, "Z");
-  EXPECT_FALSE(endOfFile(1));
-  EXPECT_DOS_ERROR(seekTo(1, -1), 63);
-  closeFile(1);
+  file1.seekTo(5);
+  file1.writeBytes("\r\n\x1A");
+  EXPECT_EQ(8, file1.length());
+  file1.seekTo(3);
+  EXPECT_EQ("p!\r\n\x1A", file1.readBytes(5));
+  EXPECT_FALSE(file1.atEnd());  // it got all it asked for
+  file1.readBytes(1);
+  EXPECT_TRUE(file1.atEnd());
+  file1.writeBytes("Z");
+  EXPECT_FALSE(file1.atEnd());
+  EXPECT_DOS_ERROR(file1.seekTo(-1), 63);
+  file1.close();
   EXPECT_EQ(std::string("HELp!\r\n\x1AZ"), tree_.read("c/DATA.BIN"));
 
   // A file of length 0 is at its end only once a read came back short.
   tree_.write("c/EMPTY.BIN", "");
-  openFile("EMPTY.BIN", FileMode::binary, 2);
-  EXPECT_FALSE(endOfFile(2));
-  EXPECT_EQ("", readBytes(2, 1));
-  EXPECT_TRUE(endOfFile(2));
+  File file2 = File::open("EMPTY.BIN", FileMode::binary);
+  EXPECT_FALSE(file2.atEnd());
+  EXPECT_EQ("", file2.readBytes(1));
+  EXPECT_TRUE(file2.atEnd());
 }
 
 TEST_F(FilesTest, ReadOnlyFileOpensForReadingOnly) {
   tree_.write("c/RO.TXT", "locked\r\n");
   makeReadOnly("c/RO.TXT");
-  openFile("RO.TXT", FileMode::binary, 1);
-  EXPECT_EQ("locked", readBytes(1, 6));
-  EXPECT_DOS_ERROR(writeBytes(1, "x"), 75);
-  EXPECT_DOS_ERROR(writeText(1, "x"), 75);
-  closeFile(1);
-  openFile("RO.TXT", FileMode::input, 1);
-  EXPECT_EQ("locked", readLine(1));
-  closeFile(1);
-  EXPECT_DOS_ERROR(openFile("RO.TXT", FileMode::output, 2), 75);
-  EXPECT_DOS_ERROR(openFile("RO.TXT", FileMode::append, 3), 75);
+  File file1 = File::open("RO.TXT", FileMode::binary);
+  EXPECT_EQ("locked", file1.readBytes(6));
+  EXPECT_DOS_ERROR(file1.writeBytes("x"), 75);
+  EXPECT_DOS_ERROR(file1.writeText("x"), 75);
+  file1.close();
+  file1 = File::open("RO.TXT", FileMode::input);
+  EXPECT_EQ("locked", file1.readLine());
+  file1.close();
+  EXPECT_DOS_ERROR(File::open("RO.TXT", FileMode::output), 75);
+  EXPECT_DOS_ERROR(File::open("RO.TXT", FileMode::append), 75);
   EXPECT_EQ("locked\r\n", tree_.read("c/RO.TXT"));
   // The failed opens left their numbers free.
-  openFile("OTHER.TXT", FileMode::output, 2);
-  openFile("OTHER2.TXT", FileMode::output, 3);
+  File file2 = File::open("OTHER.TXT", FileMode::output);
+  File file3 = File::open("OTHER2.TXT", FileMode::output);
 }
 
 TEST_F(FilesTest, FileTheHostRefusesToWriteOpensForReadingOnly) {
   tree_.write("c/SHARED.BIN", "data");
+  File file;
   {
     host::ScopedHostFault fault(host::Call::open, 1, EACCES, false);
-    openFile("SHARED.BIN", FileMode::binary, 1);
+    file = File::open("SHARED.BIN", FileMode::binary);
   }
-  EXPECT_EQ("data", readBytes(1, 4));
-  EXPECT_DOS_ERROR(writeBytes(1, "x"), 75);
+  EXPECT_EQ("data", file.readBytes(4));
+  EXPECT_DOS_ERROR(file.writeBytes("x"), 75);
   EXPECT_EQ("data", tree_.read("c/SHARED.BIN"));
 }
 
 TEST_F(FilesTest, OperationInTheWrongModeRaises54) {
   tree_.write("c/IN.TXT", "line\r\n");
-  openFile("IN.TXT", FileMode::input, 1);
-  openFile("OUT.TXT", FileMode::output, 2);
-  openFile("APP.TXT", FileMode::append, 3);
-  openFile("BIN.BIN", FileMode::binary, 4);
-  EXPECT_DOS_ERROR(readLine(2), 54);
-  EXPECT_DOS_ERROR(readLine(3), 54);
-  EXPECT_DOS_ERROR(readLine(4), 54);
-  EXPECT_DOS_ERROR(endOfFile(2), 54);
-  EXPECT_DOS_ERROR(endOfFile(3), 54);
-  EXPECT_DOS_ERROR(readBytes(1, 1), 54);
-  EXPECT_DOS_ERROR(readBytes(2, 1), 54);
-  EXPECT_DOS_ERROR(writeBytes(1, "x"), 54);
-  EXPECT_DOS_ERROR(writeBytes(3, "x"), 54);
-  EXPECT_DOS_ERROR(writeText(1, "x"), 54);
-  EXPECT_EQ("line", readLine(1));  // the failures left the input file alone
+  File file1 = File::open("IN.TXT", FileMode::input);
+  File file2 = File::open("OUT.TXT", FileMode::output);
+  File file3 = File::open("APP.TXT", FileMode::append);
+  File file4 = File::open("BIN.BIN", FileMode::binary);
+  EXPECT_DOS_ERROR(file2.readLine(), 54);
+  EXPECT_DOS_ERROR(file3.readLine(), 54);
+  EXPECT_DOS_ERROR(file4.readLine(), 54);
+  EXPECT_DOS_ERROR(file2.atEnd(), 54);
+  EXPECT_DOS_ERROR(file3.atEnd(), 54);
+  EXPECT_DOS_ERROR(file1.readBytes(1), 54);
+  EXPECT_DOS_ERROR(file2.readBytes(1), 54);
+  EXPECT_DOS_ERROR(file1.writeBytes("x"), 54);
+  EXPECT_DOS_ERROR(file3.writeBytes("x"), 54);
+  EXPECT_DOS_ERROR(file1.writeText("x"), 54);
+  EXPECT_EQ("line", file1.readLine());  // the failures left the input file alone
   EXPECT_EQ("", tree_.read("c/OUT.TXT"));
 }
 
-TEST_F(FilesTest, FileNumbersMustBeFreeToOpenAndOpenToUse) {
-  openFile("A.TXT", FileMode::output, 1);
-  EXPECT_DOS_ERROR(openFile("B.TXT", FileMode::output, 1), 55);
-  EXPECT_FALSE(tree_.exists("c/B.TXT"));
-  for (int number : {0, 21, -1}) {
-    SCOPED_TRACE(number);
-    EXPECT_DOS_ERROR(openFile("B.TXT", FileMode::output, number), 52);
-    EXPECT_DOS_ERROR(writeText(number, "x"), 52);
+TEST_F(FilesTest, AClosedOrMovedFromFileRaises52) {
+  File closed = File::open("T.TXT", FileMode::output);
+  closed.close();
+  File empty;
+  for (File* file : {&closed, &empty}) {
+    EXPECT_DOS_ERROR(file->writeText("x"), 52);
+    EXPECT_DOS_ERROR(file->readLine(), 52);
+    EXPECT_DOS_ERROR(file->atEnd(), 52);
+    EXPECT_DOS_ERROR(file->length(), 52);
+    EXPECT_DOS_ERROR(file->readBytes(1), 52);
+    EXPECT_DOS_ERROR(file->seekTo(0), 52);
+    EXPECT_DOS_ERROR(file->tabTo(5), 52);
+    file->close();  // closing a closed file is no failure
   }
-  openFile("T.TXT", FileMode::output, 20);
-  closeFile(20);
-  EXPECT_DOS_ERROR(writeText(20, "x"), 52);
-  EXPECT_DOS_ERROR(readLine(20), 52);
-  EXPECT_DOS_ERROR(endOfFile(20), 52);
-  EXPECT_DOS_ERROR(fileLength(20), 52);
-  EXPECT_DOS_ERROR(readBytes(20, 1), 52);
-  EXPECT_DOS_ERROR(seekTo(20, 0), 52);
-  EXPECT_DOS_ERROR(tabTo(20, 5), 52);
-  closeFile(20);  // closing a closed number is no failure
+  File first = File::open("M.TXT", FileMode::output);
+  first.writeText("a");
+  File second = std::move(first);
+  EXPECT_DOS_ERROR(first.writeText("x"), 52);
+  second.writeText("b");
+  first = std::move(second);
+  first.writeText("c");
+  first.close();
+  EXPECT_EQ("abc", tree_.read("c/M.TXT"));
+}
+
+TEST_F(FilesTest, AFileClosesOnceWhenItsOwnerLeavesOrTakesAnother) {
+  host::resetCallCounts();
+  try {
+    File left = File::open("A.TXT", FileMode::output);
+    left.writeText("a");
+    raise(kDiskFull, Where::current(), "a step fails");
+  } catch (const DosError&) {
+  }
+  EXPECT_EQ(1, host::callCount(host::Call::close));
+  {
+    File replaced = File::open("B.TXT", FileMode::output);
+    replaced = File::open("C.TXT", FileMode::output);
+    EXPECT_EQ(2, host::callCount(host::Call::close));
+    replaced.close();
+  }
+  EXPECT_EQ(3, host::callCount(host::Call::close));
+  {
+    // The close on leaving reports nothing, even when the host fails it.
+    host::ScopedHostFault fault(host::Call::close, 1, EIO);
+    File failing = File::open("D.TXT", FileMode::output);
+  }
+  EXPECT_EQ(4, host::callCount(host::Call::close));
 }
 
 TEST_F(FilesTest, EmptyOrWildcardNameRaises64) {
   for (const char* name : {"", "*.TXT", "A?.TXT", "SUB\\*", "C:\\X*"}) {
     SCOPED_TRACE(name);
-    EXPECT_DOS_ERROR(openFile(name, FileMode::binary, 1), 64);
+    EXPECT_DOS_ERROR(File::open(name, FileMode::binary), 64);
   }
   EXPECT_EQ(std::vector<std::string>{}, tree_.files("c"));
 }
@@ -286,26 +315,25 @@ TEST_F(FilesTest, EmptyOrWildcardNameRaises64) {
 TEST_F(FilesTest, OpeningADirectoryRaises75) {
   tree_.makeDirectory("c/SUB");
   for (FileMode mode : {FileMode::input, FileMode::output, FileMode::append, FileMode::binary}) {
-    EXPECT_DOS_ERROR(openFile("sub", mode, 1), 75);
-    EXPECT_DOS_ERROR(openFile("C:\\", mode, 1), 75);
+    EXPECT_DOS_ERROR(File::open("sub", mode), 75);
+    EXPECT_DOS_ERROR(File::open("C:\\", mode), 75);
   }
   EXPECT_EQ(std::vector<std::string>{}, tree_.files());
 }
 
 TEST_F(FilesTest, ConsoleTakesOutputOnly) {
   for (FileMode mode : {FileMode::input, FileMode::append, FileMode::binary}) {
-    EXPECT_DOS_ERROR(openFile("CONS:", mode, 1), 54);
-    closeFile(1);
+    EXPECT_DOS_ERROR(File::open("CONS:", mode), 54);
   }
-  openFile("cons:", FileMode::output, 1);
-  openFile("CONS:ignored", FileMode::output, 2);
+  File file1 = File::open("cons:", FileMode::output);
+  File file2 = File::open("CONS:ignored", FileMode::output);
   ::testing::internal::CaptureStdout();
-  writeText(1, "Quorvane");
-  tabTo(1, 10);
-  writeLine(1, "1.03");
-  writeLine(2, "second");
+  file1.writeText("Quorvane");
+  file1.tabTo(10);
+  file1.writeLine("1.03");
+  file2.writeLine("second");
   EXPECT_EQ("Quorvane 1.03\r\nsecond\r\n", ::testing::internal::GetCapturedStdout());
-  EXPECT_DOS_ERROR(endOfFile(1), 54);
+  EXPECT_DOS_ERROR(file1.atEnd(), 54);
   EXPECT_EQ(std::vector<std::string>{}, tree_.files("c"));
 }
 
@@ -328,41 +356,39 @@ TEST_F(FilesTest, TabToPadsToTheColumnOrStartsANewLine) {
       {"abc", 256, std::string(252, ' ')},
       {"A\r\nB", 3, "\r\n  "},  // a CR LF inside a text counts as two bytes
   };
-  int number = 1;
   for (const TabCase& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "after " << c.before.size() << " bytes, column " << c.column);
-    openFile("TAB.TXT", FileMode::output, number);
-    writeText(number, c.before);
-    tabTo(number, c.column);
-    writeText(number, "|");
-    closeFile(number);
+    File file = File::open("TAB.TXT", FileMode::output);
+    file.writeText(c.before);
+    file.tabTo(c.column);
+    file.writeText("|");
+    file.close();
     EXPECT_EQ(c.before + c.padding + "|", tree_.read("c/TAB.TXT"));
-    number = number % 20 + 1;
   }
 }
 
 TEST_F(FilesTest, ColumnCountsFromTheLastLineEnd) {
-  openFile("COL.TXT", FileMode::output, 1);
-  writeLine(1, "a long first line");
-  writeText(1, "ab");
-  writeSpaces(1, 3);
-  tabTo(1, 8);
-  writeNumber(1, 53, 7);
-  tabTo(1, 14);
-  writeText(1, "|");
-  closeFile(1);
+  File file = File::open("COL.TXT", FileMode::output);
+  file.writeLine("a long first line");
+  file.writeText("ab");
+  file.writeSpaces(3);
+  file.tabTo(8);
+  file.writeNumber(53, 7);
+  file.tabTo(14);
+  file.writeText("|");
+  file.close();
   EXPECT_EQ("a long first line\r\nab" + std::string(6, ' ') + "53" + std::string(3, ' ') + "|",
             tree_.read("c/COL.TXT"));
 }
 
 TEST_F(FilesTest, WriteNumberWritesSignDigitsAndASpace) {
-  openFile("NUM.TXT", FileMode::output, 1);
-  writeNumber(1, 53, 7);
-  writeNumber(1, 1234, 15);
-  writeNumber(1, -7, 7);
-  writeNumber(1, 0, 7);
-  closeFile(1);
+  File file = File::open("NUM.TXT", FileMode::output);
+  file.writeNumber(53, 7);
+  file.writeNumber(1234, 15);
+  file.writeNumber(-7, 7);
+  file.writeNumber(0, 7);
+  file.close();
   EXPECT_EQ(" 53  1234 -7  0 ", tree_.read("c/NUM.TXT"));
 }
 
@@ -374,22 +400,22 @@ TEST_F(FilesTest, HostWriteFailuresRaiseTheirNumbers) {
   const FaultCase cases[] = {{ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61}, {EIO, 57}, {EROFS, 70}};
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "errno " << c.hostErrno);
-    openFile("LOG.TXT", FileMode::output, 1);
-    writeLine(1, "kept");
+    File file1 = File::open("LOG.TXT", FileMode::output);
+    file1.writeLine("kept");
     {
       host::ScopedHostFault fault(host::Call::write, 1, c.hostErrno);
-      EXPECT_DOS_ERROR(writeLine(1, "lost"), c.number);
+      EXPECT_DOS_ERROR(file1.writeLine("lost"), c.number);
       EXPECT_EQ(1, fault.hits());
     }
-    closeFile(1);
+    file1.close();
     EXPECT_EQ("kept\r\n", tree_.read("c/LOG.TXT"));  // written before the failure
   }
-  openFile("DATA.BIN", FileMode::binary, 2);
+  File file2 = File::open("DATA.BIN", FileMode::binary);
   host::ScopedHostFault fault(host::Call::write, 1, ENOSPC);
-  EXPECT_DOS_ERROR(writeBytes(2, "x"), 61);
+  EXPECT_DOS_ERROR(file2.writeBytes("x"), 61);
 }
 
-TEST_F(FilesTest, HostOpenFailuresRaiseTheirNumbersAndLeaveTheNumberFree) {
+TEST_F(FilesTest, HostOpenFailuresRaiseTheirNumbers) {
   struct FaultCase {
     int hostErrno;
     int number;
@@ -401,37 +427,38 @@ TEST_F(FilesTest, HostOpenFailuresRaiseTheirNumbersAndLeaveTheNumberFree) {
     SCOPED_TRACE(::testing::Message() << "errno " << c.hostErrno);
     for (FileMode mode : {FileMode::input, FileMode::output, FileMode::append}) {
       host::ScopedHostFault fault(host::Call::open, 1, c.hostErrno);
-      EXPECT_DOS_ERROR(openFile("OLD.TXT", mode, 1), c.number);
+      EXPECT_DOS_ERROR(File::open("OLD.TXT", mode), c.number);
     }
     host::ScopedHostFault fault(host::Call::open, 1, c.hostErrno);
-    EXPECT_DOS_ERROR(openFile("NEW.TXT", FileMode::output, 1), c.number);
+    EXPECT_DOS_ERROR(File::open("NEW.TXT", FileMode::output), c.number);
   }
-  openFile("OLD.TXT", FileMode::input, 1);
-  EXPECT_EQ("old", readLine(1));
+  File file = File::open("OLD.TXT", FileMode::input);
+  EXPECT_EQ("old", file.readLine());
 }
 
-TEST_F(FilesTest, HostCloseFailureRaisesAndFreesTheNumber) {
-  openFile("LOG.TXT", FileMode::output, 1);
-  writeLine(1, "kept");
+TEST_F(FilesTest, HostCloseFailureRaisesAndClosesTheFile) {
+  File log = File::open("LOG.TXT", FileMode::output);
+  log.writeLine("kept");
   {
     host::ScopedHostFault fault(host::Call::close, 1, EIO);
-    EXPECT_DOS_ERROR(closeFile(1), 57);
+    EXPECT_DOS_ERROR(log.close(), 57);
   }
-  openFile("LOG.TXT", FileMode::input, 1);
-  EXPECT_EQ("kept", readLine(1));
+  EXPECT_DOS_ERROR(log.writeText("x"), 52);
+  File reread = File::open("LOG.TXT", FileMode::input);
+  EXPECT_EQ("kept", reread.readLine());
 }
 
 TEST_F(FilesTest, HostReadFailureRaises57) {
   tree_.write("c/IN.TXT", "line\r\n");
-  openFile("IN.TXT", FileMode::input, 1);
+  File file1 = File::open("IN.TXT", FileMode::input);
   {
     host::ScopedHostFault fault(host::Call::read, 1, EIO);
-    EXPECT_DOS_ERROR(readLine(1), 57);
+    EXPECT_DOS_ERROR(file1.readLine(), 57);
   }
   tree_.write("c/DATA.BIN", "bytes");
-  openFile("DATA.BIN", FileMode::binary, 2);
+  File file2 = File::open("DATA.BIN", FileMode::binary);
   host::ScopedHostFault fault(host::Call::read, 1, EIO);
-  EXPECT_DOS_ERROR(readBytes(2, 5), 57);
+  EXPECT_DOS_ERROR(file2.readBytes(5), 57);
 }
 
 }  // namespace

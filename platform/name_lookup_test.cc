@@ -54,8 +54,8 @@ class NameLookupDirectoryTest : public testing::PlatformTest {
  protected:
   void expectOpens(std::string_view dosName) {
     SCOPED_TRACE(dosName);
-    openFile(dosName, FileMode::input, 1);
-    closeFile(1);
+    File file = File::open(dosName, FileMode::input);
+    file.close();
   }
 };
 
@@ -84,12 +84,12 @@ TEST_F(NameLookupDirectoryTest, LargeDirectoryIsNotReadPerOpen) {
   for (int i = 0; i < kEntries; i += 10) expectOpens(upperCaseAscii(name(i)));
   // The program's own changes keep the remembered listing right.
   deleteMatching("F00010.TIC");
-  EXPECT_DOS_ERROR(openFile("F00010.TIC", FileMode::input, 1), 53);
+  EXPECT_DOS_ERROR(File::open("F00010.TIC", FileMode::input), 53);
   renameFile("F00020.TIC", "F00020.QVN");
   expectOpens("f00020.qvn");
-  EXPECT_DOS_ERROR(openFile("F00020.TIC", FileMode::input, 1), 53);
-  openFile("NEW.BBS", FileMode::output, 1);
-  closeFile(1);
+  EXPECT_DOS_ERROR(File::open("F00020.TIC", FileMode::input), 53);
+  File file = File::open("NEW.BBS", FileMode::output);
+  file.close();
   expectOpens("F00030.TIC");
   // One read of the directory, not one per open.
   EXPECT_LE(host::callCount(host::Call::opendir), 2);
@@ -118,7 +118,7 @@ TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
   tree_.write("c/inbound/second.tic", "");  // after the listing was read
   expectOpens("INBOUND\\SECOND.TIC");
   ASSERT_EQ(0, std::remove(tree_.path("c/inbound/first.tic").c_str()));
-  EXPECT_DOS_ERROR(openFile("INBOUND\\FIRST.TIC", FileMode::input, 1), 53);
+  EXPECT_DOS_ERROR(File::open("INBOUND\\FIRST.TIC", FileMode::input), 53);
 }
 
 TEST_F(NameLookupDirectoryTest, UnreadableDirectoryIsAFailureNotAMissingName) {
@@ -140,15 +140,14 @@ TEST_F(NameLookupDirectoryTest, UnreadableDirectoryIsAFailureNotAMissingName) {
     {
       host::ScopedHostFault fault(c.call, 1, c.hostErrno, false);
       // Taken for missing, the name would be created anew in capitals.
-      EXPECT_DOS_ERROR(openFile("README.TXT", FileMode::output, 1), c.number);
+      EXPECT_DOS_ERROR(File::open("README.TXT", FileMode::output), c.number);
       EXPECT_EQ(1, fault.hits());
     }
-    closeFile(1);
     EXPECT_EQ((Names{"c/readme.txt"}), tree_.files());
     // Nothing of the failed read is remembered.
-    openFile("README.TXT", FileMode::input, 1);
-    EXPECT_EQ("lower", readLine(1));
-    closeFile(1);
+    File file = File::open("README.TXT", FileMode::input);
+    EXPECT_EQ("lower", file.readLine());
+    file.close();
   }
 }
 

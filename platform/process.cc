@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/dos_fs.h"
-#include "platform/files.h"
 #include "platform/host_calls.h"
 #include "platform/name_lookup.h"
 #include "platform/screen.h"
@@ -97,14 +96,12 @@ void runCommand(std::string_view command, const Where& where) {
 void handOffToCommand(std::string_view command, const Where& where) {
   InterpreterCall call(command, "handOffToCommand", where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
-  closeAllFiles();
   std::fflush(nullptr);
   host::exec(call.program.c_str(), call.argv, hostDirectory.c_str());
   raiseNotStarted(errno, call.program, "handOffToCommand", where);
 }
 
 void endRun(int exitStatus) {
-  closeAllFiles();
   throw RunEnded{exitStatus};
 }
 

@@ -21,9 +21,11 @@ void beep();
 /// directory of the current DOS directory and waits; its status is not
 /// looked at. 5 without COMSPEC, 53 when it cannot be found, 7 without memory.
 void runCommand(std::string_view command, const Where& where = Where::current());
-/// Closes all files and replaces the process with "COMSPEC /C command".
+/// Replaces the process with "COMSPEC /C command"; no open file goes with it
+/// (every file opens close-on-exec).
 [[noreturn]] void handOffToCommand(std::string_view command, const Where& where = Where::current());
-/// Closes all files and ends the run with the exit status.
+/// Ends the run with the exit status; the files of the steps it leaves close
+/// as they go.
 [[noreturn]] void endRun(int exitStatus);
 
 }  // namespace qv

@@ -70,14 +70,14 @@ TEST_F(ProcessTest, RunCommandWaitsAndTheProgramSeesWhatTheCommandMade) {
                          "touch -r ../STAMP .\n"));
   // Look for the packet before the command, so that the directory is known
   // without it.
-  EXPECT_DOS_ERROR(openFile("PACKET.REP", FileMode::input, 1), 53);
+  EXPECT_DOS_ERROR(File::open("PACKET.REP", FileMode::input), 53);
   EXPECT_EQ("", findFirstFile("*.REP"));
   runCommand("PACK");
   EXPECT_EQ("done", tree_.read("c/packet.rep"));
   EXPECT_EQ("PACKET.REP", findFirstFile("*.REP"));
-  openFile("PACKET.REP", FileMode::input, 1);
-  EXPECT_EQ("done", readLine(1));
-  closeFile(1);
+  File file = File::open("PACKET.REP", FileMode::input);
+  EXPECT_EQ("done", file.readLine());
+  file.close();
 }
 
 TEST_F(ProcessTest, InterpreterThatCannotStartRaisesItsCause) {
@@ -108,11 +108,9 @@ TEST_F(ProcessTest, InterpreterThatCannotStartRaisesItsCause) {
   EXPECT_FALSE(tree_.exists("c/ARGS.TXT"));
 }
 
-TEST_F(ProcessTest, FailedHandOffRaisesAfterClosingAllFiles) {
+TEST_F(ProcessTest, FailedHandOffRaises) {
   startWith(tree_.path("bin/missing"));
-  openFile("OPEN.TXT", FileMode::output, 3);
   EXPECT_DOS_ERROR(handOffToCommand("QVNXYZ"), 53);
-  openFile("OPEN.TXT", FileMode::output, 3);  // 55 if 3 were still open
 
   startWith(installInterpreter());
   host::ScopedHostFault fault(host::Call::exec, 1, ENOMEM);
@@ -128,17 +126,16 @@ TEST_F(ProcessDeathTest, HandOffReplacesTheProgramWithTheInterpreter) {
   EXPECT_EQ("/C\n" + command.substr(0, 124) + "\n", tree_.read("c/WCDIR/ARGS.TXT"));
 }
 
-TEST_F(ProcessTest, EndRunClosesAllFilesAndThrowsTheStatus) {
-  openFile("A.TXT", FileMode::output, 4);
-  openFile("B.TXT", FileMode::binary, 20);
+TEST_F(ProcessTest, EndRunThrowsTheStatusAndTheFilesItLeavesClose) {
+  host::resetCallCounts();
   try {
+    File file = File::open("A.TXT", FileMode::output);
     endRun(1);
     FAIL() << "endRun returned";
   } catch (const RunEnded& ended) {
     EXPECT_EQ(1, ended.exitStatus);
   }
-  openFile("A.TXT", FileMode::output, 4);
-  openFile("B.TXT", FileMode::binary, 20);
+  EXPECT_EQ(1, host::callCount(host::Call::close));
 }
 
 TEST_F(ProcessTest, NoWaitPausesAndBeepReturnAtOnce) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "platform/dos_path.h"
-#include "platform/files.h"
 #include "platform/name_lookup.h"
 #include "platform/platform_state.h"
 
@@ -79,7 +78,6 @@ PlatformSetup setupFromEnvironment() {
 }
 
 void startPlatform(const PlatformSetup& setup) {
-  closeAllFiles();
   forgetDirectoryListings();
   endSearch();
   PlatformState state;

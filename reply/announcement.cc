@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -14,39 +13,37 @@ constexpr char kQwkLineEnd = '\xE3';
 // The announcement as text lines: the header, the entries of TEMP.MSG as
 // they stand, the closer and the tagline.
 void writeAnnouncementLines(const RunContext& context, const Settings& settings) {
-  openFile("TEST.MSG", FileMode::output, kReplyTargetFile);
-  writeLine(kReplyTargetFile, " " + trimRight(settings.HEADER));
-  writeLine(kReplyTargetFile, "");
-  openFile("TEMP.MSG", FileMode::input, kReplySourceFile);
-  while (!endOfFile(kReplySourceFile)) writeLine(kReplyTargetFile, readLine(kReplySourceFile));
-  closeFile(kReplySourceFile);
-  writeLine(kReplyTargetFile, "");
-  writeLine(kReplyTargetFile, " " + trimRight(settings.CLOSER));
-  writeLine(kReplyTargetFile, "");
-  writeLine(kReplyTargetFile,
-            " * Quorvane " + context.version + " * " + trimRight(settings.TAGLINE));
-  closeFile(kReplyTargetFile);
+  File target = File::open("TEST.MSG", FileMode::output);
+  target.writeLine(" " + trimRight(settings.HEADER));
+  target.writeLine("");
+  File source = File::open("TEMP.MSG", FileMode::input);
+  while (!source.atEnd()) target.writeLine(source.readLine());
+  source.close();
+  target.writeLine("");
+  target.writeLine(" " + trimRight(settings.CLOSER));
+  target.writeLine("");
+  target.writeLine(" * Quorvane " + context.version + " * " + trimRight(settings.TAGLINE));
+  target.close();
 }
 
 // Every line ended by the QWK terminator, then spaces up to a whole block.
 // The length is taken in 64 bits: a run with many entries makes texts far
 // beyond 32,767 bytes.
 void writeReplyText() {
-  openFile("REPLY.MSG", FileMode::output, kReplyTargetFile);
-  openFile("TEST.MSG", FileMode::input, kReplySourceFile);
-  while (!endOfFile(kReplySourceFile))
-    writeText(kReplyTargetFile, readLine(kReplySourceFile) + kQwkLineEnd);
-  closeFile(kReplySourceFile);
-  const std::int64_t partial = fileLength(kReplyTargetFile) % kQwkBlockSize;
-  if (partial != 0) writeSpaces(kReplyTargetFile, kQwkBlockSize - partial);
-  closeFile(kReplyTargetFile);
+  File target = File::open("REPLY.MSG", FileMode::output);
+  File source = File::open("TEST.MSG", FileMode::input);
+  while (!source.atEnd()) target.writeText(source.readLine() + kQwkLineEnd);
+  source.close();
+  const std::int64_t partial = target.length() % kQwkBlockSize;
+  if (partial != 0) target.writeSpaces(kQwkBlockSize - partial);
+  target.close();
 }
 
 }  // namespace
 
 void composeAnnouncement(const RunContext& context, const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  if (!hasContentElseDelete("TEMP.MSG", kPresenceFile)) return;
+  if (!hasContentElseDelete("TEMP.MSG")) return;
   writeAnnouncementLines(context, settings);
   writeReplyText();
   deleteMatching("TEMP.MSG");

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -13,7 +12,7 @@ void packReply(const Settings& settings) {
   // in capitals, as every file the program makes.
   const std::string baseName = upperCaseAscii(settings.BBSID);
   const std::string messageFile = baseName + ".MSG";
-  if (!hasContentElseDelete(messageFile, kPresenceFile)) return;
+  if (!hasContentElseDelete(messageFile)) return;
   clearScreen();
   runCommand(settings.PACKER + " " + baseName + ".REP " + messageFile + " >NUL");
 }

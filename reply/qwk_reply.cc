@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_numbers.h"
 #include "placement/copy_pieces.h"
 #include "platform/primitives.h"
 #include "reply/announcement.h"
@@ -60,7 +59,7 @@ std::string leadingBlocks(const Settings& settings, std::int64_t textLength) {
 
 void writeQwkReply(const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  if (!hasContentElseDelete("REPLY.MSG", kPresenceFile)) return;
+  if (!hasContentElseDelete("REPLY.MSG")) return;
   const std::string messageFile = settings.BBSID + ".MSG";
   std::string textFile = "REPLY.MSG";
   // With the BBS ID "REPLY" the message file takes the text's own name, so
@@ -70,17 +69,17 @@ void writeQwkReply(const Settings& settings) {
     deleteWhetherPresent(textFile);
     renameFile("REPLY.MSG", textFile);
   }
-  openFile(textFile, FileMode::binary, kReplySourceFile);
-  const std::int64_t textLength = fileLength(kReplySourceFile);
+  File source = File::open(textFile, FileMode::binary);
+  const std::int64_t textLength = source.length();
   const std::string leading = leadingBlocks(settings, textLength);
   deleteWhetherPresent(messageFile);
-  openFile(messageFile, FileMode::binary, kReplyTargetFile);
-  writeBytes(kReplyTargetFile, leading);
+  File target = File::open(messageFile, FileMode::binary);
+  target.writeBytes(leading);
   // The text is one line to a line reader (it holds no CR), so it is copied
   // by its bytes.
-  copyInPieces(kReplySourceFile, kReplyTargetFile, textLength);
-  closeFile(kReplyTargetFile);
-  closeFile(kReplySourceFile);
+  copyInPieces(source, target, textLength);
+  target.close();
+  source.close();
   deleteMatching(textFile);
 }
 

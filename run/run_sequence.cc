@@ -8,7 +8,6 @@
 #include "core/banners.h"
 #include "core/error_log.h"
 #include "core/exit_status.h"
-#include "core/file_numbers.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
@@ -59,8 +58,7 @@ void runSteps(const RunContext& context) {
   deleteWorkFiles();
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath, kPresenceFile))
-    endRun(kNormalEnd);
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
   writeHandoffBatch(context, settings);
   endRun(kNormalEnd);
 }
@@ -85,10 +83,8 @@ int runQuorvane() {
       handleFatalError(context, kInternalError, 0);
     }
   } catch (const RunEnded& end) {
-    closeAllFiles();
     return end.exitStatus;
   }
-  closeAllFiles();
   return kNormalEnd;
 }
 

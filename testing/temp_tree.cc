@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/files.h"
 #include "platform/host_calls.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +89,6 @@ void PlatformTest::SetUp() {
 }
 
 void PlatformTest::TearDown() {
-  closeAllFiles();
   host::clearFaults();
 }
 

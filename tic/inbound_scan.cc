@@ -2,7 +2,6 @@
 
 #include "board/passwords.h"
 #include "core/error_log.h"
-#include "core/file_numbers.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
 #include "tic/announce.h"
@@ -54,7 +53,7 @@ std::string renameAside(const std::string& ticketName) {
         number == 0 ? std::string(".BAD")
                     : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
     const std::string asideName = renamedTicket(ticketName, extension);
-    if (hasContentElseDelete(asideName, kPresenceFile)) continue;
+    if (hasContentElseDelete(asideName)) continue;
     renameFile(ticketName, asideName);
     return asideName;
   }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "board/area_walk.h"
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -18,24 +17,24 @@ void appendAreaListLine(const Ticket& ticket) {
   const std::size_t descriptionColumn = 14;
   std::string line = ticket.file;
   line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
-  openFile(ticket.area + ".BBS", FileMode::append, kAreaListFile);
-  writeLine(kAreaListFile, line + ticket.desc);
-  closeFile(kAreaListFile);
+  File list = File::open(ticket.area + ".BBS", FileMode::append);
+  list.writeLine(line + ticket.desc);
+  list.close();
 }
 
 // The ticket name, then area, file and sizeNote from columns 20, 35 and 50;
 // sizeNote's parenthesis so stands in column 51.
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
                     const std::string& sizeNote) {
-  openFile("CONS:", FileMode::output, kConsoleFile);
-  writeText(kConsoleFile, ticketName);
-  tabTo(kConsoleFile, 20);
-  writeText(kConsoleFile, ticket.area);
-  tabTo(kConsoleFile, 35);
-  writeText(kConsoleFile, ticket.file);
-  tabTo(kConsoleFile, 50);
-  writeLine(kConsoleFile, sizeNote);
-  closeFile(kConsoleFile);
+  File console = File::open("CONS:", FileMode::output);
+  console.writeText(ticketName);
+  console.tabTo(20);
+  console.writeText(ticket.area);
+  console.tabTo(35);
+  console.writeText(ticket.file);
+  console.tabTo(50);
+  console.writeLine(sizeNote);
+  console.close();
 }
 
 void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
@@ -48,25 +47,25 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
                             "    Received file in Area " + ticket.area + " [" + displayDescription +
                             "]\r\n" + "    File: " + ticket.file + sizeNote + "\r\n" +
                             "    Desc: " + ticket.desc + "\r\n";
-  openFile(REPORT, FileMode::append, kReceiptLogFile);
-  writeText(kReceiptLogFile, entry);
-  closeFile(kReceiptLogFile);
+  File log = File::open(REPORT, FileMode::append);
+  log.writeText(entry);
+  log.close();
 }
 
 }  // namespace
 
 AreaLookup lookupArea(const RunContext& context, const std::string& tag) {
   AreaLookup lookup;
-  openFile(areaTablePath(context), FileMode::input, kAreaTableFile);
-  while (!endOfFile(kAreaTableFile)) {
-    const std::vector<std::string> words = splitWords(readLine(kAreaTableFile), 10, ' ');
+  File table = File::open(areaTablePath(context), FileMode::input);
+  while (!table.atEnd()) {
+    const std::vector<std::string> words = splitWords(table.readLine(), 10, ' ');
     if (!words.empty() && words.front() == tag) {
       lookup.entry = areaEntryFromWords(words);
       lookup.found = true;
       break;
     }
   }
-  closeFile(kAreaTableFile);
+  table.close();
   // An area the table lacks takes nothing from the last line read: its list
   // and file stay in the inbound directory, and it is announced.
   if (!lookup.found) lookup.entry = AreaEntry{tag, tag, "", ""};
@@ -74,18 +73,18 @@ AreaLookup lookupArea(const RunContext& context, const std::string& tag) {
 }
 
 void showProcessingHead() {
-  openFile("CONS:", FileMode::output, kConsoleFile);
-  writeLine(kConsoleFile, std::string(79, '-'));
-  writeLine(kConsoleFile, "Processing ");
-  closeFile(kConsoleFile);
+  File console = File::open("CONS:", FileMode::output);
+  console.writeLine(std::string(79, '-'));
+  console.writeLine("Processing ");
+  console.close();
 }
 
 void showTicketRow(const std::string& ticketName, const std::string& text) {
-  openFile("CONS:", FileMode::output, kConsoleFile);
-  writeText(kConsoleFile, ticketName);
-  tabTo(kConsoleFile, 20);
-  writeLine(kConsoleFile, text);
-  closeFile(kConsoleFile);
+  File console = File::open("CONS:", FileMode::output);
+  console.writeText(ticketName);
+  console.tabTo(20);
+  console.writeLine(text);
+  console.close();
 }
 
 ResolvedArea recordReceipt(const RunContext& context, const std::string& REPORT,

@@ -4,7 +4,6 @@
 
 #include "board/area_walk.h"
 #include "board/passthrough.h"
-#include "core/file_numbers.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
 
@@ -12,9 +11,9 @@ namespace qv {
 namespace {
 
 void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
-  openFile(SCANLIST, FileMode::append, kScanListFile);
-  writeLine(kScanListFile, path);
-  closeFile(kScanListFile);
+  File list = File::open(SCANLIST, FileMode::append);
+  list.writeLine(path);
+  list.close();
 }
 
 // The area's list in the inbound directory names its files in columns 1 to
@@ -22,14 +21,14 @@ void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
 // move then places nothing.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std::string& SCANLIST) {
   const std::string listName = area.tag + ".BBS";
-  if (!hasContentElseDelete(listName, kPresenceFile)) return;
-  openFile(listName, FileMode::input, kAreaListFile);
-  while (!endOfFile(kAreaListFile)) {
-    const std::string fileName = trimRight(leftPart(readLine(kAreaListFile), 12));
+  if (!hasContentElseDelete(listName)) return;
+  File list = File::open(listName, FileMode::input);
+  while (!list.atEnd()) {
+    const std::string fileName = trimRight(leftPart(list.readLine(), 12));
     if (!isPassthrough(area)) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
     moveIntoDirectory(context, fileName, area.targetDirectory);
   }
-  closeFile(kAreaListFile);
+  list.close();
   moveIntoDirectory(context, listName, area.targetDirectory);
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 
-#include "core/file_numbers.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -93,16 +92,16 @@ TicketReading parseTicket(std::string_view text) {
 TicketReading readTicket(const std::string& ticketName) {
   // Read whole in binary mode: a line too long for a text must set the
   // ticket aside, not end the run.
-  openFile(ticketName, FileMode::binary, kTicketFile);
-  const std::int64_t length = fileLength(kTicketFile);
+  File file = File::open(ticketName, FileMode::binary);
+  const std::int64_t length = file.length();
   if (length > kMaxTicketBytes) {
-    closeFile(kTicketFile);
+    file.close();
     TicketReading reading;
     reading.fileTooLarge = true;
     return reading;
   }
-  const std::string text = readBytes(kTicketFile, static_cast<std::size_t>(length));
-  closeFile(kTicketFile);
+  const std::string text = file.readBytes(static_cast<std::size_t>(length));
+  file.close();
   return parseTicket(text);
 }
 
@@ -136,7 +135,7 @@ std::string sizeNoteOf(std::int64_t length) {
 }
 
 std::string checkReceived(const std::string& file) {
-  const std::int64_t length = presentLength(file, kPresenceFile);
+  const std::int64_t length = presentLength(file);
   if (length > 0) return sizeNoteOf(length);
   // The open created a missing file; neither it nor an empty arrival stays.
   deleteMatching(file);
