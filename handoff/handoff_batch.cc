@@ -55,7 +55,9 @@ void writeBatchFile(const RunContext& context, const Settings& settings) {
 
 void writeHandoffBatch(const RunContext& context, const Settings& settings) {
   writeBatchFile(context, settings);
-  handOffToCommand(kBatchFileName);
+  // The BBS's programs lie in WCDIR; the batch job finds them there first, on
+  // the host PATH and on the DOS path, as its own current directory never is.
+  handOffToCommand(kBatchFileName, ProgramDirectory{settings.WCDIR, true});
 }
 
 }  // namespace qv

@@ -21,7 +21,8 @@ inline constexpr const char* kBatchFileName = "QVNXYZ.BAT";
 void writeBatchFile(const RunContext& context, const Settings& settings);
 
 /// writeBatchFile, then the command interpreter runs the batch in the process's
-/// place; does not return.
+/// place, with WCDIR first on its PATH and its QUORVANE_DOS_PATH; does not
+/// return.
 [[noreturn]] void writeHandoffBatch(const RunContext& context, const Settings& settings);
 
 }  // namespace qv

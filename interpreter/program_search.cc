@@ -76,18 +76,11 @@ FoundCommand findCommand(const std::string& name) {
     }
     return found;
   }
-  if (std::string hostPath = hostFileOf(name); isExecutableFile(hostPath)) {
-    found.kind = FoundCommand::Kind::program;
-    found.hostPath = hostPath;
-    return found;
-  }
-  if (isNormalFile(hostFileOf(name + ".BAT"))) {
-    found.kind = FoundCommand::Kind::batch;
-    found.dosPath = name + ".BAT";
-    return found;
-  }
-  if (name.find_first_of(":\\") != std::string::npos) return found;
-  if (std::string hostPath = searchHostPath(name); !hostPath.empty()) {
+  // A bare name is looked up on the PATH only, never in the current
+  // directory, which may be one that callers fill (the inbound directory).
+  std::string hostPath =
+      name.find_first_of(":\\") == std::string::npos ? searchHostPath(name) : hostFileOf(name);
+  if (isExecutableFile(hostPath)) {
     found.kind = FoundCommand::Kind::program;
     found.hostPath = hostPath;
   }

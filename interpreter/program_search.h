@@ -1,5 +1,5 @@
-// Finding what a command name runs: a program or a batch file, in the current
-// DOS directory, at the DOS path written, or on the host's PATH.
+// Finding what a command name runs: a batch file named with its extension, a
+// program at the DOS path written, or a program on the host's PATH.
 #pragma once
 
 #include <string>
@@ -14,14 +14,13 @@ struct FoundCommand {
 };
 
 /// Looks `name` up without regard to case, exactly as written: no extension
-/// is tried beyond ".BAT" (so "PKZIP" finds "pkzip", not "pkzip.exe").
-/// A name ending in ".BAT" is a batch file in the current directory or at the
-/// DOS path written. Any other name is first an executable file of that name
-/// at the DOS path written (the current directory when it has no drive or
-/// directory), then the batch file NAME.BAT beside it, and, for a bare name
-/// only, an executable file of that name in a directory of the host PATH.
-/// A name that reaches nothing, or a path whose directory is missing, gives
-/// Kind::none.
+/// is added (so "PKZIP" finds "pkzip", not "pkzip.exe" or "PKZIP.BAT").
+/// A name ending in ".BAT" is a batch file at the DOS path written (the
+/// current directory for a bare name). Any other name with a drive or a
+/// directory is an executable file at the DOS path written; a bare name is an
+/// executable file of that name in a directory of the host PATH, as a Unix
+/// shell finds it, never one of the current directory. A name that reaches
+/// nothing, or a path whose directory is missing, gives Kind::none.
 FoundCommand findCommand(const std::string& name);
 
 }  // namespace qv::qvcmd

@@ -33,16 +33,23 @@ void writeStandIn(const ScopedTempTree& tree, const std::string& relative, const
   chmod(tree.path(relative).c_str(), 0755);
 }
 
-// The tree of every case: C:\BBS holding "tomcat" (lower case), a data file
-// DATA that is no program and a text OLD.TXT; tree/bin (on PATH) holding "Wcfile" and "fails".
+// The tree of every case: C:\BBS holding a program "tomcat" of its own, a
+// program "local" and a batch file PACKER.BAT (as a caller could leave
+// them), a data file DATA that is no program and a text OLD.TXT; tree/bin (on
+// PATH) holding "tomcat" (lower case), "Wcfile", "fails" and the data file
+// "data".
 void makeBbsTree(const ScopedTempTree& tree) {
   tree.makeDirectory("c/BBS");
   tree.makeDirectory("d/WORK");
-  writeStandIn(tree, "c/BBS/tomcat", "tomcat");
+  writeStandIn(tree, "c/BBS/tomcat", "bbs-tomcat");
+  writeStandIn(tree, "c/BBS/local", "local");
+  tree.write("c/BBS/PACKER.BAT", dosText("@c:\\bbs\\local from the batch\n"));
   tree.write("c/BBS/DATA", "not a program\n");
   tree.write("c/BBS/OLD.TXT", "older text\r\n");
+  writeStandIn(tree, "bin/tomcat", "tomcat");
   writeStandIn(tree, "bin/Wcfile", "wcfile");
   writeStandIn(tree, "bin/fails", "fails", 3);
+  tree.write("bin/data", "not a program\n");
 }
 
 testing::ProgramResult runQvcmd(const ScopedTempTree& tree, std::string_view workRelative,
@@ -78,7 +85,7 @@ struct LineCase {
 };
 
 const LineCase kLineCases[] = {
-    {"a program of the current directory, found without regard to case",
+    {"a program on PATH, found without regard to case, not the one of the current directory",
      {"TOMCAT SYSOP /U"},
      "tomcat SYSOP /U\n",
      0,
@@ -98,7 +105,27 @@ const LineCase kLineCases[] = {
      "wcfile /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 $HOME *\n",
      0,
      "wcfile /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 $HOME * @ $C\n"},
-    {"a program named by a DOS path", {"c:\\bbs\\TOMCAT z"}, "tomcat z\n", 0, "tomcat z @ $C\n"},
+    {"a program named by a DOS path",
+     {"c:\\bbs\\TOMCAT z"},
+     "bbs-tomcat z\n",
+     0,
+     "bbs-tomcat z @ $C\n"},
+    {"a program named by a relative DOS path", {".\\local"}, "local \n", 0, "local  @ $C\n"},
+    {"a program only in the current directory is not found",
+     {"LOCAL x"},
+     dosText("Bad command or file name\n"),
+     1,
+     ""},
+    {"a batch file of the current directory runs only when named with its extension",
+     {"PACKER a.rep a.msg"},
+     dosText("Bad command or file name\n"),
+     1,
+     ""},
+    {"a batch file named with its extension",
+     {"packer.bat"},
+     "local from the batch\n",
+     0,
+     "local from the batch @ $C\n"},
     {">NUL discards the program's output", {"TOMCAT x >NUL"}, "", 0, "tomcat x @ $C\n"},
     {"> FILE makes the file in capitals",
      {"TOMCAT x > out.txt"},
@@ -195,7 +222,7 @@ TEST(QvcmdTest, WithoutSlashCRunsNothing) {
 TEST(QvcmdTest, RunsTheHandOffBatchLineByLine) {
   ScopedTempTree tree;
   makeBbsTree(tree);
-  writeStandIn(tree, "d/WORK/tomcat", "tomcat");
+  writeStandIn(tree, "d/WORK/tomcat", "work-tomcat");  // never run: not on PATH
   tree.write("d/WORK/QVNXYZ.BAT",
              dosText("@echo off\n"
                      "@TOMCAT SYSOP /U\n"
@@ -225,8 +252,9 @@ TEST(QvcmdTest, RunsTheHandOffBatchLineByLine) {
 }
 
 // LF line ends, blank lines, a bad command that the batch survives, "cd" of
-// another drive (which leaves the current drive as it is), and a batch file
-// named in a batch, which runs in the place of the rest up to its Ctrl-Z.
+// another drive (which leaves the current drive as it is), a batch file
+// named without its extension (a bad command), and one named with it, which
+// runs in the place of the rest up to its Ctrl-Z.
 TEST(QvcmdTest, BatchGoesOnAfterABadCommandAndChainsToAnotherBatch) {
   ScopedTempTree tree;
   makeBbsTree(tree);
@@ -239,11 +267,13 @@ TEST(QvcmdTest, BatchGoesOnAfterABadCommandAndChainsToAnotherBatch) {
              "D:\n"
              "WCFILE two\n"
              "next\n"
+             "next.bat\n"
              "WCFILE never\n");
   tree.write("d/WORK/NEXT.BAT", dosText("WCFILE three\n") + "\x1A" + dosText("WCFILE never\n"));
-  testing::ProgramResult result = runQvcmd(tree, "c/BBS", {"JOB"});
+  testing::ProgramResult result = runQvcmd(tree, "c/BBS", {"JOB.BAT"});
   EXPECT_EQ(0, result.exitStatus);
-  EXPECT_EQ(dosText("Bad command or file name\n") + "tomcat one\nwcfile two\nwcfile three\n",
+  EXPECT_EQ(dosText("Bad command or file name\n") + "tomcat one\nwcfile two\n" +
+                dosText("Bad command or file name\n") + "wcfile three\n",
             result.console);
   EXPECT_EQ(withHostDirectories(tree,
                                 "tomcat one @ $C\n"

@@ -142,12 +142,13 @@ int lockDirectory(const char* path) {
   return fd;
 }
 
-int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory) {
+int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
+          char* const envp[]) {
   if (failsNow(Call::spawn)) return errno;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
-  int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, environ);
+  int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, envp ? envp : environ);
   posix_spawn_file_actions_destroy(&actions);
   return result;
 }
@@ -160,10 +161,10 @@ pid_t waitpid(pid_t pid, int* status, int options) {
   return result;
 }
 
-int exec(const char* program, char* const argv[], const char* hostDirectory) {
+int exec(const char* program, char* const argv[], const char* hostDirectory, char* const envp[]) {
   if (failsNow(Call::exec)) return -1;
   if (::chdir(hostDirectory) != 0) return -1;
-  return ::execvp(program, argv);
+  return ::execvpe(program, argv, envp ? envp : environ);
 }
 
 void injectFault(Call call, int nth, int hostErrno, bool persistent) {

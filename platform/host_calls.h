@@ -56,11 +56,16 @@ int closedir(DIR* dir);
 /// and the programs it hands off to have ended. -1 with errno otherwise
 /// (EWOULDBLOCK: another process holds it).
 int lockDirectory(const char* path);
-/// posix_spawnp in `hostDirectory`; returns 0 or an errno.
-int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory);
+/// posix_spawnp in `hostDirectory` with the environment `envp` (nullptr: the
+/// process's own); the program is found on the process's own PATH. Returns 0
+/// or an errno.
+int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
+          char* const envp[] = nullptr);
 pid_t waitpid(pid_t pid, int* status, int options);
-/// chdir to `hostDirectory`, then execvp; returns only on failure (-1, errno).
-int exec(const char* program, char* const argv[], const char* hostDirectory);
+/// chdir to `hostDirectory`, then execvpe with `envp` (nullptr: the process's
+/// own environment); returns only on failure (-1, errno).
+int exec(const char* program, char* const argv[], const char* hostDirectory,
+         char* const envp[] = nullptr);
 
 /// Makes calls of one kind fail with `hostErrno`: the nth call from now, and
 /// with `persistent` every call after it too. Tests use ScopedHostFault.

@@ -6,14 +6,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dos_fs.h"
 #include "platform/host_calls.h"
 #include "platform/name_lookup.h"
 #include "platform/screen.h"
 #include "platform/setup.h"
+
+extern char** environ;
 
 namespace qv {
 namespace {
@@ -43,6 +47,42 @@ struct InterpreterCall {
   }
   InterpreterCall(const InterpreterCall&) = delete;
   InterpreterCall& operator=(const InterpreterCall&) = delete;
+};
+
+// The environment of the interpreter: the process's own, with the program
+// directory put first on QUORVANE_DOS_PATH (DOS list, ";") and PATH (":").
+class CommandEnvironment {
+ public:
+  CommandEnvironment(const ProgramDirectory& first, const Where& where) {
+    if (first.dosDirectory.empty()) return;
+    std::string hostDirectory;
+    if (first.onHostPath) hostDirectory = hostPathOf(first.dosDirectory, where);
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view text = *entry;
+      if (text.starts_with("QUORVANE_DOS_PATH=")) continue;
+      if (first.onHostPath && text.starts_with("PATH=")) continue;
+      entries_.emplace_back(text);
+    }
+    entries_.push_back("QUORVANE_DOS_PATH=" +
+                       prepended(first.dosDirectory, "QUORVANE_DOS_PATH", ';'));
+    if (first.onHostPath) entries_.push_back("PATH=" + prepended(hostDirectory, "PATH", ':'));
+    for (std::string& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+  }
+  CommandEnvironment(const CommandEnvironment&) = delete;
+  CommandEnvironment& operator=(const CommandEnvironment&) = delete;
+
+  /// nullptr when the environment stays as it is.
+  char* const* envp() { return pointers_.empty() ? nullptr : pointers_.data(); }
+
+ private:
+  static std::string prepended(const std::string& directory, const char* variable, char separator) {
+    const char* inherited = std::getenv(variable);
+    if (!inherited || !*inherited) return directory;
+    return directory + separator + inherited;
+  }
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
 };
 
 // The cause of an interpreter that could not be started, as DOS gives it.
@@ -76,12 +116,14 @@ void beep() {
   waitTicks(kBeepTicks);
 }
 
-void runCommand(std::string_view command, const Where& where) {
+void runCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
   InterpreterCall call(command, "runCommand", where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
+  CommandEnvironment environment(first, where);
   std::fflush(nullptr);
   pid_t pid;
-  int failure = host::spawn(&pid, call.program.c_str(), call.argv, hostDirectory.c_str());
+  int failure =
+      host::spawn(&pid, call.program.c_str(), call.argv, hostDirectory.c_str(), environment.envp());
   if (failure != 0) raiseNotStarted(failure, call.program, "runCommand", where);
   int status;
   pid_t waited = host::waitpid(pid, &status, 0);
@@ -93,11 +135,12 @@ void runCommand(std::string_view command, const Where& where) {
           waitErrno);
 }
 
-void handOffToCommand(std::string_view command, const Where& where) {
+void handOffToCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
   InterpreterCall call(command, "handOffToCommand", where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
+  CommandEnvironment environment(first, where);
   std::fflush(nullptr);
-  host::exec(call.program.c_str(), call.argv, hostDirectory.c_str());
+  host::exec(call.program.c_str(), call.argv, hostDirectory.c_str(), environment.envp());
   raiseNotStarted(errno, call.program, "handOffToCommand", where);
 }
 

@@ -1,6 +1,7 @@
 // Waiting, the speaker, the command interpreter and the end of the process.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos_error.h"
@@ -17,13 +18,25 @@ struct RunEnded {
 void pauseSeconds(int n);
 /// BEL on the display, then about 8 ticks.
 void beep();
+/// A directory whose programs a command finds before those of the inherited
+/// search paths: the DOS directory goes first on the command's
+/// QUORVANE_DOS_PATH, and with `onHostPath` its host directory also first on
+/// its PATH. Empty: both paths as inherited.
+struct ProgramDirectory {
+  std::string dosDirectory;
+  bool onHostPath = false;
+};
+
 /// Runs "COMSPEC /C command" (command cut to 124 characters) in the host
 /// directory of the current DOS directory and waits; its status is not
 /// looked at. 5 without COMSPEC, 53 when it cannot be found, 7 without memory.
-void runCommand(std::string_view command, const Where& where = Where::current());
+/// COMSPEC itself is found on the process's own PATH.
+void runCommand(std::string_view command, const ProgramDirectory& first = {},
+                const Where& where = Where::current());
 /// Replaces the process with "COMSPEC /C command"; no open file goes with it
 /// (every file opens close-on-exec).
-[[noreturn]] void handOffToCommand(std::string_view command, const Where& where = Where::current());
+[[noreturn]] void handOffToCommand(std::string_view command, const ProgramDirectory& first = {},
+                                   const Where& where = Where::current());
 /// Ends the run with the exit status; the files of the steps it leaves close
 /// as they go.
 [[noreturn]] void endRun(int exitStatus);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/dos_fs.h"
 #include "platform/files.h"
@@ -57,6 +58,41 @@ TEST_F(ProcessTest, RunCommandRunsInTheCurrentDosDirectory) {
   runCommand("DIR");
   EXPECT_EQ("/C\nDIR\n", tree_.read("d/inbound/ARGS.TXT"));
   EXPECT_FALSE(tree_.exists("c/ARGS.TXT"));
+}
+
+// The BBS directory goes first on the command's DOS path, and on its host
+// PATH only when asked; COMSPEC is still found on the process's own PATH.
+TEST_F(ProcessTest, TheProgramDirectoryGoesFirstOnTheCommandsSearchPaths) {
+  tree_.makeDirectory("c/wc");
+  std::string interpreter = installInterpreter(
+      "#!/bin/sh\n"
+      "printf '%s\\n' \"$PATH\" \"${QUORVANE_DOS_PATH-unset}\" > ../ENV.TXT\n");
+  const std::string inheritedPath = std::getenv("PATH");
+  struct Case {
+    const char* why;
+    ProgramDirectory first;
+    const char* dosPath;  // inherited; nullptr: unset
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"nothing asked", {}, "D:\\UTIL", inheritedPath + "\nD:\\UTIL\n"},
+      {"the DOS path only", {"C:\\WC", false}, nullptr, inheritedPath + "\nC:\\WC\n"},
+      {"both paths",
+       {"C:\\WC", true},
+       "D:\\UTIL",
+       tree_.path("c/wc") + ":" + inheritedPath + "\nC:\\WC;D:\\UTIL\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    if (c.dosPath)
+      setenv("QUORVANE_DOS_PATH", c.dosPath, 1);
+    else
+      unsetenv("QUORVANE_DOS_PATH");
+    startWith(interpreter, "WORK");
+    runCommand("PACK", c.first);
+    EXPECT_EQ(c.expected, tree_.read("c/ENV.TXT"));
+  }
+  unsetenv("QUORVANE_DOS_PATH");
 }
 
 TEST_F(ProcessTest, RunCommandWaitsAndTheProgramSeesWhatTheCommandMade) {

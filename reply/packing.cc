@@ -14,7 +14,10 @@ void packReply(const Settings& settings) {
   const std::string messageFile = baseName + ".MSG";
   if (!hasContentElseDelete(messageFile)) return;
   clearScreen();
-  runCommand(settings.PACKER + " " + baseName + ".REP " + messageFile + " >NUL");
+  // A DOS packer beside the BBS is found as under DOS; the host PATH stays as
+  // it is, so a host packer such as zip is the one the operator installed.
+  runCommand(settings.PACKER + " " + baseName + ".REP " + messageFile + " >NUL",
+             ProgramDirectory{settings.WCDIR});
 }
 
 }  // namespace qv
