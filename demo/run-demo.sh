@@ -1,10 +1,12 @@
 #!/bin/sh
 # One whole run on the bundled sample board, then everything the run left.
 #
-# Usage: sh demo/run-demo.sh BUILD-DIRECTORY
+# Usage: sh demo/run-demo.sh PROGRAM-DIRECTORY [RUN-DIRECTORY]
 #
-# The sample (demo/sample: drive C: in c/, drive D: in d/) is copied into a
-# fresh BUILD-DIRECTORY/demo-run every time; the bundled sample never changes.
+# PROGRAM-DIRECTORY holds quorvane and qvcmd: the build directory, or /usr/bin
+# for the installed package. The sample (sample/ beside this script: drive C:
+# in c/, drive D: in d/) is copied into a fresh RUN-DIRECTORY (default
+# PROGRAM-DIRECTORY/demo-run) every time; the bundled sample never changes.
 # Quorvane starts in C:\WC\TIC, with qvcmd as its command interpreter and
 # Info-ZIP zip as its packer. TOMCAT and WCFILE are small stand-ins in C:\WC
 # that only print what the batch job called them with.
@@ -12,7 +14,7 @@ set -u
 
 demo=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" 2>/dev/null && pwd) || {
-  echo "run-demo: no build directory ${1:-build}; run 'make demo'" >&2
+  echo "run-demo: no program directory ${1:-build}; run 'make demo'" >&2
   exit 1
 }
 for program in quorvane qvcmd; do
@@ -22,11 +24,19 @@ for program in quorvane qvcmd; do
   fi
 done
 
-run="$build/demo-run"
+run=${2:-"$build/demo-run"}
+case $run in /*) ;; *) run="$(pwd)/$run" ;; esac
 c="$run/c"
 d="$run/d"
+# Only an earlier demo run is removed, never a directory of anything else.
+if [ $# -ge 2 ] && [ -e "$run" ] && [ ! -e "$run/.quorvane-demo" ] &&
+  [ -n "$(ls -A "$run" 2>/dev/null)" ]; then
+  echo "run-demo: $run exists and holds no earlier demo run; name a new directory" >&2
+  exit 1
+fi
 rm -rf "$run"
 mkdir -p "$run"
+: >"$run/.quorvane-demo"
 cp -R "$demo/sample/." "$run/"
 # Git keeps no empty directories: these are the board's directories that
 # start out empty.
