@@ -25,7 +25,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"PACKER", &Settings::PACKER},     {"INBOUND", &Settings::INBOUND},
     {"QWKDIR", &Settings::QWKDIR},     {"WCDIR", &Settings::WCDIR},
     {"SCANLIST", &Settings::SCANLIST}, {"REPORT", &Settings::REPORT},
-    {"BULL", &Settings::BULL},
+    {"BULL", &Settings::BULL},         {"CHECK", &Settings::CHECK},
+    {"HOLD", &Settings::HOLD},         {"REPLACES", &Settings::REPLACES},
 };
 
 [[noreturn]] void reportMissingSettings(const RunContext& context) {
@@ -69,7 +70,31 @@ void defaultUnlessFits(std::string& value, std::size_t limit, const char* fallba
   if (value.empty() || value.size() > limit) value = fallback;
 }
 
+// YES or NO in any letter case; empty is NO.
+void judgeYesOrNo(const RunContext& context, std::string& value, std::string_view key) {
+  const std::string capitals = upperCaseAscii(value);
+  if (capitals.empty() || capitals == "NO")
+    value = "NO";
+  else if (capitals == "YES")
+    value = "YES";
+  else
+    reportImproper(context, key);
+}
+
+// A whole number of days from 1 to 99, of one or two digits; empty is off.
+void judgeHoldDays(const RunContext& context, std::string& value) {
+  if (value.empty()) return;
+  const bool digits =
+      value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(value) == 0) reportImproper(context, "HOLD");
+  value = std::to_string(std::stoi(value));
+}
+
 }  // namespace
+
+int holdDays(const Settings& settings) {
+  return settings.HOLD.empty() ? 0 : std::stoi(settings.HOLD);
+}
 
 Settings readSettings(const RunContext& context) {
   if (!hasContentElseDelete(kSettingsName)) reportMissingSettings(context);
@@ -105,6 +130,9 @@ void validateSettings(const RunContext& context, Settings& settings) {
   if (settings.WCDIR.empty()) reportImproper(context, "WCDIR");
   if (settings.SCANLIST.empty()) settings.SCANLIST = settings.WCDIR + "\\RUNLATER.TXT";
   if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, "QUORVANE.LOG");
+  judgeYesOrNo(context, settings.CHECK, "CHECK");
+  judgeHoldDays(context, settings.HOLD);
+  judgeYesOrNo(context, settings.REPLACES, "REPLACES");
 }
 
 }  // namespace qv

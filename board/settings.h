@@ -7,18 +7,27 @@
 
 namespace qv {
 
-/// The fifteen settings in key order, as written and then judged.
+/// The fifteen settings in key order, then the optional checks of received
+/// files, as written and then judged.
 struct Settings {
   std::string BBSID, UPLOADER, REPLY, SUBJECT, CONF, HEADER, CLOSER, TAGLINE, PACKER, INBOUND,
       QWKDIR, WCDIR, SCANLIST, REPORT, BULL;
+  std::string CHECK;     // "YES" or "NO": a file must match its ticket's Size and Crc
+  std::string HOLD;      // days a ticket waits for its file, "1" to "99"; empty: no waiting
+  std::string REPLACES;  // "YES" or "NO": a ticket's Replaces line deletes older versions
 };
+
+/// The number of days of HOLD; 0 when tickets do not wait.
+int holdDays(const Settings& settings);
 
 /// Reads QUORVANE.CFG in the current (start) directory. A missing or empty file
 /// is reported and ends the run; a malformed line raises 5.
 Settings readSettings(const RunContext& context);
 
-/// Applies the fifteen rules in key order: defaults, cleared reply settings,
-/// and the report of the first improper setting, which ends the run.
+/// Applies the fifteen rules in key order, then those of CHECK, HOLD and
+/// REPLACES: defaults, cleared reply settings, and the report of the first
+/// improper setting, which ends the run. CHECK and REPLACES come out as
+/// "YES" or "NO", HOLD as empty or a number of days without leading zeros.
 void validateSettings(const RunContext& context, Settings& settings);
 
 }  // namespace qv

@@ -31,7 +31,8 @@ std::string describe(const Settings& settings) {
       {"PACKER", &Settings::PACKER},     {"INBOUND", &Settings::INBOUND},
       {"QWKDIR", &Settings::QWKDIR},     {"WCDIR", &Settings::WCDIR},
       {"SCANLIST", &Settings::SCANLIST}, {"REPORT", &Settings::REPORT},
-      {"BULL", &Settings::BULL},
+      {"BULL", &Settings::BULL},         {"CHECK", &Settings::CHECK},
+      {"HOLD", &Settings::HOLD},         {"REPLACES", &Settings::REPLACES},
   };
   std::string text;
   for (const auto& [name, field] : fields)
@@ -170,6 +171,8 @@ Settings completeSettings() {
   s.SCANLIST = "C:\\SCAN.TXT";
   s.REPORT = "C:\\R.LOG";
   s.BULL = "C:\\B.BBS";
+  s.CHECK = "NO";
+  s.REPLACES = "NO";
   return s;
 }
 
@@ -296,6 +299,46 @@ TEST_F(ConfigSettingsValidationTest, RequiredValuesAtAndBeyondTheirLimits) {
     SCOPED_TRACE(describe(settings));
     EXPECT_EQ(c.outcome, outcome(settings));
   }
+}
+
+// The checks of received files: judged after the fifteen keys, each either
+// taken in one form or reported.
+TEST_F(ConfigSettingsValidationTest, FileCheckSettingsTakeTheirFormsOrAreReported) {
+  struct Case {
+    Field field;
+    std::string value;
+    std::string outcome;  // the judged value, or the error-log text
+  };
+  const std::string check = "Improper CHECK variable in QUORVANE.CFG";
+  const std::string hold = "Improper HOLD variable in QUORVANE.CFG";
+  const std::string replaces = "Improper REPLACES variable in QUORVANE.CFG";
+  const Case cases[] = {
+      {&Settings::CHECK, "", "NO"},      {&Settings::CHECK, "yes", "YES"},
+      {&Settings::CHECK, "No", "NO"},    {&Settings::CHECK, "YES ", check},
+      {&Settings::CHECK, "1", check},    {&Settings::HOLD, "", ""},
+      {&Settings::HOLD, "1", "1"},       {&Settings::HOLD, "07", "7"},
+      {&Settings::HOLD, "99", "99"},     {&Settings::HOLD, "0", hold},
+      {&Settings::HOLD, "100", hold},    {&Settings::HOLD, " 5", hold},
+      {&Settings::HOLD, "5d", hold},     {&Settings::HOLD, "-1", hold},
+      {&Settings::REPLACES, "", "NO"},   {&Settings::REPLACES, "YeS", "YES"},
+      {&Settings::REPLACES, "no", "NO"}, {&Settings::REPLACES, "Y", replaces},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("value [" + c.value + "]");
+    Settings settings = completeSettings();
+    settings.*c.field = c.value;
+    const std::string result = outcome(settings);
+    EXPECT_EQ(c.outcome, result == "passed" ? settings.*c.field : result);
+  }
+  // Behind the fifteen keys: an improper WCDIR is named before them.
+  Settings settings = completeSettings();
+  settings.WCDIR.clear();
+  settings.CHECK = "maybe";
+  EXPECT_EQ("Improper WCDIR variable in QUORVANE.CFG", outcome(settings));
+  settings = completeSettings();
+  settings.CHECK = "maybe";
+  settings.HOLD = "0";
+  EXPECT_EQ(check, outcome(settings));
 }
 
 // The first improper setting in key order is the one named, and the rules

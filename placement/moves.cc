@@ -23,20 +23,23 @@ constexpr const char* kMoveNote = "QUORVANE.MOV";
 constexpr const char* kCopyName = "QUORVANE.CPY";
 
 // The note's three lines: the source's directory, its name, the target
-// directory; written in one piece.
-void noteMove(const std::string& notePath, const std::string& source, std::string_view directory) {
+// directory; written in one piece. A fourth line names the target when it
+// is not the source's own name.
+void noteMove(const std::string& notePath, const std::string& source, std::string_view directory,
+              const std::string& targetName) {
   File note = File::open(notePath, FileMode::output);
-  note.writeText(currentDirectory() + "\r\n" + source + "\r\n" + std::string(directory) + "\r\n");
+  note.writeText(currentDirectory() + "\r\n" + source + "\r\n" + std::string(directory) + "\r\n" +
+                 (targetName == source ? "" : targetName + "\r\n"));
   note.close();
 }
 
 void copyAcrossDrives(const std::string& notePath, const std::string& source,
-                      std::string_view directory) {
+                      std::string_view directory, const std::string& targetName) {
   // A read-only source could be copied but not deleted, and would stay
   // twice: opening it for appending, which changes nothing, refuses it (75)
   // before anything is copied.
   File::open(source, FileMode::append).close();
-  noteMove(notePath, source, directory);
+  noteMove(notePath, source, directory, targetName);
   const std::string copy = std::string(directory) + kCopyName;
   deleteWhetherPresent(copy);
   File from = File::open(source, FileMode::binary);
@@ -44,7 +47,7 @@ void copyAcrossDrives(const std::string& notePath, const std::string& source,
   copyInPieces(from, to, from.length());
   to.close();
   from.close();
-  const std::string target = std::string(directory) + source;
+  const std::string target = std::string(directory) + targetName;
   deleteWhetherPresent(target);
   renameFile(copy, target);
   deleteMatching(source);
@@ -53,15 +56,16 @@ void copyAcrossDrives(const std::string& notePath, const std::string& source,
 
 }  // namespace
 
-void moveIntoDirectory(const RunContext& context, std::string_view fileName,
-                       std::string_view directory) {
+bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
+                       std::string_view directory, std::string_view targetName) {
   const std::string source = trimRight(fileName);
-  if (!hasContentElseDelete(source)) return;
-  const std::string target = std::string(directory) + source;
+  const std::string name = targetName.empty() ? source : std::string(targetName);
+  if (!hasContentElseDelete(source)) return false;
+  const std::string target = std::string(directory) + name;
   // A file already in the directory stays where it is; deleting the "older"
   // target would delete the file itself. The host paths tell it even when
   // two drives share a root or the directory is spelt differently.
-  if (hostPathOf(source) == hostPathOf(target)) return;
+  if (hostPathOf(source) == hostPathOf(target)) return false;
   const std::string currentDrive = currentDirectory().substr(0, 1);
   const std::string targetDrive = upperCase(directory.substr(0, 1));
   if (targetDrive == currentDrive) {
@@ -69,8 +73,9 @@ void moveIntoDirectory(const RunContext& context, std::string_view fileName,
     deleteWhetherPresent(target);
     renameFile(source, target);
   } else {
-    copyAcrossDrives(startDirectoryFile(context, kMoveNote), source, directory);
+    copyAcrossDrives(startDirectoryFile(context, kMoveNote), source, directory, name);
   }
+  return true;
 }
 
 void finishInterruptedMove(const RunContext& context) {
@@ -84,12 +89,13 @@ void finishInterruptedMove(const RunContext& context) {
        from = end + 2)
     lines.push_back(note.substr(from, end - from));
   // The note is written in one piece before the copy begins; one without its
-  // three lines was cut before anything was copied. A move from another
-  // directory waits for a run whose inbound directory that is.
-  if (lines.size() == 3 && lines[0] != currentDirectory()) return;
+  // three or four lines was cut before anything was copied. A move from
+  // another directory waits for a run whose inbound directory that is.
+  const bool whole = lines.size() == 3 || lines.size() == 4;
+  if (whole && lines[0] != currentDirectory()) return;
   // Still there: the move is made again, from the start; gone: it was done.
-  if (lines.size() == 3 && !lines[1].empty() && !findFirstFile(lines[1]).empty())
-    moveIntoDirectory(context, lines[1], lines[2]);
+  if (whole && !lines[1].empty() && !findFirstFile(lines[1]).empty())
+    moveIntoDirectory(context, lines[1], lines[2], lines.size() == 4 ? lines[3] : lines[1]);
   deleteAnyMatching(notePath);
 }
 

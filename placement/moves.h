@@ -9,16 +9,18 @@
 namespace qv {
 
 /// Moves `fileName` (trailing blanks dropped) from the current directory into
-/// `directory` (ending with a backslash): rename on one drive, else a copy in
+/// `directory` (ending with a backslash), under `targetName` when one is
+/// given, else under its own name: rename on one drive, else a copy in
 /// pieces of at most 32,000 bytes and a delete; an older target is replaced
 /// whole. A missing or empty source places nothing (an empty one is deleted),
-/// and a file that already lies in `directory` stays as it is.
+/// and a file that already lies in `directory` stays as it is. True when
+/// this call placed the file.
 /// Across drives a read-only source raises 75 before anything is copied; the
 /// copy is made as QUORVANE.CPY in `directory` and renamed when whole, and
 /// the move is noted in QUORVANE.MOV in the start directory until it is
 /// done (see finishInterruptedMove).
-void moveIntoDirectory(const RunContext& context, std::string_view fileName,
-                       std::string_view directory);
+bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
+                       std::string_view directory, std::string_view targetName = {});
 
 /// Finishes the move across drives that a run stopped dead or failed part
 /// way left noted: when the note names the current directory, a file that is

@@ -19,9 +19,13 @@ bool hasContentElseDelete(std::string_view name, const Where& where) {
   return false;
 }
 
-void deleteWhetherPresent(std::string_view name, const Where& where) {
+bool isExistingFile(std::string_view name, const Where& where) {
   const HostName found = resolveName(name, where);
-  if (found.exists && !found.isDirectory) deleteMatching(name, where);
+  return found.exists && !found.isDirectory;
+}
+
+void deleteWhetherPresent(std::string_view name, const Where& where) {
+  if (isExistingFile(name, where)) deleteMatching(name, where);
 }
 
 void deleteAnyMatching(std::string_view pattern, const Where& where) {

@@ -18,6 +18,10 @@ std::int64_t presentLength(std::string_view name, const Where& where = Where::cu
 /// true when it holds bytes; otherwise it is deleted.
 bool hasContentElseDelete(std::string_view name, const Where& where = Where::current());
 
+/// True when `name` is an existing normal file; nothing is created to find
+/// out, so an empty file and a missing one stay as they are.
+bool isExistingFile(std::string_view name, const Where& where = Where::current());
+
 /// Deletes the file `name` whether it exists or not. Nothing is created to
 /// find out (a stop in between would leave it behind), and a directory search
 /// in progress goes on undisturbed.

@@ -281,20 +281,24 @@ void File::writeNumber(double number, int digits, const Where& where) {
 }
 
 std::string File::readBytes(std::size_t n, const Where& where) {
+  std::string bytes(n, '\0');
+  bytes.resize(readBytesInto(bytes.data(), n, where));
+  return bytes;
+}
+
+std::size_t File::readBytesInto(char* buffer, std::size_t n, const Where& where) {
   requireOpen(where);
   if (mode_ != FileMode::binary) raise(kBadFileMode, where, "readBytes on " + name_);
-  std::string bytes(n, '\0');
   std::size_t got = 0;
   while (got < n) {
-    ssize_t part = host::read(fd_, bytes.data() + got, n - got);
+    ssize_t part = host::read(fd_, buffer + got, n - got);
     if (part < 0) raiseHost(errno, where, "read " + name_);
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
-  bytes.resize(got);
   position_ += static_cast<std::int64_t>(got);
   shortRead_ = got < n;
-  return bytes;
+  return got;
 }
 
 void File::writeBytes(std::string_view bytes, const Where& where) {

@@ -65,6 +65,9 @@ class File {
 
   /// Mode binary only: up to n bytes from the position, fewer at the end.
   std::string readBytes(std::size_t n, const Where& where = Where::current());
+  /// readBytes into the caller's buffer, so that a long file read piece by
+  /// piece reuses one buffer: the number of bytes read, fewer at the end.
+  std::size_t readBytesInto(char* buffer, std::size_t n, const Where& where = Where::current());
   /// Mode binary only: the bytes at the position, extending the file.
   void writeBytes(std::string_view bytes, const Where& where = Where::current());
   /// 0-based; negative raises 63.

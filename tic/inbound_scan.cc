@@ -1,10 +1,16 @@
 #include "tic/inbound_scan.h"
 
+#include <set>
+#include <vector>
+
 #include "board/passwords.h"
 #include "core/error_log.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
 #include "tic/announce.h"
+#include "tic/file_check.h"
+#include "tic/held_tickets.h"
+#include "tic/placement_orders.h"
 #include "tic/receipt.h"
 #include "tic/ticket.h"
 
@@ -15,6 +21,17 @@ struct ScanState {
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
   BulletinState bulletin;
+  std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
+  HeldTickets heldBefore;                 // as earlier runs noted them
+  HeldTickets heldNow;                    // the tickets this run holds
+  ClockInstant now;
+};
+
+// Where the bytes of a ticket's file wait in the inbound directory.
+struct Arrival {
+  std::string source;  // empty: the file has not arrived
+  std::int64_t length = 0;
+  std::string problem;  // why the arrived file is not the one the ticket describes
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -78,6 +95,65 @@ void giveWorkName(const std::string& ticketName) {
   renameFile(ticketName, workName);
 }
 
+// The file under the ticket's name, or with CHECK=YES, when that one is
+// missing or not the one the ticket describes, a second copy of the name
+// that is. A waiting ticket leaves an empty file as it is; otherwise neither
+// an empty file nor the one that the presence test creates stays.
+Arrival findArrival(const Settings& settings, const Ticket& ticket,
+                    const FileExpectation& expectation, ScanState& state) {
+  const bool checking = settings.CHECK == "YES";
+  const bool holding = holdDays(settings) > 0;
+  const std::string& file = ticket.file;
+  Arrival arrival;
+  const std::int64_t length = holding && !isExistingFile(file) ? 0 : presentLength(file);
+  if (length == 0 && !holding) deleteMatching(file);
+  if (length > 0) {
+    arrival.problem = checking ? fileMismatch(file, length, expectation) : std::string();
+    if (arrival.problem.empty()) return Arrival{file, length, {}};
+  }
+  if (!checking) return arrival;
+  std::int64_t duplicateLength = 0;
+  const std::string duplicate =
+      findMatchingDuplicate(file, expectation, state.takenDuplicates, duplicateLength);
+  if (duplicate.empty()) return arrival;
+  state.takenDuplicates.insert(duplicate);
+  return Arrival{duplicate, duplicateLength, {}};
+}
+
+// The ticket keeps its name and content and waits for a later run, unless
+// it has waited longer than HOLD days since a run first held it.
+void holdTicket(const RunContext& context, const Settings& settings, const Ticket& ticket,
+                const std::string& ticketName, ScanState& state) {
+  const auto noted = state.heldBefore.find(ticketName);
+  const ClockInstant since = noted == state.heldBefore.end() ? state.now : noted->second;
+  const int days = holdDays(settings);
+  if (waitedLongerThan(since, state.now, days)) {
+    setAsideTicket(context, ticketName,
+                   "File did not arrive within " + std::to_string(days) + " days");
+    return;
+  }
+  state.heldNow[ticketName] = since;
+  showReceiptRow(ticketName, ticket, " (Waiting for the file.)");
+}
+
+// With REPLACES=YES, the older versions in the area's directory that the
+// arrived file supersedes. A refused pattern is logged, never quoted, and
+// the ticket goes on; an area the table lacks has no directory to look in.
+std::vector<std::string> olderVersions(const RunContext& context, const Settings& settings,
+                                       const TicketReading& reading,
+                                       const std::string& ticketName) {
+  if (settings.REPLACES != "YES" || !reading.hasReplaces) return {};
+  const Ticket& ticket = reading.ticket;
+  const std::string refusal = replacesProblem(ticket.replaces);
+  if (!refusal.empty()) {
+    writeErrorEntry(context, "Ticket " + ticketName + ": Replaces line refused: " + refusal);
+    return {};
+  }
+  const AreaLookup area = lookupArea(context, ticket.area);
+  if (!area.found) return {};
+  return filesToReplace(context, area.entry.targetDirectory, ticket.replaces, ticket.file);
+}
+
 void processTicket(const RunContext& context, const Settings& settings,
                    const PasswordTable& passwords, const std::string& ticketName,
                    ScanState& state) {
@@ -89,6 +165,8 @@ void processTicket(const RunContext& context, const Settings& settings,
     leaveUnusableTicket(context, ticketName);
     return;
   }
+  // Gone since the scan began, as a search would no longer yield it.
+  if (!isExistingFile(ticketName)) return;
   const TicketReading reading = readTicket(ticketName);
   std::string problem = ticketProblem(reading);
   // A directory of that name could never be received, and would end this
@@ -96,13 +174,32 @@ void processTicket(const RunContext& context, const Settings& settings,
   if (problem.empty() && isDirectory(reading.ticket.file)) problem = "File names a directory";
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
+  FileExpectation expectation;
+  if (problem.empty() && settings.CHECK == "YES") problem = readExpectation(reading, expectation);
+  const Ticket& ticket = reading.ticket;
+  const Arrival arrival =
+      problem.empty() ? findArrival(settings, ticket, expectation, state) : Arrival{};
+  if (problem.empty()) problem = arrival.problem;
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
     return;
   }
-  const Ticket& ticket = reading.ticket;
-  const std::string sizeNote = checkReceived(ticket.file);
-  const ResolvedArea area = recordReceipt(context, settings.REPORT, ticket, ticketName, sizeNote);
+  if (arrival.source.empty() && holdDays(settings) > 0) {
+    holdTicket(context, settings, ticket, ticketName, state);
+    return;
+  }
+  const std::string sizeNote =
+      arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
+  const std::vector<std::string> replaced =
+      arrival.source.empty() ? std::vector<std::string>{}
+                             : olderVersions(context, settings, reading, ticketName);
+  // Noted before the list line, so that no list line is ever placed
+  // without the order that belongs to it.
+  notePlacementOrder(
+      context, ticket.area, ticket.file,
+      PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced});
+  const ResolvedArea area =
+      recordReceipt(context, settings.REPORT, ticket, ticketName, sizeNote, replaced);
   announceTicket(settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.bulletin);
   giveWorkName(ticketName);
   state.firstOfRun = false;
@@ -117,10 +214,12 @@ void scanInbound(const RunContext& context, const Settings& settings) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a received file twice.
   finishInterruptedMove(context);
-  // Read before the ticket search begins: its own search would end that one.
   const PasswordTable passwords = readPasswordTable(context);
-  std::string ticketName = findFirstFile("*.TIC");
-  if (ticketName.empty())
+  // Every name first: the checks of a ticket search directories themselves.
+  std::vector<std::string> ticketNames;
+  for (std::string name = findFirstFile("*.TIC"); !name.empty(); name = findNextFile())
+    ticketNames.push_back(name);
+  if (ticketNames.empty())
     reportProblem(context, Problem{.consoleLines = {"No TIC files to process."},
                                    .logText = "No TIC files to process.",
                                    .continuationLines = {},
@@ -128,8 +227,14 @@ void scanInbound(const RunContext& context, const Settings& settings) {
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
   ScanState state;
-  for (; !ticketName.empty(); ticketName = findNextFile())
+  if (holdDays(settings) > 0) {
+    state.heldBefore = readHeldTickets(context);
+    state.now = readClock();
+  }
+  for (const std::string& ticketName : ticketNames)
     processTicket(context, settings, passwords, ticketName, state);
+  // Tickets no longer held (processed, set aside or gone) leave the note.
+  writeHeldTickets(context, state.heldNow);
   closeBulletin(context, settings.BULL);
 }
 

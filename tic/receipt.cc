@@ -22,8 +22,25 @@ void appendAreaListLine(const Ticket& ticket) {
   list.close();
 }
 
-// The ticket name, then area, file and sizeNote from columns 20, 35 and 50;
-// sizeNote's parenthesis so stands in column 51.
+void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
+                           const Ticket& ticket, const std::string& displayDescription,
+                           const std::string& sizeNote,
+                           const std::vector<std::string>& replacedFiles) {
+  // The entry goes to the log in one write, so that a run stopped dead
+  // leaves no half entry.
+  std::string entry = "\r\n--- " + context.productName + " " + context.version + "\r\n" + "    " +
+                      dateText() + " at " + timeText() + "\r\n" + "    Received file in Area " +
+                      ticket.area + " [" + displayDescription + "]\r\n" +
+                      "    File: " + ticket.file + sizeNote + "\r\n" + "    Desc: " + ticket.desc +
+                      "\r\n";
+  for (const std::string& replaced : replacedFiles) entry += "    Replaces: " + replaced + "\r\n";
+  File log = File::open(REPORT, FileMode::append);
+  log.writeText(entry);
+  log.close();
+}
+
+}  // namespace
+
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
                     const std::string& sizeNote) {
   File console = File::open("CONS:", FileMode::output);
@@ -36,23 +53,6 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
   console.writeLine(sizeNote);
   console.close();
 }
-
-void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
-                           const Ticket& ticket, const std::string& displayDescription,
-                           const std::string& sizeNote) {
-  // The entry goes to the log in one write, so that a run stopped dead
-  // leaves no half entry.
-  const std::string entry = "\r\n--- " + context.productName + " " + context.version + "\r\n" +
-                            "    " + dateText() + " at " + timeText() + "\r\n" +
-                            "    Received file in Area " + ticket.area + " [" + displayDescription +
-                            "]\r\n" + "    File: " + ticket.file + sizeNote + "\r\n" +
-                            "    Desc: " + ticket.desc + "\r\n";
-  File log = File::open(REPORT, FileMode::append);
-  log.writeText(entry);
-  log.close();
-}
-
-}  // namespace
 
 AreaLookup lookupArea(const RunContext& context, const std::string& tag) {
   AreaLookup lookup;
@@ -89,12 +89,13 @@ void showTicketRow(const std::string& ticketName, const std::string& text) {
 
 ResolvedArea recordReceipt(const RunContext& context, const std::string& REPORT,
                            const Ticket& ticket, const std::string& ticketName,
-                           const std::string& sizeNote) {
+                           const std::string& sizeNote,
+                           const std::vector<std::string>& replacedFiles) {
   const AreaEntry entry = lookupArea(context, ticket.area).entry;
   appendAreaListLine(ticket);
   showReceiptRow(ticketName, ticket, sizeNote);
   const std::string displayDescription = replaceAll(entry.description, "_", " ");
-  appendReceiptLogEntry(context, REPORT, ticket, displayDescription, sizeNote);
+  appendReceiptLogEntry(context, REPORT, ticket, displayDescription, sizeNote, replacedFiles);
   return ResolvedArea{entry, displayDescription};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/area_table.h"
 #include "core/run_context.h"
@@ -35,11 +36,17 @@ void showProcessingHead();
 /// One console row: the ticket name, then `text` from column 20.
 void showTicketRow(const std::string& ticketName, const std::string& text);
 
+/// The ticket's console row: its name, then area, file and `note` from
+/// columns 20, 35 and 50 (a sizeNote's parenthesis so stands in column 51).
+void showReceiptRow(const std::string& ticketName, const Ticket& ticket, const std::string& note);
+
 /// Resolves the area, appends the ticket's line to the area's list (tag +
 /// ".BBS" in the current directory), shows its console row and appends its
-/// six-line entry to the REPORT log.
+/// six-line entry to the REPORT log, with a "Replaces:" line for each of
+/// `replacedFiles`.
 ResolvedArea recordReceipt(const RunContext& context, const std::string& REPORT,
                            const Ticket& ticket, const std::string& ticketName,
-                           const std::string& sizeNote);
+                           const std::string& sizeNote,
+                           const std::vector<std::string>& replacedFiles = {});
 
 }  // namespace qv

@@ -1,11 +1,13 @@
 #include "tic/scan_list.h"
 
+#include <set>
 #include <string>
 
 #include "board/area_walk.h"
 #include "board/passthrough.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
+#include "tic/placement_orders.h"
 
 namespace qv {
 namespace {
@@ -16,17 +18,37 @@ void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
   list.close();
 }
 
+// The host paths of the files this step placed, which no older-version
+// deletion of a later ticket may take.
+using PlacedFiles = std::set<std::string>;
+
+// Once the file is in place, the older versions its ticket named go.
+void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
+                         const PlacedFiles& placed) {
+  for (const std::string& drop : order.drops) {
+    const std::string path = area.targetDirectory + drop;
+    if (!placed.contains(hostPathOf(path))) deleteWhetherPresent(path);
+  }
+}
+
 // The area's list in the inbound directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
-// move then places nothing.
-void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std::string& SCANLIST) {
+// move then places nothing. A noted order may name another source for the
+// file and older versions to delete.
+void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std::string& SCANLIST,
+                    const PlacementOrders& orders, PlacedFiles& placed) {
   const std::string listName = area.tag + ".BBS";
   if (!hasContentElseDelete(listName)) return;
   File list = File::open(listName, FileMode::input);
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
     if (!isPassthrough(area)) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
-    moveIntoDirectory(context, fileName, area.targetDirectory);
+    const auto noted = orders.find({area.tag, fileName});
+    const PlacementOrder order =
+        noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
+    if (!moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) continue;
+    placed.insert(hostPathOf(area.targetDirectory + fileName));
+    deleteOlderVersions(area, order, placed);
   }
   list.close();
   moveIntoDirectory(context, listName, area.targetDirectory);
@@ -35,7 +57,12 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std:
 }  // namespace
 
 void processScanList(const RunContext& context, const std::string& SCANLIST) {
-  forEachArea(context, [&](const AreaEntry& area) { placeAreaFiles(context, area, SCANLIST); });
+  const PlacementOrders orders = readPlacementOrders(context);
+  PlacedFiles placed;
+  forEachArea(context, [&](const AreaEntry& area) {
+    placeAreaFiles(context, area, SCANLIST, orders, placed);
+  });
+  deletePlacementOrders(context);
 }
 
 }  // namespace qv

@@ -23,6 +23,18 @@ void takeField(TicketReading& reading, std::string_view line) {
   if (line.starts_with("Desc ")) ticket.desc = midPart(line, 6, 70);
   if (line.starts_with("From ")) ticket.from = trimRight(trimLeft(midPart(line, 6)));
   if (line.starts_with("Pw ")) ticket.password = trimRight(trimLeft(midPart(line, 4)));
+  if (line.starts_with("Size ")) {
+    ticket.size = trimRight(trimLeft(midPart(line, 6)));
+    reading.hasSize = true;
+  }
+  if (line.starts_with("Crc ")) {
+    ticket.crc = trimRight(trimLeft(midPart(line, 5)));
+    reading.hasCrc = true;
+  }
+  if (line.starts_with("Replaces ")) {
+    ticket.replaces = upperCase(trimRight(trimLeft(midPart(line, 10))));
+    reading.hasReplaces = true;
+  }
 }
 
 // The characters DOS takes in a name besides letters and digits; bytes from

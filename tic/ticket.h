@@ -16,6 +16,9 @@ struct Ticket {
   std::string desc;      // "Desc " line: characters 6 to 75, as written
   std::string from;      // "From " line: the sender's address, blanks trimmed
   std::string password;  // "Pw " line: blanks trimmed; never logged or shown
+  std::string size;      // "Size " line: blanks trimmed; the file's length in decimal
+  std::string crc;       // "Crc " line: blanks trimmed; the file's CRC-32 in hexadecimal
+  std::string replaces;  // "Replaces " line: blanks trimmed, upper-cased; older versions
 };
 
 /// What the text of one ticket gives. Every reading starts from empty
@@ -24,6 +27,9 @@ struct TicketReading {
   Ticket ticket;
   bool hasArea = false;
   bool hasFile = false;
+  bool hasSize = false;
+  bool hasCrc = false;
+  bool hasReplaces = false;
   bool lineTooLong = false;   // a line beyond the text limit
   bool fileTooLarge = false;  // beyond kMaxTicketBytes, not read
 };
@@ -35,9 +41,9 @@ inline constexpr std::int64_t kMaxTicketBytes = 1024 * 1024;
 /// Reads the lines of a ticket's text as readLine does (a line ends at CR,
 /// an LF right after it is skipped, Ctrl-Z ends the text) and takes the
 /// fields of the lines that begin exactly with "Area ", "File ", "Desc ",
-/// "From " or "Pw "; the last line of a kind wins, nothing is trimmed but
-/// the address and the password. A line longer than the text limit stops
-/// the reading with `lineTooLong`.
+/// "From ", "Pw ", "Size ", "Crc " or "Replaces "; the last line of a kind
+/// wins, nothing is trimmed from area, file and description. A line longer than the text limit
+/// stops the reading with `lineTooLong`.
 TicketReading parseTicket(std::string_view text);
 
 /// Reads the ticket file of that name in the current directory and parses

@@ -20,33 +20,38 @@ TEST(ParseTicketTest, FieldsAsTheKeywordLinesGiveThem) {
   const Case cases[] = {
       {"a plain ticket, other keywords ignored",
        "Area NET_UTIL\r\nOrigin 1:2/3\r\nFile foo.zip\r\nDesc A Tool\r\nCrc 1234\r\n",
-       {"NET_UTIL", "FOO.ZIP", "A Tool", "", ""}},
+       {"NET_UTIL", "FOO.ZIP", "A Tool", "", "", "", "1234", ""}},
       {"area cut to 8 and upper-cased, code-page-437 letters too",
        "Area longtag_12\r\nFile x\x84.zip\r\n",
-       {"LONGTAG_", "X\x8E.ZIP", "", "", ""}},
+       {"LONGTAG_", "X\x8E.ZIP", "", "", "", "", "", ""}},
       {"desc cut to 70, its case kept",
        "Desc " + desc80 + "\r\n",
-       {"", "", std::string(70, 'd'), "", ""}},
+       {"", "", std::string(70, 'd'), "", "", "", "", ""}},
       {"nothing trimmed from area, file or desc",
        "Area  NET\r\nFile A.ZIP \r\nDesc  x \r\n",
-       {" NET", "A.ZIP ", " x ", "", ""}},
+       {" NET", "A.ZIP ", " x ", "", "", "", "", ""}},
       {"the last line of a kind wins",
        "Desc first\r\nArea ONE\r\nDesc second\r\nArea TWO\r\n",
-       {"TWO", "", "second", "", ""}},
+       {"TWO", "", "second", "", "", "", "", ""}},
       {"keywords are case-sensitive and need their space",
        "AREA NET\r\narea NET\r\nArea\tNET\r\nFILE X.ZIP\r\nDescription y\r\n",
-       {"", "", "", "", ""}},
+       {"", "", "", "", "", "", "", ""}},
       {"sender and password trimmed",
        "From  1:234/5 \r\nPw  Secret \r\n",
-       {"", "", "", "1:234/5", "Secret"}},
+       {"", "", "", "1:234/5", "Secret", "", "", ""}},
       {"CR alone ends a line, an LF alone does not",
        "Area A\rFile B.ZIP\nDesc c\r\n",
-       {"A", "B.ZIP\nDESC C", "", "", ""}},
-      {"a last line without its end", "Area A\r\nFile B.ZIP", {"A", "B.ZIP", "", "", ""}},
+       {"A", "B.ZIP\nDESC C", "", "", "", "", "", ""}},
+      {"a last line without its end",
+       "Area A\r\nFile B.ZIP",
+       {"A", "B.ZIP", "", "", "", "", "", ""}},
+      {"size, crc and replaces trimmed, replaces upper-cased",
+       "Size  1234 \r\nCrc 0a1B \r\nReplaces  foo*.zip \r\nSIZE 5\r\ncrc 6\r\n",
+       {"", "", "", "", "", "1234", "0a1B", "FOO*.ZIP"}},
       {"Ctrl-Z ends the text",
        "Area A\r\n\x1A"
        "File B.ZIP\r\n",
-       {"A", "", "", "", ""}},
+       {"A", "", "", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -56,6 +61,9 @@ TEST(ParseTicketTest, FieldsAsTheKeywordLinesGiveThem) {
     EXPECT_EQ(c.expected.desc, reading.ticket.desc);
     EXPECT_EQ(c.expected.from, reading.ticket.from);
     EXPECT_EQ(c.expected.password, reading.ticket.password);
+    EXPECT_EQ(c.expected.size, reading.ticket.size);
+    EXPECT_EQ(c.expected.crc, reading.ticket.crc);
+    EXPECT_EQ(c.expected.replaces, reading.ticket.replaces);
   }
 }
 

@@ -1,0 +1,96 @@
+#include "tic/file_check.h"
+
+#include <isa-l/crc.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+// Large enough that the host read and the checksum run at memory speed,
+// small enough to stay in the processor's cache; a file of any length is
+// read through this one piece.
+constexpr std::size_t kCrcPieceSize = 256 * 1024;
+
+bool allDigitsOf(std::string_view text, std::string_view digits) {
+  return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
+}
+
+// Leading zeros do not count, so "00AB" and "ab" are one CRC-32.
+std::string_view withoutLeadingZeros(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+bool isDuplicateName(std::string_view name, std::string_view file) {
+  if (name.size() <= file.size() + 1 || name.size() > file.size() + 4) return false;
+  if (upperCaseAscii(name.substr(0, file.size())) != upperCaseAscii(file)) return false;
+  return name[file.size()] == '.' && allDigitsOf(name.substr(file.size() + 1), "0123456789");
+}
+
+}  // namespace
+
+std::string readExpectation(const TicketReading& reading, FileExpectation& expectation) {
+  const Ticket& ticket = reading.ticket;
+  expectation = FileExpectation{};
+  if (reading.hasSize) {
+    const std::string_view digits = withoutLeadingZeros(ticket.size);
+    if (!allDigitsOf(ticket.size, "0123456789") || digits.size() > 18)
+      return "Size line is not a number";
+    expectation.hasSize = true;
+    expectation.size = digits.empty() ? 0 : std::stoll(std::string(digits));
+  }
+  if (reading.hasCrc) {
+    const std::string_view digits = withoutLeadingZeros(ticket.crc);
+    if (!allDigitsOf(ticket.crc, "0123456789abcdefABCDEF") || digits.size() > 8)
+      return "Crc line is not a CRC-32";
+    expectation.hasCrc = true;
+    expectation.crc =
+        digits.empty() ? 0
+                       : static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+  }
+  return {};
+}
+
+std::uint32_t fileCrc32(const std::string& name) {
+  const auto piece = std::make_unique_for_overwrite<char[]>(kCrcPieceSize);
+  std::uint32_t crc = 0;
+  File received = File::open(name, FileMode::binary);
+  for (;;) {
+    const std::size_t got = received.readBytesInto(piece.get(), kCrcPieceSize);
+    crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(piece.get()), got);
+    if (got < kCrcPieceSize) break;
+  }
+  received.close();
+  return crc;
+}
+
+std::string fileMismatch(const std::string& name, std::int64_t length,
+                         const FileExpectation& expectation) {
+  if (expectation.hasSize && length < expectation.size)
+    return "File is shorter than the ticket says";
+  if (expectation.hasSize && length > expectation.size)
+    return "File is longer than the ticket says";
+  if (expectation.hasCrc && fileCrc32(name) != expectation.crc)
+    return "File CRC-32 differs from the ticket";
+  return {};
+}
+
+std::string findMatchingDuplicate(const std::string& file, const FileExpectation& expectation,
+                                  const std::set<std::string>& taken, std::int64_t& length) {
+  if (!expectation.hasSize && !expectation.hasCrc) return {};
+  std::vector<std::string> candidates;
+  for (std::string name = findFirstFile(file + ".*"); !name.empty(); name = findNextFile())
+    if (isDuplicateName(name, file) && !taken.contains(name)) candidates.push_back(name);
+  for (const std::string& name : candidates) {
+    length = presentLength(name);
+    if (length > 0 && fileMismatch(name, length, expectation).empty()) return name;
+  }
+  return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// Whether a received file is the file its ticket describes: the ticket's
+// Size and Crc lines, the file's CRC-32, and the second copies a mail
+// program keeps of a name that was already waiting.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "tic/ticket.h"
+
+namespace qv {
+
+/// What a ticket's Size and Crc lines say of its file.
+struct FileExpectation {
+  bool hasSize = false;
+  std::int64_t size = 0;
+  bool hasCrc = false;
+  std::uint32_t crc = 0;
+};
+
+/// The lines' values: a Size of decimal digits, a Crc of hexadecimal digits
+/// in either letter case (leading zeros do not count). Why a line cannot be
+/// used, in words fit for the error log; empty when both can.
+std::string readExpectation(const TicketReading& reading, FileExpectation& expectation);
+
+/// The CRC-32 of zlib and PKZIP over the whole file `name` of the current
+/// directory, read in pieces of bounded size.
+std::uint32_t fileCrc32(const std::string& name);
+
+/// Why the file `name`, `length` bytes long, is not the one expected, in
+/// words fit for the error log; empty when it is. The CRC-32 is read only
+/// when the lengths agree.
+std::string fileMismatch(const std::string& name, std::int64_t length,
+                         const FileExpectation& expectation);
+
+/// A second copy of `file` that matches the ticket and is not in `taken`:
+/// a host name of the file's name in any letter case, "." and 1 to 3
+/// digits, as a mail program stores a file whose name was already waiting.
+/// Empty when the ticket states neither Size nor Crc, or none matches. Ends
+/// a directory search in progress.
+std::string findMatchingDuplicate(const std::string& file, const FileExpectation& expectation,
+                                  const std::set<std::string>& taken, std::int64_t& length);
+
+}  // namespace qv

@@ -1,0 +1,86 @@
+#include "tic/placement_orders.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "board/area_table.h"
+#include "board/area_walk.h"
+#include "platform/primitives.h"
+#include "tic/ticket.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kOrderNote = "QUORVANE.PLC";
+
+// Every list file the area table's areas may have, wherever they lie.
+std::set<std::string> areaListNames(const RunContext& context) {
+  std::set<std::string> names;
+  forEachAreaLine(context, [&](const std::vector<std::string>& words) {
+    if (!words.empty()) names.insert(upperCaseAscii(words.front()) + ".BBS");
+  });
+  return names;
+}
+
+}  // namespace
+
+void notePlacementOrder(const RunContext& context, const std::string& tag, const std::string& file,
+                        const PlacementOrder& order) {
+  const std::string notePath = startDirectoryFile(context, kOrderNote);
+  if (order.source == file && order.drops.empty() && !isExistingFile(notePath)) return;
+  // One line of names without blanks: the tag, the file, the source and
+  // the names to delete.
+  std::string line = tag + " " + file + " " + order.source;
+  for (const std::string& drop : order.drops) line += " " + drop;
+  File note = File::open(notePath, FileMode::append);
+  note.writeLine(line);
+  note.close();
+}
+
+PlacementOrders readPlacementOrders(const RunContext& context) {
+  const std::string notePath = startDirectoryFile(context, kOrderNote);
+  PlacementOrders orders;
+  if (!isExistingFile(notePath)) return orders;
+  File note = File::open(notePath, FileMode::input);
+  while (!note.atEnd()) {
+    const std::vector<std::string> words =
+        splitWords(note.readLine(), std::numeric_limits<int>::max(), ' ');
+    if (words.size() < 3) continue;
+    PlacementOrder order{words[2], {words.begin() + 3, words.end()}};
+    orders[{words[0], words[1]}] = std::move(order);
+  }
+  note.close();
+  return orders;
+}
+
+void deletePlacementOrders(const RunContext& context) {
+  deleteWhetherPresent(startDirectoryFile(context, kOrderNote));
+}
+
+std::string replacesProblem(const std::string& pattern) {
+  std::string asName = pattern;
+  std::replace_if(
+      asName.begin(), asName.end(), [](char c) { return c == '*' || c == '?'; }, 'X');
+  if (!isPlainDosName(asName)) return "not a plain DOS file name";
+  const std::string namePart = pattern.substr(0, pattern.find('.'));
+  if (namePart.find_first_not_of("*?") == std::string::npos)
+    return "its name part is wildcards alone";
+  return {};
+}
+
+std::vector<std::string> filesToReplace(const RunContext& context, const std::string& directory,
+                                        const std::string& pattern, const std::string& file) {
+  const std::set<std::string> lists = areaListNames(context);
+  std::vector<std::string> names;
+  for (std::string name = findFirstFile(directory + pattern); !name.empty();
+       name = findNextFile()) {
+    if (!isPlainDosName(name) || name == upperCaseAscii(file) || lists.contains(name) ||
+        name.starts_with("QUORVANE."))
+      continue;
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace qv
