@@ -2,6 +2,7 @@
 
 #include "board/area_walk.h"
 #include "core/error_log.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -35,19 +36,13 @@ namespace {
 
 // Entering the directory proves it exists (76 otherwise); the list an earlier
 // run left there is removed so that the batch job never imports it twice.
-void probeTargetDirectory(const RunContext& context, const AreaEntry& area) {
-  const std::string path = targetDirectoryPath(area);
-  const std::string startDrive(1, context.startDrive);
-  const bool otherDrive = upperCase(leftPart(path, 1)) != startDrive;
-  if (otherDrive) changeDrive(path);
-  changeDirectory(path);
+void probeTargetDirectory(const AreaEntry& area) {
+  const ScopedDirectory target(targetDirectoryPath(area));
   // Made and deleted, not only deleted when there: the open also proves that
   // the tag makes a file name and that the list can be written there.
-  const std::string listName = area.tag + ".BBS";
+  const std::string listName = areaListName(area.tag);
   File::open(listName, FileMode::binary).close();
   deleteMatching(listName);
-  if (otherDrive) changeDrive(startDrive);
-  changeDirectory(context.startDirectory);
 }
 
 }  // namespace
@@ -74,7 +69,7 @@ void checkAreaTable(const RunContext& context) {
   if (!hasContentElseDelete(areaTablePath(context))) reportMissingTable(context);
   forEachAreaLine(context, [&](const std::vector<std::string>& words) {
     if (words.size() != 4) reportImproperLine(context);
-    probeTargetDirectory(context, areaEntryFromWords(words));
+    probeTargetDirectory(areaEntryFromWords(words));
   });
 }
 

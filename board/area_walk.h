@@ -9,10 +9,9 @@
 
 #include "board/area_table.h"
 #include "core/run_context.h"
+#include "core/work_files.h"
 
 namespace qv {
-
-inline constexpr const char* kAreaTableName = "QUORVANE.BBS";
 
 /// The table's full path: the start directory and QUORVANE.BBS joined by one
 /// backslash, none at a drive's root. Reaches the table from any current

@@ -1,15 +1,10 @@
 #include "board/passwords.h"
 
 #include "board/area_table.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
-namespace {
-
-constexpr const char* kPasswordTableName = "QUORVANE.PWD";
-
-}  // namespace
-
 PasswordTable readPasswordTable(const RunContext& context) {
   PasswordTable table;
   const std::string path = startDirectoryFile(context, kPasswordTableName);

@@ -4,12 +4,11 @@
 #include <string_view>
 
 #include "core/error_log.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
 namespace {
-
-constexpr const char* kSettingsName = "QUORVANE.CFG";
 
 struct SettingKey {
   const char* name;
@@ -129,7 +128,7 @@ void validateSettings(const RunContext& context, Settings& settings) {
     reportImproper(context, "QWKDIR");
   if (settings.WCDIR.empty()) reportImproper(context, "WCDIR");
   if (settings.SCANLIST.empty()) settings.SCANLIST = settings.WCDIR + "\\RUNLATER.TXT";
-  if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, "QUORVANE.LOG");
+  if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, kReceiptLogName);
   judgeYesOrNo(context, settings.CHECK, "CHECK");
   judgeHoldDays(context, settings.HOLD);
   judgeYesOrNo(context, settings.REPLACES, "REPLACES");

@@ -1,12 +1,11 @@
 #include "core/error_log.h"
 
 #include "core/exit_status.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
 namespace {
-
-constexpr const char* kErrorLogName = "QUORVANE.ERR";
 
 // The explanation that follows a fatal entry, chosen by the error number.
 std::vector<std::string> explanationOf(int errorNumber) {
@@ -68,8 +67,7 @@ void reportProblem(const RunContext& context, const Problem& problem) {
   writeErrorEntry(context, problem.logText, problem.continuationLines);
   pauseSeconds(problem.pauseSeconds);
   if (problem.restoreStartDirectory) {
-    changeDrive(std::string(1, context.startDrive));
-    changeDirectory(context.startDirectory);
+    enterDirectory(context.startDirectory);
   }
   endRun(kProblemReported);
 }

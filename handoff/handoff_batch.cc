@@ -11,21 +11,11 @@
 namespace qv {
 namespace {
 
-void enterWcdir(const std::string& WCDIR) {
-  changeDrive(WCDIR);
-  changeDirectory(WCDIR);
-}
-
-// The list is looked at in its own directory. The drive is changed only when
-// the target lies on another drive than WCDIR.
-bool areaListHasContent(const AreaEntry& area, const std::string& WCDIR) {
-  const std::string directory = targetDirectoryPath(area);
-  if (upperCase(directory.substr(0, 1)) != WCDIR.substr(0, 1)) changeDrive(directory);
-  changeDirectory(directory);
+// The list is looked at in its own directory.
+bool areaListHasContent(const AreaEntry& area) {
+  const ScopedDirectory target(targetDirectoryPath(area));
   // The presence test creates a missing list; an empty one must not stay.
-  const bool hasContent = hasContentElseDelete(area.tag + ".BBS");
-  enterWcdir(WCDIR);
-  return hasContent;
+  return hasContentElseDelete(areaListName(area.tag));
 }
 
 std::string wcfileLine(const AreaEntry& area, const Settings& settings) {
@@ -36,14 +26,14 @@ std::string wcfileLine(const AreaEntry& area, const Settings& settings) {
 }  // namespace
 
 void writeBatchFile(const RunContext& context, const Settings& settings) {
-  enterWcdir(settings.WCDIR);
+  const ScopedDirectory wcdir(settings.WCDIR);
   File batch = File::open(kBatchFileName, FileMode::output);
   batch.writeLine("@echo off");
   if (!settings.BBSID.empty()) batch.writeLine("@TOMCAT " + settings.UPLOADER + " /U");
   forEachArea(context, [&](const AreaEntry& area) {
     // A passthrough area's list stays where it is, but the file database
     // never hears of it.
-    if (areaListHasContent(area, settings.WCDIR) && !isPassthrough(area))
+    if (areaListHasContent(area) && !isPassthrough(area))
       batch.writeLine(wcfileLine(area, settings));
   });
   batch.writeLine("@cls");
@@ -55,6 +45,7 @@ void writeBatchFile(const RunContext& context, const Settings& settings) {
 
 void writeHandoffBatch(const RunContext& context, const Settings& settings) {
   writeBatchFile(context, settings);
+  const ScopedDirectory wcdir(settings.WCDIR);
   // The BBS's programs lie in WCDIR; the batch job finds them there first, on
   // the host PATH and on the DOS path, as its own current directory never is.
   handOffToCommand(kBatchFileName, ProgramDirectory{settings.WCDIR, true});

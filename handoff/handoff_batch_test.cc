@@ -93,7 +93,7 @@ TEST_F(HandoffBatchTest, LinesFollowTheTableAndSkipWhatMustNotBeImported) {
             tree_.files("c/FILES"));
   EXPECT_EQ(list, tree_.read("c/FILES/PASS/PASS.BBS"));
   EXPECT_EQ(std::vector<std::string>{"d/NODES/NODES.BBS"}, tree_.files("d"));
-  EXPECT_EQ("C:\\WC", currentDirectory());
+  EXPECT_EQ("C:\\BBS", currentDirectory());  // the start, as the step found it
 }
 
 TEST_F(HandoffBatchTest, WithoutQualifyingAreaOnlyTheFrameIsWritten) {
@@ -138,7 +138,7 @@ TEST_F(HandoffBatchTest, StartAtADriveRootReadsTheTableThereAndReturnsToIt) {
             batch());
 }
 
-TEST_F(HandoffBatchTest, WcdirOnAnotherDriveHoldsTheBatchAndStaysCurrent) {
+TEST_F(HandoffBatchTest, WcdirOnAnotherDriveHoldsTheBatch) {
   settings_.WCDIR = "D:\\WC";
   tree_.makeDirectory("d/WC");
   tree_.write("c/FILES/A/A.BBS", dosText("A.ZIP        An a\n"));
@@ -157,7 +157,7 @@ TEST_F(HandoffBatchTest, WcdirOnAnotherDriveHoldsTheBatchAndStaysCurrent) {
                     "@exit\n"),
             batch("d/WC/QVNXYZ.BAT"));
   EXPECT_FALSE(tree_.exists("c/WC/QVNXYZ.BAT"));
-  EXPECT_EQ("D:\\WC", currentDirectory());
+  EXPECT_EQ("C:\\BBS", currentDirectory());
 }
 
 TEST_F(HandoffBatchTest, AnOlderLongerBatchIsReplacedWhole) {

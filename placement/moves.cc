@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/work_files.h"
 #include "placement/copy_pieces.h"
 #include "platform/primitives.h"
 
@@ -16,11 +17,10 @@ namespace {
 // what a run stopped dead between the two left as two copies. It lies in the
 // start directory: any name can arrive in the inbound directory, and a note
 // there could be forged to move other files.
-constexpr const char* kMoveNote = "QUORVANE.MOV";
+
 // The copy is made under this name in the target directory and takes the
 // file's own name only when whole, so that a copy cut short by a full disk
 // or a stop never bears it, and an older file of that name stays until then.
-constexpr const char* kCopyName = "QUORVANE.CPY";
 
 // The note's three lines: the source's directory, its name, the target
 // directory; written in one piece. A fourth line names the target when it
@@ -73,13 +73,13 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
     deleteWhetherPresent(target);
     renameFile(source, target);
   } else {
-    copyAcrossDrives(startDirectoryFile(context, kMoveNote), source, directory, name);
+    copyAcrossDrives(startDirectoryFile(context, kMoveNoteName), source, directory, name);
   }
   return true;
 }
 
 void finishInterruptedMove(const RunContext& context) {
-  const std::string notePath = startDirectoryFile(context, kMoveNote);
+  const std::string notePath = startDirectoryFile(context, kMoveNoteName);
   if (findFirstFile(notePath).empty()) return;
   File noteFile = File::open(notePath, FileMode::binary);
   const std::string note = noteFile.readBytes(static_cast<std::size_t>(noteFile.length()));

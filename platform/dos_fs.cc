@@ -340,6 +340,26 @@ void changeDirectory(std::string_view path, const Where& where) {
   platformState().drives[static_cast<std::size_t>(drive)]->current = std::move(names);
 }
 
+void enterDirectory(std::string_view path, const Where& where) {
+  changeDrive(path, where);
+  changeDirectory(path, where);
+}
+
+ScopedDirectory::ScopedDirectory(std::string_view path, const Where& where)
+    : drive_(platformState().currentDrive) {
+  if (const auto& slot = platformState().drives[static_cast<std::size_t>(drive_)])
+    directory_ = slot->current;
+  enterDirectory(path, where);
+}
+
+ScopedDirectory::~ScopedDirectory() {
+  PlatformState& state = platformState();
+  auto& slot = state.drives[static_cast<std::size_t>(drive_)];
+  if (!slot) return;  // the platform started anew inside the scope
+  state.currentDrive = drive_;
+  slot->current = std::move(directory_);
+}
+
 std::string hostPathOf(std::string_view dosPath, const Where& where) {
   return resolveName(dosPath, where).path();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -37,6 +38,26 @@ void changeDrive(std::string_view text, const Where& where = Where::current());
 /// Sets the current directory of the drive the path names, without changing
 /// the current drive. 76 for a missing directory or a wildcard.
 void changeDirectory(std::string_view path, const Where& where = Where::current());
+/// The drive the path's first character names, then the path's directory on
+/// it: how a step enters a directory. 5 for a first character that names no
+/// drive, 76 for a missing directory.
+void enterDirectory(std::string_view path, const Where& where = Where::current());
+
+/// A directory entered with enterDirectory for as long as the object lives;
+/// then the drive and directory that were current before are current again,
+/// without a host call and so without a failure. The directory the scope left
+/// current on another drive stays that drive's directory, as DOS keeps it.
+class ScopedDirectory {
+ public:
+  explicit ScopedDirectory(std::string_view path, const Where& where = Where::current());
+  ~ScopedDirectory();
+  ScopedDirectory(const ScopedDirectory&) = delete;
+  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+
+ private:
+  int drive_;
+  std::vector<std::string> directory_;
+};
 
 /// The host path that a DOS path reaches (the last name need not exist; it is
 /// then spelt in capitals). For the command interpreter and tests.

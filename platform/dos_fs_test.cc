@@ -305,6 +305,35 @@ TEST_F(DosFsTest, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ((Names{"c/bbs/sub/THERE.TXT", "d/inbound/HERE.TXT"}), tree_.files());
 }
 
+TEST_F(DosFsTest, AScopedDirectoryReturnsToTheDriveAndDirectoryItFound) {
+  tree_.makeDirectory("c/bbs");
+  tree_.makeDirectory("c/in");
+  tree_.makeDirectory("d/files");
+  changeDirectory("C:\\BBS");
+  {
+    const ScopedDirectory inbound("C:\\IN");
+    EXPECT_EQ("C:\\IN", currentDirectory());
+    {
+      const ScopedDirectory other("d:\\FILES");
+      EXPECT_EQ("D:\\FILES", currentDirectory());
+    }
+    EXPECT_EQ("C:\\IN", currentDirectory());
+  }
+  EXPECT_EQ("C:\\BBS", currentDirectory());
+  changeDrive("D");
+  EXPECT_EQ("D:\\FILES", currentDirectory());  // D: keeps what the scope left
+  changeDrive("C");
+  try {
+    const ScopedDirectory inbound("C:\\IN");
+    raise(kDiskFull, Where::current(), "a step fails");
+  } catch (const DosError&) {
+  }
+  EXPECT_EQ("C:\\BBS", currentDirectory());
+  EXPECT_DOS_ERROR(ScopedDirectory("C:\\MISSING"), 76);
+  EXPECT_DOS_ERROR(ScopedDirectory("\\BBS"), 5);
+  EXPECT_EQ("C:\\BBS", currentDirectory());
+}
+
 TEST_F(DosFsTest, ChangeDriveWithoutSuchDriveRaises5) {
   for (const char* text : {"", "E", "e:\\X", "1", ":"}) {
     SCOPED_TRACE(text);

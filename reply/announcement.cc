@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -13,10 +14,10 @@ constexpr char kQwkLineEnd = '\xE3';
 // The announcement as text lines: the header, the entries of TEMP.MSG as
 // they stand, the closer and the tagline.
 void writeAnnouncementLines(const RunContext& context, const Settings& settings) {
-  File target = File::open("TEST.MSG", FileMode::output);
+  File target = File::open(kAnnouncementLines, FileMode::output);
   target.writeLine(" " + trimRight(settings.HEADER));
   target.writeLine("");
-  File source = File::open("TEMP.MSG", FileMode::input);
+  File source = File::open(kEntriesMessage, FileMode::input);
   while (!source.atEnd()) target.writeLine(source.readLine());
   source.close();
   target.writeLine("");
@@ -30,8 +31,8 @@ void writeAnnouncementLines(const RunContext& context, const Settings& settings)
 // The length is taken in 64 bits: a run with many entries makes texts far
 // beyond 32,767 bytes.
 void writeReplyText() {
-  File target = File::open("REPLY.MSG", FileMode::output);
-  File source = File::open("TEST.MSG", FileMode::input);
+  File target = File::open(kAnnouncementText, FileMode::output);
+  File source = File::open(kAnnouncementLines, FileMode::input);
   while (!source.atEnd()) target.writeText(source.readLine() + kQwkLineEnd);
   source.close();
   const std::int64_t partial = target.length() % kQwkBlockSize;
@@ -43,11 +44,12 @@ void writeReplyText() {
 
 void composeAnnouncement(const RunContext& context, const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  if (!hasContentElseDelete("TEMP.MSG")) return;
+  const ScopedDirectory inbound(settings.INBOUND);
+  if (!hasContentElseDelete(kEntriesMessage)) return;
   writeAnnouncementLines(context, settings);
   writeReplyText();
-  deleteMatching("TEMP.MSG");
-  deleteMatching("TEST.MSG");
+  deleteMatching(kEntriesMessage);
+  deleteMatching(kAnnouncementLines);
 }
 
 }  // namespace qv

@@ -12,7 +12,7 @@ namespace qv {
 /// the message text are this long.
 inline constexpr std::int64_t kQwkBlockSize = 128;
 
-/// With BBSID set and TEMP.MSG holding entries: REPLY.MSG, lines ended by 0xE3
+/// With BBSID set and TEMP.MSG in INBOUND holding entries: REPLY.MSG there, lines ended by 0xE3
 /// and filled with spaces to whole blocks of kQwkBlockSize.
 void composeAnnouncement(const RunContext& context, const Settings& settings);
 

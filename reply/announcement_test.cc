@@ -18,6 +18,7 @@ class AnnouncementTest : public testing::PlatformTest {
   Settings settings() const {
     Settings s;
     s.BBSID = "MYBBS";
+    s.INBOUND = "C:\\";
     s.HEADER = "Header-ten";
     s.CLOSER = "Closer-ten";
     s.TAGLINE = "Taglineten";

@@ -41,6 +41,7 @@ class PackTest : public testing::PlatformTest {
   Settings settings() const {
     Settings s;
     s.BBSID = "MYBBS";
+    s.INBOUND = "C:\\IN";
     s.PACKER = "PKZIP";
     return s;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/work_files.h"
 #include "placement/copy_pieces.h"
 #include "platform/primitives.h"
 #include "reply/announcement.h"
@@ -59,15 +60,16 @@ std::string leadingBlocks(const Settings& settings, std::int64_t textLength) {
 
 void writeQwkReply(const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  if (!hasContentElseDelete("REPLY.MSG")) return;
-  const std::string messageFile = settings.BBSID + ".MSG";
-  std::string textFile = "REPLY.MSG";
+  const ScopedDirectory inbound(settings.INBOUND);
+  if (!hasContentElseDelete(kAnnouncementText)) return;
+  const std::string messageFile = messageFileName(settings.BBSID);
+  std::string textFile = kAnnouncementText;
   // With the BBS ID "REPLY" the message file takes the text's own name, so
   // the text steps aside first.
   if (upperCaseAscii(messageFile) == textFile) {
-    textFile = "TEST.MSG";
+    textFile = kAnnouncementLines;
     deleteWhetherPresent(textFile);
-    renameFile("REPLY.MSG", textFile);
+    renameFile(kAnnouncementText, textFile);
   }
   File source = File::open(textFile, FileMode::binary);
   const std::int64_t textLength = source.length();

@@ -32,6 +32,7 @@ class QwkReplyTest : public testing::PlatformTest {
   Settings settings() const {
     Settings s;
     s.BBSID = "mybbs";
+    s.INBOUND = "C:\\";
     s.UPLOADER = "Sysop";
     s.REPLY = "All";
     s.SUBJECT = "Twenty-five characters!!!";  // 25, fills its field

@@ -8,6 +8,7 @@
 #include "core/banners.h"
 #include "core/error_log.h"
 #include "core/exit_status.h"
+#include "core/work_files.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
@@ -22,9 +23,10 @@ namespace qv {
 namespace {
 
 // A run whose tickets were all set aside leaves neither kind of work file.
-void deleteWorkFiles() {
-  deleteAnyMatching("*.MSG");
-  deleteAnyMatching("*.QVN");
+void deleteWorkFiles(const std::string& inbound) {
+  const ScopedDirectory here(inbound);
+  deleteAnyMatching(kMessagePattern);
+  deleteAnyMatching(kWorkNamePattern);
 }
 
 // A second run over the same start directory would process the same tickets
@@ -45,17 +47,20 @@ void runSteps(const RunContext& context) {
   checkAreaTable(context);
   Settings settings = readSettings(context);
   validateSettings(context, settings);
-  const std::string packetName = settings.BBSID + ".REP";
-  const std::string deliveredPacketPath = settings.QWKDIR + settings.BBSID + ".REP";
+  const std::string packetName = packetFileName(settings.BBSID);
+  const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
   scanInbound(context, settings);
-  processScanList(context, settings.SCANLIST);
+  processScanList(context, settings.INBOUND, settings.SCANLIST);
   composeAnnouncement(context, settings);
   writeQwkReply(settings);
   showClosingBanner(context);
   packReply(settings);
-  if (!settings.BBSID.empty()) moveIntoDirectory(context, packetName, settings.QWKDIR);
-  deleteWorkFiles();
+  if (!settings.BBSID.empty()) {
+    const ScopedDirectory inbound(settings.INBOUND);
+    moveIntoDirectory(context, packetName, settings.QWKDIR);
+  }
+  deleteWorkFiles(settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.
   if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);

@@ -1,20 +1,21 @@
 #include "tic/announce.h"
 
 #include "board/passthrough.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
 namespace {
 
 void writePassLine(const Ticket& ticket, bool firstOfRun) {
-  File work = File::open("PASS.MSG", firstOfRun ? FileMode::output : FileMode::append);
+  File work = File::open(kPassthroughMessage, firstOfRun ? FileMode::output : FileMode::append);
   work.writeLine("Passthrough file ;" + ticket.file + " received in area " + ticket.area);
   work.close();
 }
 
 void appendMessageEntry(const Ticket& ticket, const std::string& sizeNote, bool firstOfRun,
                         const ResolvedArea& area) {
-  File work = File::open("TEMP.MSG", FileMode::append);
+  File work = File::open(kEntriesMessage, FileMode::append);
   if (!firstOfRun) work.writeLine("");
   work.writeLine(" Area: " + ticket.area + " [" + area.displayDescription + "]");
   work.writeLine(" File: " + ticket.file + sizeNote);

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
 namespace {
 
-constexpr const char* kHeldNote = "QUORVANE.HLD";
 // "YYYY-MM-DD HH:MM:SS.hh"
 constexpr std::size_t kInstantLength = 22;
 
@@ -41,7 +41,7 @@ std::int64_t hundredthsOf(const ClockInstant& instant) {
 }  // namespace
 
 HeldTickets readHeldTickets(const RunContext& context) {
-  const std::string notePath = startDirectoryFile(context, kHeldNote);
+  const std::string notePath = startDirectoryFile(context, kHeldNoteName);
   HeldTickets tickets;
   if (!isExistingFile(notePath)) return tickets;
   File note = File::open(notePath, FileMode::input);
@@ -59,7 +59,7 @@ HeldTickets readHeldTickets(const RunContext& context) {
 }
 
 void writeHeldTickets(const RunContext& context, const HeldTickets& tickets) {
-  const std::string notePath = startDirectoryFile(context, kHeldNote);
+  const std::string notePath = startDirectoryFile(context, kHeldNoteName);
   if (tickets.empty()) {
     deleteWhetherPresent(notePath);
     return;

@@ -5,6 +5,7 @@
 
 #include "board/passwords.h"
 #include "core/error_log.h"
+#include "core/work_files.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
 #include "tic/announce.h"
@@ -67,7 +68,7 @@ void leaveUnusableTicket(const RunContext& context, const std::string& ticketNam
 std::string renameAside(const std::string& ticketName) {
   for (int number = 0; number < 100; ++number) {
     const std::string extension =
-        number == 0 ? std::string(".BAD")
+        number == 0 ? std::string(kSetAsideExtension)
                     : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
     const std::string asideName = renamedTicket(ticketName, extension);
     if (hasContentElseDelete(asideName)) continue;
@@ -90,7 +91,7 @@ void setAsideTicket(const RunContext& context, const std::string& ticketName,
 
 // A work file that a failed run left under the same name is replaced.
 void giveWorkName(const std::string& ticketName) {
-  const std::string workName = renamedTicket(ticketName, ".QVN");
+  const std::string workName = renamedTicket(ticketName, kWorkNameExtension);
   deleteWhetherPresent(workName);
   renameFile(ticketName, workName);
 }
@@ -208,16 +209,14 @@ void processTicket(const RunContext& context, const Settings& settings,
 }  // namespace
 
 void scanInbound(const RunContext& context, const Settings& settings) {
-  if (leftPart(settings.INBOUND, 1) != std::string(1, context.startDrive))
-    changeDrive(settings.INBOUND);
-  changeDirectory(settings.INBOUND);
+  const ScopedDirectory inbound(settings.INBOUND);
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a received file twice.
   finishInterruptedMove(context);
   const PasswordTable passwords = readPasswordTable(context);
   // Every name first: the checks of a ticket search directories themselves.
   std::vector<std::string> ticketNames;
-  for (std::string name = findFirstFile("*.TIC"); !name.empty(); name = findNextFile())
+  for (std::string name = findFirstFile(kTicketPattern); !name.empty(); name = findNextFile())
     ticketNames.push_back(name);
   if (ticketNames.empty())
     reportProblem(context, Problem{.consoleLines = {"No TIC files to process."},

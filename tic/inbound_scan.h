@@ -6,8 +6,8 @@
 
 namespace qv {
 
-/// Makes INBOUND current, processes every "*.TIC" there and leaves INBOUND
-/// current; with no ticket, reports it and ends the run.
+/// Processes every "*.TIC" in INBOUND, with INBOUND current while it does;
+/// with no ticket, reports it and ends the run.
 void scanInbound(const RunContext& context, const Settings& settings);
 
 }  // namespace qv

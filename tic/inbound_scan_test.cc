@@ -59,7 +59,7 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   tree_.write("d/IN/EMPTY.ZIP", "");
   tree_.write("d/IN/X.ZIP", "x");
   scan();
-  EXPECT_EQ("D:\\IN", currentDirectory());
+  EXPECT_EQ("C:\\BBS", currentDirectory());  // the start, as the scan found it
   EXPECT_EQ(
       (Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.QVN",
              "d/IN/FILE1.ZIP", "d/IN/NET_A.BBS", "d/IN/NET_B.BBS", "d/IN/PASS.MSG", "d/IN/PASS.ZIP",
@@ -256,7 +256,7 @@ TEST_F(InboundScanTest, AllTicketsSetAsideIsNoFailure) {
   writeTicket("B.TIC", "Area NET_A\nFile LPT1\n");
   scan();
   EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD"}), tree_.files("d/IN"));
-  EXPECT_EQ("D:\\IN", currentDirectory());
+  EXPECT_EQ("C:\\BBS", currentDirectory());  // the start, as the scan found it
 }
 
 TEST_F(InboundScanTest, NoTicketReportsAndReturnsToTheStartDirectory) {

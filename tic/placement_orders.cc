@@ -6,19 +6,18 @@
 
 #include "board/area_table.h"
 #include "board/area_walk.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 #include "tic/ticket.h"
 
 namespace qv {
 namespace {
 
-constexpr const char* kOrderNote = "QUORVANE.PLC";
-
 // Every list file the area table's areas may have, wherever they lie.
 std::set<std::string> areaListNames(const RunContext& context) {
   std::set<std::string> names;
   forEachAreaLine(context, [&](const std::vector<std::string>& words) {
-    if (!words.empty()) names.insert(upperCaseAscii(words.front()) + ".BBS");
+    if (!words.empty()) names.insert(areaListName(upperCaseAscii(words.front())));
   });
   return names;
 }
@@ -27,7 +26,7 @@ std::set<std::string> areaListNames(const RunContext& context) {
 
 void notePlacementOrder(const RunContext& context, const std::string& tag, const std::string& file,
                         const PlacementOrder& order) {
-  const std::string notePath = startDirectoryFile(context, kOrderNote);
+  const std::string notePath = startDirectoryFile(context, kOrderNoteName);
   if (order.source == file && order.drops.empty() && !isExistingFile(notePath)) return;
   // One line of names without blanks: the tag, the file, the source and
   // the names to delete.
@@ -39,7 +38,7 @@ void notePlacementOrder(const RunContext& context, const std::string& tag, const
 }
 
 PlacementOrders readPlacementOrders(const RunContext& context) {
-  const std::string notePath = startDirectoryFile(context, kOrderNote);
+  const std::string notePath = startDirectoryFile(context, kOrderNoteName);
   PlacementOrders orders;
   if (!isExistingFile(notePath)) return orders;
   File note = File::open(notePath, FileMode::input);
@@ -55,7 +54,7 @@ PlacementOrders readPlacementOrders(const RunContext& context) {
 }
 
 void deletePlacementOrders(const RunContext& context) {
-  deleteWhetherPresent(startDirectoryFile(context, kOrderNote));
+  deleteWhetherPresent(startDirectoryFile(context, kOrderNoteName));
 }
 
 std::string replacesProblem(const std::string& pattern) {

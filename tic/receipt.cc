@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/area_walk.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -17,7 +18,7 @@ void appendAreaListLine(const Ticket& ticket) {
   const std::size_t descriptionColumn = 14;
   std::string line = ticket.file;
   line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
-  File list = File::open(ticket.area + ".BBS", FileMode::append);
+  File list = File::open(areaListName(ticket.area), FileMode::append);
   list.writeLine(line + ticket.desc);
   list.close();
 }

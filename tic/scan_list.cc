@@ -5,6 +5,7 @@
 
 #include "board/area_walk.h"
 #include "board/passthrough.h"
+#include "core/work_files.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
 #include "tic/placement_orders.h"
@@ -37,7 +38,7 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std::string& SCANLIST,
                     const PlacementOrders& orders, PlacedFiles& placed) {
-  const std::string listName = area.tag + ".BBS";
+  const std::string listName = areaListName(area.tag);
   if (!hasContentElseDelete(listName)) return;
   File list = File::open(listName, FileMode::input);
   while (!list.atEnd()) {
@@ -56,7 +57,9 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std:
 
 }  // namespace
 
-void processScanList(const RunContext& context, const std::string& SCANLIST) {
+void processScanList(const RunContext& context, const std::string& inbound,
+                     const std::string& SCANLIST) {
+  const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
   PlacedFiles placed;
   forEachArea(context, [&](const AreaEntry& area) {

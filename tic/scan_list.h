@@ -7,8 +7,10 @@
 
 namespace qv {
 
-/// For every area of the table: moves each listed file and then the list into
-/// the area's directory, appending the ordinary areas' new paths to SCANLIST.
-void processScanList(const RunContext& context, const std::string& SCANLIST);
+/// For every area of the table: moves each listed file and then the list from
+/// the inbound directory into the area's directory, appending the ordinary
+/// areas' new paths to SCANLIST.
+void processScanList(const RunContext& context, const std::string& inbound,
+                     const std::string& SCANLIST);
 
 }  // namespace qv

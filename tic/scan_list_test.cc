@@ -60,7 +60,7 @@ TEST_F(ScanListTest, PlacesListedFilesAndListsOfEveryArea) {
   tree_.write("c/IN/ORPHAN.ZIP", "orphan");
   tree_.write("c/WC/RUNLATER.TXT", dosText("C:\\OLD\\KEPT.ZIP\n"));
 
-  processScanList(context_, kScanList);
+  processScanList(context_, "C:\\IN", kScanList);
 
   EXPECT_EQ((Files{"c/BBS/QUORVANE.BBS", "c/FILES/A/NET_A.BBS", "c/FILES/A/ONE.ZIP",
                    "c/FILES/A/TWO.ZIP", "c/FILES/C/LOW.ZIP", "c/FILES/C/NET_C.BBS",
@@ -88,7 +88,7 @@ TEST_F(ScanListTest, MissingTargetDirectoryEndsTheRunKeepingEarlierWork) {
   tree_.write("c/IN/ONE.ZIP", "one");
   tree_.write("c/IN/NET_B.BBS", dosText("TWO.ZIP      Second file\n"));
   tree_.write("c/IN/TWO.ZIP", "two");
-  EXPECT_DOS_ERROR(processScanList(context_, kScanList), 76);
+  EXPECT_DOS_ERROR(processScanList(context_, "C:\\IN", kScanList), 76);
   EXPECT_EQ("one", tree_.read("c/FILES/A/ONE.ZIP"));
   EXPECT_EQ("two", tree_.read("c/IN/TWO.ZIP"));
   EXPECT_EQ(dosText("C:\\FILES\\A\\ONE.ZIP\n"

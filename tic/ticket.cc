@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -128,7 +129,7 @@ bool isPlainDosName(std::string_view name) {
 }
 
 bool canNameAreaList(std::string_view tag) {
-  return isPlainDosName(std::string(tag) + ".BBS");
+  return isPlainDosName(areaListName(tag));
 }
 
 std::string ticketProblem(const TicketReading& reading) {

@@ -1,0 +1,52 @@
+// The names of the files a run reads, makes and leaves behind, spelt once for
+// every step that uses them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// In the start directory: the board's tables, the logs and the note of a
+// move across drives in progress.
+inline constexpr const char* kSettingsName = "QUORVANE.CFG";
+inline constexpr const char* kAreaTableName = "QUORVANE.BBS";
+inline constexpr const char* kPasswordTableName = "QUORVANE.PWD";
+inline constexpr const char* kErrorLogName = "QUORVANE.ERR";
+inline constexpr const char* kReceiptLogName = "QUORVANE.LOG";
+inline constexpr const char* kMoveNoteName = "QUORVANE.MOV";
+inline constexpr const char* kHeldNoteName = "QUORVANE.HLD";   // tickets waiting for their file
+inline constexpr const char* kOrderNoteName = "QUORVANE.PLC";  // placements beyond the plain move
+
+// In a target directory while a file is copied into it from another drive.
+inline constexpr const char* kCopyName = "QUORVANE.CPY";
+
+// In the inbound directory: the tickets, what becomes of them, and the
+// message work files.
+inline constexpr const char* kTicketPattern = "*.TIC";
+inline constexpr const char* kWorkNameExtension = ".QVN";  // a ticket done with
+inline constexpr const char* kWorkNamePattern = "*.QVN";
+inline constexpr const char* kSetAsideExtension = ".BAD";
+inline constexpr const char* kEntriesMessage = "TEMP.MSG";      // one entry per announced file
+inline constexpr const char* kPassthroughMessage = "PASS.MSG";  // one line per passthrough file
+inline constexpr const char* kAnnouncementLines = "TEST.MSG";   // the announcement as text lines
+inline constexpr const char* kAnnouncementText = "REPLY.MSG";   // the same in QWK blocks
+inline constexpr const char* kMessagePattern = "*.MSG";
+
+// In WCDIR: the batch job that the run hands off to.
+inline constexpr const char* kBatchFileName = "QVNXYZ.BAT";
+
+/// TAG.BBS, an area's list of received files.
+inline std::string areaListName(std::string_view tag) {
+  return std::string(tag) + ".BBS";
+}
+/// BBSID.MSG, the QWK reply message file.
+inline std::string messageFileName(std::string_view BBSID) {
+  return std::string(BBSID) + ".MSG";
+}
+/// BBSID.REP, the reply packet.
+inline std::string packetFileName(std::string_view BBSID) {
+  return std::string(BBSID) + ".REP";
+}
+
+}  // namespace qv
