@@ -1,4 +1,4 @@
-// The copy in pieces that the message file and the moves across drives share.
+// The copy in pieces of the QWK message file.
 #pragma once
 
 #include <cstdint>

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "core/work_files.h"
-#include "placement/copy_pieces.h"
 #include "platform/primitives.h"
 
 namespace qv {
 namespace {
 
-// A move to another drive is a copy and a delete, which no host can make
-// one step. While it lasts, this note names it, so that the next run finishes
+// A move to another file system is a copy and a delete, which no host can
+// make one step. While it lasts, this note names it, so that the next run finishes
 // what a run stopped dead between the two left as two copies. It lies in the
 // start directory: any name can arrive in the inbound directory, and a note
 // there could be forged to move other files.
@@ -33,8 +32,8 @@ void noteMove(const std::string& notePath, const std::string& source, std::strin
   note.close();
 }
 
-void copyAcrossDrives(const std::string& notePath, const std::string& source,
-                      std::string_view directory, const std::string& targetName) {
+void copyAcrossFileSystems(const std::string& notePath, const std::string& source,
+                           std::string_view directory, const std::string& targetName) {
   // A read-only source could be copied but not deleted, and would stay
   // twice: opening it for appending, which changes nothing, refuses it (75)
   // before anything is copied.
@@ -42,11 +41,7 @@ void copyAcrossDrives(const std::string& notePath, const std::string& source,
   noteMove(notePath, source, directory, targetName);
   const std::string copy = std::string(directory) + kCopyName;
   deleteWhetherPresent(copy);
-  File from = File::open(source, FileMode::binary);
-  File to = File::open(copy, FileMode::binary);
-  copyInPieces(from, to, from.length());
-  to.close();
-  from.close();
+  copyFileKeepingTimes(source, copy);
   const std::string target = std::string(directory) + targetName;
   deleteWhetherPresent(target);
   renameFile(copy, target);
@@ -66,15 +61,17 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
   // target would delete the file itself. The host paths tell it even when
   // two drives share a root or the directory is spelt differently.
   if (hostPathOf(source) == hostPathOf(target)) return false;
+  // Drive letters tell nothing of the host: two drives may be directories of
+  // one file system, where a rename moves the file whatever its size, and
+  // one drive may hold a mount of another, where only a copy can.
   const std::string currentDrive = currentDirectory().substr(0, 1);
   const std::string targetDrive = upperCase(directory.substr(0, 1));
-  if (targetDrive == currentDrive) {
+  if (targetDrive == currentDrive || onOneHostFileSystem(source, directory)) {
     // An older target goes first, so that no byte of it survives.
     deleteWhetherPresent(target);
-    renameFile(source, target);
-  } else {
-    copyAcrossDrives(startDirectoryFile(context, kMoveNoteName), source, directory, name);
+    if (renameOnHostFileSystem(source, target)) return true;
   }
+  copyAcrossFileSystems(startDirectoryFile(context, kMoveNoteName), source, directory, name);
   return true;
 }
 

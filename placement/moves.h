@@ -1,5 +1,5 @@
-// Moving a file into a directory: a rename on one drive, a noted copy across
-// drives, and finishing a move that a stopped run left noted.
+// Moving a file into a directory: a rename on one host file system, a noted
+// copy across file systems, and finishing a move that a stopped run left noted.
 #pragma once
 
 #include <string_view>
@@ -10,19 +10,20 @@ namespace qv {
 
 /// Moves `fileName` (trailing blanks dropped) from the current directory into
 /// `directory` (ending with a backslash), under `targetName` when one is
-/// given, else under its own name: rename on one drive, else a copy in
-/// pieces of at most 32,000 bytes and a delete; an older target is replaced
-/// whole. A missing or empty source places nothing (an empty one is deleted),
-/// and a file that already lies in `directory` stays as it is. True when
-/// this call placed the file.
-/// Across drives a read-only source raises 75 before anything is copied; the
+/// given, else under its own name: a rename where the host keeps both on one
+/// file system, whatever their drives, else a copy and a delete; an older
+/// target is replaced whole, and the placed file keeps the received file's
+/// times either way. A missing or empty source places nothing (an empty one
+/// is deleted), and a file that already lies in `directory` stays as it is.
+/// True when this call placed the file.
+/// For a copy a read-only source raises 75 before anything is copied; the
 /// copy is made as QUORVANE.CPY in `directory` and renamed when whole, and
 /// the move is noted in QUORVANE.MOV in the start directory until it is
 /// done (see finishInterruptedMove).
 bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
                        std::string_view directory, std::string_view targetName = {});
 
-/// Finishes the move across drives that a run stopped dead or failed part
+/// Finishes the copy across file systems that a run stopped dead or failed part
 /// way left noted: when the note names the current directory, a file that is
 /// still there is moved again, and the note goes. Nothing when there is no
 /// note. Ends a directory search in progress.

@@ -1,6 +1,8 @@
 #include "placement/moves.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,48 +53,127 @@ TEST_F(MoveTest, SameDriveMovesByRenameWithoutWriting) {
   EXPECT_EQ(binaryBytes(70000), tree_.read("c/FILES/FOO.ZIP"));
 }
 
-TEST_F(MoveTest, OtherDriveReplacesAnOlderLongerFileExactly) {
-  tree_.write("c/IN/FOO.ZIP", "short");
-  tree_.write("d/FILES/FOO.ZIP", std::string(40000, 'x'));
-  moveIntoDirectory(context_, "FOO.ZIP ", "D:\\FILES\\");
-  EXPECT_EQ(Files{}, tree_.files("c/IN"));
-  EXPECT_EQ("short", tree_.read("d/FILES/FOO.ZIP"));
+struct stat statusOf(const std::string& hostPath) {
+  struct stat info {};
+  EXPECT_EQ(0, ::stat(hostPath.c_str(), &info)) << hostPath;
+  return info;
 }
 
-// The copy writes one piece of at most 32,000 bytes per host write, after
-// the one write of its note: a fault on the write after the last piece never
-// strikes, one on the last piece leaves the pieces before it in the copy's
-// work file, the target as it was and the source whole.
-TEST_F(MoveTest, OtherDriveCopiesInPiecesOf32000) {
-  struct Case {
-    std::size_t size;
-    int pieces;
-  };
-  for (const Case& c : {Case{32000, 1}, Case{32001, 2}, Case{64000, 2}}) {
-    SCOPED_TRACE(c.size);
-    const std::string bytes = binaryBytes(c.size);
-    tree_.write("c/IN/BIG.DAT", bytes);
-    // The case before left its BIG.DAT there; it stays until the copy is whole.
-    const bool older = tree_.exists("d/FILES/BIG.DAT");
-    const std::string olderBytes = older ? tree_.read("d/FILES/BIG.DAT") : "";
-    {
-      host::ScopedHostFault lastPieceFails(host::Call::write, 1 + c.pieces, ENOSPC);
-      EXPECT_DOS_ERROR(moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\"), 61);
-      EXPECT_EQ(1, lastPieceFails.hits());
-    }
-    EXPECT_EQ(bytes, tree_.read("c/IN/BIG.DAT"));
-    EXPECT_EQ(32000u * (c.pieces - 1), tree_.read("d/FILES/QUORVANE.CPY").size());
-    EXPECT_EQ(older, tree_.exists("d/FILES/BIG.DAT"));
-    if (older) {
-      EXPECT_EQ(olderBytes, tree_.read("d/FILES/BIG.DAT"));
-    }
+// A received file dated well before the run, to the nanosecond.
+void dateInThePast(const std::string& hostPath) {
+  const struct timespec times[2] = {{1500000000, 123456789}, {1600000000, 987654321}};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, hostPath.c_str(), times, 0));
+}
 
-    host::ScopedHostFault afterLastPiece(host::Call::write, 1 + c.pieces + 1, ENOSPC);
+void expectDatedInThePast(const std::string& hostPath) {
+  const struct stat info = statusOf(hostPath);
+  EXPECT_EQ(1600000000, info.st_mtim.tv_sec);
+  EXPECT_EQ(987654321, info.st_mtim.tv_nsec);
+}
+
+TEST_F(MoveTest, OtherDriveOnOneHostFileSystemMovesByRename) {
+  tree_.write("c/IN/FOO.ZIP", binaryBytes(70000));
+  tree_.write("d/FILES/FOO.ZIP", "older");
+  dateInThePast(tree_.path("c/IN/FOO.ZIP"));
+  const ino_t inode = statusOf(tree_.path("c/IN/FOO.ZIP")).st_ino;
+  moveIntoDirectory(context_, "FOO.ZIP", "D:\\FILES\\");
+  EXPECT_EQ(inode, statusOf(tree_.path("d/FILES/FOO.ZIP")).st_ino);
+  EXPECT_EQ(binaryBytes(70000), tree_.read("d/FILES/FOO.ZIP"));
+  expectDatedInThePast(tree_.path("d/FILES/FOO.ZIP"));
+  EXPECT_EQ(Files{}, tree_.files("c"));
+  EXPECT_EQ(0, host::callCount(host::Call::copyFileRange));
+}
+
+// The host answers EXDEV to the first rename, as between two file systems:
+// the move copies, by whichever way the kernel allows, keeps the received
+// file's times, and replaces an older and longer target exactly.
+TEST_F(MoveTest, CopyKeepsBytesAndTimesWhicheverWayTheKernelAllows) {
+  struct Case {
+    int copyFileRangeErrno;  // 0: the kernel copy works
+    int sendfileErrno;
+    host::Call way;
+  };
+  const Case cases[] = {
+      {0, 0, host::Call::copyFileRange},      {EXDEV, 0, host::Call::sendfile},
+      {ENOSYS, 0, host::Call::sendfile},      {EINVAL, 0, host::Call::sendfile},
+      {EOPNOTSUPP, EINVAL, host::Call::read}, {EXDEV, ENOSYS, host::Call::read},
+  };
+  // More than the largest piece held in memory, and not a multiple of it.
+  const std::string bytes = binaryBytes(kCopyBufferSize * 2 + 12345);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "copy_file_range " << c.copyFileRangeErrno << ", sendfile " << c.sendfileErrno);
+    tree_.write("c/IN/BIG.DAT", bytes);
+    dateInThePast(tree_.path("c/IN/BIG.DAT"));
+    tree_.write("d/FILES/BIG.DAT", bytes + "older and longer");
+    host::injectFault(host::Call::rename, 1, EXDEV, false);
+    if (c.copyFileRangeErrno)
+      host::injectFault(host::Call::copyFileRange, 1, c.copyFileRangeErrno, true);
+    if (c.sendfileErrno) host::injectFault(host::Call::sendfile, 1, c.sendfileErrno, true);
+    host::resetCallCounts();
     moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\");
-    EXPECT_EQ(0, afterLastPiece.hits());
-    EXPECT_FALSE(tree_.exists("c/IN/BIG.DAT"));
-    EXPECT_EQ(bytes, tree_.read("d/FILES/BIG.DAT"));
+    EXPECT_EQ(1, host::faultHits(host::Call::rename));
+    host::clearFaults();
+    EXPECT_GT(host::callCount(c.way), 0);
+    EXPECT_EQ(Files{}, tree_.files("c"));
+    EXPECT_EQ(Files{"d/FILES/BIG.DAT"}, tree_.files("d"));
+    EXPECT_TRUE(bytes == tree_.read("d/FILES/BIG.DAT"));
+    expectDatedInThePast(tree_.path("d/FILES/BIG.DAT"));
   }
+}
+
+// A copy that fails part way (a full disk), by the kernel or through memory,
+// leaves the source whole; the copy's work file never bears the name, and
+// the next move finishes.
+TEST_F(MoveTest, CopyCutShortLeavesTheSourceWhole) {
+  const std::string bytes = binaryBytes(kCopyBufferSize + 1);
+  tree_.write("c/IN/BIG.DAT", bytes);
+  for (host::Call way : {host::Call::copyFileRange, host::Call::write}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    host::injectFault(host::Call::rename, 1, EXDEV, false);
+    if (way == host::Call::write) {
+      host::injectFault(host::Call::copyFileRange, 1, ENOSYS, true);
+      host::injectFault(host::Call::sendfile, 1, ENOSYS, true);
+    }
+    // The note is the first write; the second is the first piece.
+    host::injectFault(way, way == host::Call::write ? 2 : 1, ENOSPC, true);
+    EXPECT_DOS_ERROR(moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\"), 61);
+    EXPECT_EQ(1, host::faultHits(way));
+    host::clearFaults();
+    EXPECT_TRUE(bytes == tree_.read("c/IN/BIG.DAT"));
+    EXPECT_EQ(Files{"d/FILES/QUORVANE.CPY"}, tree_.files("d"));
+    EXPECT_TRUE(tree_.exists("c/QUORVANE.MOV"));
+  }
+  host::injectFault(host::Call::rename, 1, EXDEV, false);
+  moveIntoDirectory(context_, "BIG.DAT", "D:\\FILES\\");
+  EXPECT_EQ(Files{"d/FILES/BIG.DAT"}, tree_.files("d"));
+  EXPECT_TRUE(bytes == tree_.read("d/FILES/BIG.DAT"));
+}
+
+// Between two file systems the older target stays until the copy is whole,
+// and is then replaced exactly; the placed file keeps the received one's times.
+TEST(MoveAcrossFileSystemsTest, CopiesOntoTheOtherFileSystem) {
+  testing::ScopedTempTree tree(testing::DriveD::onOtherFileSystem);
+  if (!tree.driveDOnOtherFileSystem()) GTEST_SKIP() << "no second host file system here";
+  tree.makeDirectory("c/IN");
+  tree.makeDirectory("d/FILES");
+  startPlatform(testing::testSetup(tree));
+  const RunContext context = recordRunContext();
+  changeDirectory("C:\\IN");
+  const std::string bytes = binaryBytes(70000);
+  tree.write("c/IN/FOO.ZIP", bytes);
+  dateInThePast(tree.path("c/IN/FOO.ZIP"));
+  tree.write("d/FILES/FOO.ZIP", bytes + "older and longer");
+  {
+    host::ScopedHostFault fullDisk(host::Call::copyFileRange, 1, ENOSPC);
+    EXPECT_DOS_ERROR(moveIntoDirectory(context, "FOO.ZIP", "D:\\FILES\\"), 61);
+  }
+  EXPECT_TRUE(bytes + "older and longer" == tree.read("d/FILES/FOO.ZIP"));
+  moveIntoDirectory(context, "FOO.ZIP", "D:\\FILES\\");
+  EXPECT_EQ(Files{}, tree.files("c/IN"));
+  EXPECT_EQ(Files{"d/FILES/FOO.ZIP"}, tree.files("d"));
+  EXPECT_TRUE(bytes == tree.read("d/FILES/FOO.ZIP"));
+  expectDatedInThePast(tree.path("d/FILES/FOO.ZIP"));
 }
 
 TEST_F(MoveTest, MissingOrEmptySourcePlacesNothing) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_path.h"
+#include "platform/file_transfer.h"
 #include "platform/host_calls.h"
 #include "platform/platform_state.h"
 #include "platform/text.h"
@@ -246,7 +247,12 @@ void deleteMatching(std::string_view pattern, const Where& where) {
   }
 }
 
-void renameFile(std::string_view oldName, std::string_view newName, const Where& where) {
+namespace {
+
+// The rename of both: within one drive only, or between any two drives of
+// one host file system (false when the host answers EXDEV).
+bool renameEntry(std::string_view oldName, std::string_view newName, bool withinDrive,
+                 const Where& where) {
   for (std::string_view name : {oldName, newName}) {
     if (name.size() > 127 || hasWildcard(name) || name.empty())
       raise(kBadFileName, where, "bad name in rename: " + std::string(name));
@@ -256,16 +262,30 @@ void renameFile(std::string_view oldName, std::string_view newName, const Where&
     raise(kFileNotFound, where, "rename: no " + std::string(oldName));
   std::string_view rest = newName;
   int newDrive = driveOf(rest);
-  if (newDrive != from.drive) raise(kRenameAcrossDisks, where, "rename to another drive");
+  if (withinDrive && newDrive != from.drive)
+    raise(kRenameAcrossDisks, where, "rename to another drive");
   HostName to = resolveName(newName, where);
   if (to.exists) raise(kFileAlreadyExists, where, "rename: " + std::string(newName) + " exists");
   if (host::renameNoReplace(from.path().c_str(), to.path().c_str()) != 0) {
     int cause = errno;
+    if (cause == EXDEV && !withinDrive) return false;
     raise(errorNumberFromErrno(cause, true), where,
           "rename " + std::string(oldName) + " to " + std::string(newName), cause);
   }
   noteEntryRemoved(from.directoryPath, from.entry);
   noteEntryCreated(to.directoryPath, to.entry);
+  return true;
+}
+
+}  // namespace
+
+void renameFile(std::string_view oldName, std::string_view newName, const Where& where) {
+  renameEntry(oldName, newName, true, where);
+}
+
+bool renameOnHostFileSystem(std::string_view oldName, std::string_view newName,
+                            const Where& where) {
+  return renameEntry(oldName, newName, false, where);
 }
 
 std::string findFirstFile(std::string_view mask, const Where& where) {

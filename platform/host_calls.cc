@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,27 @@ int unlink(const char* path) {
 int renameNoReplace(const char* from, const char* to) {
   if (failsNow(Call::rename)) return -1;
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+ssize_t copyFileRange(int in, int out, std::size_t n) {
+  if (failsNow(Call::copyFileRange)) return -1;
+  ssize_t copied;
+  do copied = ::copy_file_range(in, nullptr, out, nullptr, n, 0);
+  while (copied < 0 && errno == EINTR);
+  return copied;
+}
+
+ssize_t sendfile(int out, int in, std::size_t n) {
+  if (failsNow(Call::sendfile)) return -1;
+  ssize_t sent;
+  do sent = ::sendfile(out, in, nullptr, n);
+  while (sent < 0 && errno == EINTR);
+  return sent;
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+  if (failsNow(Call::futimens)) return -1;
+  return ::futimens(fd, times);
 }
 
 DIR* opendir(const char* path) {

@@ -24,6 +24,9 @@ enum class Call {
   ftruncate,
   unlink,
   rename,
+  copyFileRange,
+  sendfile,
+  futimens,
   opendir,
   readdir,
   closedir,
@@ -47,6 +50,12 @@ int ftruncate(int fd, off_t length);
 int unlink(const char* path);
 /// Never replaces an existing new name (EEXIST instead).
 int renameNoReplace(const char* from, const char* to);
+/// Kernel copies of up to n bytes from the position of `in` to the position
+/// of `out`, both positions advancing; 0 at the end of `in`.
+ssize_t copyFileRange(int in, int out, std::size_t n);
+ssize_t sendfile(int out, int in, std::size_t n);
+/// Sets the access and modification times of an open file.
+int futimens(int fd, const struct timespec times[2]);
 DIR* opendir(const char* path);
 /// nullptr at the end (errno unchanged) or on failure (errno set).
 struct dirent* readdir(DIR* dir);

@@ -34,11 +34,23 @@ struct CallName {
   Call call;
 };
 constexpr CallName kCallNames[] = {
-    {"open", Call::open},       {"close", Call::close},       {"read", Call::read},
-    {"write", Call::write},     {"lseek", Call::lseek},       {"fstat", Call::fstat},
-    {"stat", Call::stat},       {"access", Call::access},     {"ftruncate", Call::ftruncate},
-    {"unlink", Call::unlink},   {"rename", Call::rename},     {"opendir", Call::opendir},
-    {"readdir", Call::readdir}, {"closedir", Call::closedir},
+    {"open", Call::open},
+    {"close", Call::close},
+    {"read", Call::read},
+    {"write", Call::write},
+    {"lseek", Call::lseek},
+    {"fstat", Call::fstat},
+    {"stat", Call::stat},
+    {"access", Call::access},
+    {"ftruncate", Call::ftruncate},
+    {"unlink", Call::unlink},
+    {"rename", Call::rename},
+    {"opendir", Call::opendir},
+    {"readdir", Call::readdir},
+    {"closedir", Call::closedir},
+    {"copy_file_range", Call::copyFileRange},
+    {"sendfile", Call::sendfile},
+    {"futimens", Call::futimens},
 };
 
 struct ErrnoName {
@@ -46,8 +58,9 @@ struct ErrnoName {
   int value;
 };
 constexpr ErrnoName kErrnoNames[] = {
-    {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EROFS", EROFS}, {"ENOSPC", ENOSPC},
-    {"EIO", EIO},       {"EMFILE", EMFILE}, {"EXDEV", EXDEV}, {"ENOTDIR", ENOTDIR},
+    {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EROFS", EROFS},           {"ENOSPC", ENOSPC},
+    {"EIO", EIO},       {"EMFILE", EMFILE}, {"EXDEV", EXDEV},           {"ENOTDIR", ENOTDIR},
+    {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP},
 };
 
 long stopAt = 0;

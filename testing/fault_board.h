@@ -4,7 +4,8 @@
 //
 // C:\BBS is the start directory, C:\IN the inbound one; area UTILS lies on
 // the same drive (C:\FILES\UTILS\, so its files move by rename), area NODES
-// on drive D: (D:\NODES\, so its files are copied and deleted). Four tickets,
+// on drive D: (D:\NODES\; its files are copied and deleted when the tree puts
+// D: on another host file system, else renamed as well). Four tickets,
 // a BBS ID, a bulletin and a packer stand-in that copies the message file to
 // the packet name. TOMCAT and WCFILE are not there: the batch job's
 // interpreter says so and goes on.
@@ -33,7 +34,7 @@ struct ReceivedFile {
   std::string hostDirectory;  // tree-relative
 };
 
-// BAR.TXT takes two pieces to copy across drives.
+// BAR.TXT is the largest file, and the only one above a disk block.
 inline std::string patternBytes(std::size_t n) {
   std::string bytes(n, '\0');
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
@@ -111,7 +112,7 @@ inline std::vector<std::string> receivedFileProblems(const ScopedTempTree& tree)
   return problems;
 }
 
-/// The work files of a move across drives that are still there: the note in
+/// The work files of a copy to another file system that are still there: the note in
 /// the inbound directory and the copy under its work name.
 inline std::vector<std::string> moveWorkFilesLeft(const ScopedTempTree& tree) {
   std::vector<std::string> everyFile = tree.files("c");

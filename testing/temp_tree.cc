@@ -1,5 +1,8 @@
 #include "testing/temp_tree.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,21 +13,41 @@ namespace fs = std::filesystem;
 
 namespace qv::testing {
 
-ScopedTempTree::ScopedTempTree() {
-  std::string pattern = (fs::temp_directory_path() / "quorvane-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
+namespace {
+
+std::string makeTempDirectory(const fs::path& parent) {
+  std::string pattern = (parent / "quorvane-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + parent.string());
+  return pattern;
 }
 
-ScopedTempTree::~ScopedTempTree() {
+void removeTree(const std::string& root) {
   std::error_code ignored;
   // Tests may leave read-only directories behind; make them removable first.
-  for (auto it = fs::recursive_directory_iterator(root_, ignored);
+  for (auto it = fs::recursive_directory_iterator(root, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->is_directory(ignored) && !it->is_symlink(ignored))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  fs::remove_all(root_, ignored);
+  fs::remove_all(root, ignored);
+}
+
+}  // namespace
+
+ScopedTempTree::ScopedTempTree(DriveD driveD)
+    : root_(makeTempDirectory(fs::temp_directory_path())) {
+  if (driveD != DriveD::onOtherFileSystem) return;
+  struct ::stat rootInfo, otherInfo;
+  if (::stat("/dev/shm", &otherInfo) != 0 || ::stat(root_.c_str(), &rootInfo) != 0 ||
+      otherInfo.st_dev == rootInfo.st_dev || ::access("/dev/shm", W_OK) != 0)
+    return;
+  otherRoot_ = makeTempDirectory("/dev/shm");
+  fs::create_directory_symlink(otherRoot_, path("d"));
+}
+
+ScopedTempTree::~ScopedTempTree() {
+  removeTree(root_);
+  if (!otherRoot_.empty()) removeTree(otherRoot_);
 }
 
 std::string ScopedTempTree::path(std::string_view relative) const {
@@ -62,7 +85,8 @@ std::vector<std::string> ScopedTempTree::files(std::string_view relative) const 
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(path(relative), ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_regular_file(ignored)) found.push_back(fs::relative(it->path(), root_).string());
+    if (it->is_regular_file(ignored))
+      found.push_back(it->path().lexically_relative(root_).string());
   }
   std::sort(found.begin(), found.end());
   return found;

@@ -13,10 +13,15 @@
 
 namespace qv::testing {
 
+/// Where the tree's "d" lies: beside "c", or on another host file system
+/// (a directory under /dev/shm that "d" links to), so that moves between
+/// the drives must copy.
+enum class DriveD { besideC, onOtherFileSystem };
+
 /// A fresh host directory, removed with everything in it at the end.
 class ScopedTempTree {
  public:
-  ScopedTempTree();
+  explicit ScopedTempTree(DriveD driveD = DriveD::besideC);
   ~ScopedTempTree();
   ScopedTempTree(const ScopedTempTree&) = delete;
   ScopedTempTree& operator=(const ScopedTempTree&) = delete;
@@ -30,9 +35,13 @@ class ScopedTempTree {
   bool exists(std::string_view relative) const;
   /// Every regular file under `relative`, as sorted relative paths.
   std::vector<std::string> files(std::string_view relative = {}) const;
+  /// False when DriveD::onOtherFileSystem was asked for and the machine has
+  /// no other file system to give (then "d" lies beside "c").
+  bool driveDOnOtherFileSystem() const { return !otherRoot_.empty(); }
 
  private:
   std::string root_;
+  std::string otherRoot_;
 };
 
 /// `n` bytes of every value, CR, LF, Ctrl-Z and NUL included.

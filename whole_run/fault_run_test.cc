@@ -136,7 +136,9 @@ TEST_F(FaultRunTest, AReadOnlyTargetDirectoryEndsWithError70BeforeAnyTicket) {
     EXPECT_TRUE(tree_.exists("c/IN/" + file.ticket)) << file.ticket;
 }
 
-TEST_F(FaultRunTest, AReadOnlyReceivedFileMovesOnItsDriveButStaysWhenItWouldHaveToBeCopied) {
+TEST(CopyFaultRunTest, AReadOnlyReceivedFileMovesByRenameButStaysWhereItWouldHaveToBeCopied) {
+  ScopedTempTree tree_(testing::DriveD::onOtherFileSystem);
+  if (!tree_.driveDOnOtherFileSystem()) GTEST_SKIP() << "no second host file system here";
   testing::writeBoard(tree_);
   for (const char* file : {"c/IN/FOO.TXT", "c/IN/BAR.TXT"})
     std::filesystem::permissions(tree_.path(file), std::filesystem::perms::owner_read |
@@ -145,7 +147,7 @@ TEST_F(FaultRunTest, AReadOnlyReceivedFileMovesOnItsDriveButStaysWhenItWouldHave
 
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 
-  // A copy across drives would have to delete the source, which a read-only
+  // A copy to another file system would have to delete the source, which a read-only
   // file refuses: the move refuses it first, so no second copy is made.
   expectFatalEnd(tree_, result, 75);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
@@ -199,14 +201,23 @@ void PrintTo(const SeamFault& fault, std::ostream* out) {
 }
 
 const SeamFault kSeamFaults[] = {
-    {"FullDiskOnTheOtherDrive", "write", "ENOSPC", "D:\\NODES\\", 61},
+    {"FullDiskOnTheOtherDrive", "copy_file_range", "ENOSPC", "D:\\NODES\\", 61},
     {"ReadOnlyTargetOnTheOtherDrive", "open", "EROFS", "D:\\NODES\\", 70},
     {"ReadOnlyTargetOnTheSameDrive", "rename", "EROFS", "C:\\FILES\\UTILS\\", 70},
     {"TargetRemovedOnTheOtherDrive", "open", "ENOENT", "D:\\NODES\\", 76},
     {"TargetRemovedOnTheSameDrive", "rename", "ENOENT", "C:\\FILES\\UTILS\\", 76},
 };
 
-class SeamFaultRunTest : public ::testing::TestWithParam<SeamFault> {};
+// D: lies on another host file system, so that its files are copied.
+class SeamFaultRunTest : public ::testing::TestWithParam<SeamFault> {
+ protected:
+  void SetUp() override {
+    ScopedTempTree probe(testing::DriveD::onOtherFileSystem);
+    if (std::string_view(GetParam().targetDirectory).starts_with("D:") &&
+        !probe.driveDOnOtherFileSystem())
+      GTEST_SKIP() << "no second host file system here";
+  }
+};
 
 // The files of a run, but the display and the console, which a failed write
 // or open may lose without harm.
@@ -221,7 +232,7 @@ TEST_P(SeamFaultRunTest, EndsWithItsFatalEntryAndNoReceivedFileHarmed) {
   const SeamFault& fault = GetParam();
   std::map<std::string, std::string> undisturbed;
   {
-    ScopedTempTree tree;
+    ScopedTempTree tree(testing::DriveD::onOtherFileSystem);
     testing::writeBoard(tree);
     testing::runOnBoard(tree, "quorvane");
     undisturbed = filesOf(tree);
@@ -229,7 +240,7 @@ TEST_P(SeamFaultRunTest, EndsWithItsFatalEntryAndNoReceivedFileHarmed) {
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE(::testing::Message()
                  << fault.call << " #" << nth << " failing with " << fault.hostErrno);
-    ScopedTempTree tree;
+    ScopedTempTree tree(testing::DriveD::onOtherFileSystem);
     testing::writeBoard(tree);
     const std::string description =
         std::string(fault.call) + ":" + std::to_string(nth) + ":" + fault.hostErrno;

@@ -59,11 +59,18 @@ std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExit
   return problems;
 }
 
-TEST(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntry) {
+// D: beside C:, where its files move by rename too, and on another host
+// file system, where they are copied.
+class InterruptedRunTest : public ::testing::TestWithParam<testing::DriveD> {};
+
+TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntry) {
+  if (GetParam() == testing::DriveD::onOtherFileSystem &&
+      !ScopedTempTree(GetParam()).driveDOnOtherFileSystem())
+    GTEST_SKIP() << "no second host file system here";
   int failures = 0;
   int stopAt = 1;
   for (;; ++stopAt) {
-    ScopedTempTree tree;
+    ScopedTempTree tree(GetParam());
     testing::writeBoard(tree);
     const testing::ProgramResult stopped = testing::runOnBoard(
         tree, "quorvane_interruptible", {{"QUORVANE_STOP_AT", std::to_string(stopAt)}});
@@ -89,6 +96,15 @@ TEST(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntry)
   // fewer would mean the stop no longer counts them.
   EXPECT_GT(stopAt, 500);
 }
+
+INSTANTIATE_TEST_SUITE_P(InterruptedRun, InterruptedRunTest,
+                         ::testing::Values(testing::DriveD::besideC,
+                                           testing::DriveD::onOtherFileSystem),
+                         [](const auto& info) {
+                           return info.param == testing::DriveD::besideC
+                                      ? "DriveDBesideC"
+                                      : "DriveDOnOtherFileSystem";
+                         });
 
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,147 @@
+#include "platform/file_transfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/host_calls.h"
+#include "platform/text.h"
+
+namespace qv {
+namespace {
+
+[[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
+  raise(errorNumberFromErrno(cause), where, what, cause);
+}
+
+// As openFile: a name that the lookup found or may create but the host
+// cannot reach has lost a directory of its path.
+[[noreturn]] void raiseOpen(int cause, const Where& where, const std::string& name) {
+  raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, "open " + name,
+        cause);
+}
+
+// A descriptor of the copy, closed however the copy ends; a failing close
+// at the end of a whole copy is raised by closeChecked.
+class HostFile {
+ public:
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile() {
+    if (fd_ >= 0) host::close(fd_);
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  int fd() const { return fd_; }
+  void closeChecked(const Where& where, const std::string& name) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (host::close(fd) != 0) raiseHost(errno, where, "close " + name);
+  }
+
+ private:
+  int fd_;
+};
+
+// The errors by which the kernel says that it cannot make this copy itself,
+// so that the next way must; any other ends the copy.
+bool refusedByKernel(int cause) {
+  return cause == EXDEV || cause == ENOSYS || cause == EINVAL || cause == EOPNOTSUPP ||
+         cause == ENOTSUP || cause == ETXTBSY || cause == EBADF;
+}
+
+enum class Way { copyFileRange, sendfile, pieces };
+
+// One step of the copy by `way`: the bytes copied (0 at the end of the
+// source), or -1 with errno.
+ssize_t copyStep(Way way, int in, int out, std::int64_t remaining,
+                 std::unique_ptr<char[]>& buffer) {
+  const auto wanted =
+      static_cast<std::size_t>(std::min<std::int64_t>(remaining, std::int64_t{1} << 30));
+  switch (way) {
+    case Way::copyFileRange:
+      return host::copyFileRange(in, out, wanted);
+    case Way::sendfile:
+      return host::sendfile(out, in, wanted);
+    case Way::pieces:
+      break;
+  }
+  if (!buffer) buffer = std::make_unique<char[]>(kCopyBufferSize);
+  const ssize_t got = host::read(in, buffer.get(), std::min(wanted, kCopyBufferSize));
+  if (got <= 0) return got;
+  for (ssize_t put = 0; put < got;) {
+    const ssize_t part = host::write(out, buffer.get() + put, static_cast<std::size_t>(got - put));
+    if (part < 0) return -1;
+    if (part == 0) {
+      errno = ENOSPC;  // a write that takes nothing is a full disk
+      return -1;
+    }
+    put += part;
+  }
+  return got;
+}
+
+// Copies `length` bytes from the positions of `in` to `out`; a source that
+// comes back short ends the copy at its end.
+void copyBytes(int in, int out, std::int64_t length, const Where& where, const std::string& name) {
+  Way way = Way::copyFileRange;
+  std::unique_ptr<char[]> buffer;
+  for (std::int64_t remaining = length; remaining > 0;) {
+    const ssize_t copied = copyStep(way, in, out, remaining, buffer);
+    if (copied == 0) return;
+    if (copied > 0) {
+      remaining -= copied;
+      continue;
+    }
+    const int cause = errno;
+    // Each way continues from the positions the last one left.
+    if (way != Way::pieces && refusedByKernel(cause)) {
+      way = way == Way::copyFileRange ? Way::sendfile : Way::pieces;
+      continue;
+    }
+    raiseHost(cause, where, "copy to " + name);
+  }
+}
+
+}  // namespace
+
+bool onOneHostFileSystem(std::string_view dosPath, std::string_view dosDirectory,
+                         const Where& where) {
+  const std::string file = resolveName(dosPath, where).path();
+  const std::string directory = resolveName(std::string(dosDirectory) + ".", where).path();
+  struct ::stat fileInfo, directoryInfo;
+  return host::stat(file.c_str(), &fileInfo) == 0 &&
+         host::stat(directory.c_str(), &directoryInfo) == 0 &&
+         fileInfo.st_dev == directoryInfo.st_dev;
+}
+
+void copyFileKeepingTimes(std::string_view source, std::string_view target, const Where& where) {
+  const std::string sourceName = upperCaseAscii(source);
+  const std::string targetName = upperCaseAscii(target);
+  const HostName from = resolveName(sourceName, where);
+  if (!from.exists || from.isDirectory) raise(kFileNotFound, where, "no file " + sourceName);
+  const HostName to = resolveName(targetName, where);
+  if (to.isDirectory) raise(kPathFileAccessError, where, targetName + " is a directory");
+
+  HostFile in(host::open(from.path().c_str(), O_RDONLY));
+  if (in.fd() < 0) raiseOpen(errno, where, sourceName);
+  struct ::stat info;
+  if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, "stat " + sourceName);
+  HostFile out(host::open(to.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  if (out.fd() < 0) raiseOpen(errno, where, targetName);
+  if (!to.exists) noteEntryCreated(to.directoryPath, to.entry);
+  copyBytes(in.fd(), out.fd(), info.st_size, where, targetName);
+  // The placed file bears the received file's dates, as a rename keeps them;
+  // a host that cannot set them still gets every byte.
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  host::futimens(out.fd(), times);
+  out.closeChecked(where, targetName);
+  in.closeChecked(where, sourceName);
+}
+
+}  // namespace qv
