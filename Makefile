@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo install clean sanitize fuzz fuzz-smoke bench
+.PHONY: all build test demo install deb clean sanitize fuzz fuzz-smoke bench
 
 all: build
 
@@ -21,6 +21,19 @@ demo: build
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, built by dpkg-buildpackage from a copy of the tree in
+# DEB_BUILD (the tree and its build directory stay as they are); the package
+# quorvane_VERSION_ARCH.deb is left in DEB_BUILD.
+DEB_BUILD ?= build-deb
+DEB_SOURCE = $(DEB_BUILD)/quorvane
+
+deb:
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_SOURCE)
+	git ls-files -z --cached --others --exclude-standard | \
+	  tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C $(DEB_SOURCE)
+	cd $(DEB_SOURCE) && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@ls $(DEB_BUILD)/quorvane_*.deb
 
 clean:
 	rm -rf $(BUILD)
