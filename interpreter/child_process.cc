@@ -29,9 +29,9 @@ int spawnWithOutput(pid_t* pid, const char* program, char* const argv[], const c
   return result;
 }
 
-// Opens the file the program's standard output goes to; `fd` stays -1 for the
-// console, which the program inherits. False when the file cannot be made.
-bool openOutput(const Redirection& output, int& fd) {
+}  // namespace
+
+bool openRedirection(const Redirection& output, int& fd) {
   fd = -1;
   if (output.target == Redirection::Target::console) return true;
   std::string hostPath = "/dev/null";
@@ -47,8 +47,6 @@ bool openOutput(const Redirection& output, int& fd) {
   return fd >= 0;
 }
 
-}  // namespace
-
 ProgramRun runHostProgram(const std::string& hostPath, std::vector<std::string> argv,
                           const Redirection& output) {
   ProgramRun run;
@@ -58,7 +56,7 @@ ProgramRun runHostProgram(const std::string& hostPath, std::vector<std::string> 
   std::string hostDirectory = hostPathOf(currentDirectory());
 
   int outputFd;
-  if (!openOutput(output, outputFd)) {
+  if (!openRedirection(output, outputFd)) {
     run.outcome = ProgramRun::Outcome::outputNotMade;
     return run;
   }

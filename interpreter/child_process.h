@@ -15,6 +15,11 @@ struct ProgramRun {
   int status = 0;  // Outcome::ran: its exit status, or 128 + the signal that ended it
 };
 
+/// Opens the file a command's standard output goes to, made or emptied at
+/// once: `fd` is its descriptor, or -1 for the console, which stays the
+/// process's own. False when the file cannot be made.
+bool openRedirection(const Redirection& output, int& fd);
+
 /// Runs `hostPath` with `argv` (argv[0] first) in the host directory of the
 /// current DOS directory, its standard output as `output` says (a file is
 /// made, or emptied, at once), and waits for it. No host shell is involved.

@@ -1,10 +1,14 @@
 #include "interpreter/interpreter.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "interpreter/child_process.h"
 #include "interpreter/command_line.h"
+#include "interpreter/dos_session.h"
 #include "interpreter/program_search.h"
 #include "platform/dos_error.h"
 #include "platform/dos_fs.h"
@@ -102,7 +106,68 @@ int runProgram(const std::string& hostPath, const CommandLine& command) {
   return kCommandRefused;
 }
 
-LineResult runLine(std::string_view text) {
+// DOS passes a program at most this much of its command tail.
+constexpr std::size_t kLongestDosTail = 126;
+// Labels of the session's command file stay within DOS's 8 characters.
+constexpr std::size_t kMostDosLinesPerSession = 99;
+
+bool isBuiltIn(const std::string& word) {
+  return word.empty() || word == "REM" || word == "EXIT" || word == "ECHO" || word == "CLS" ||
+         word == "CD" || isDriveChange(word);
+}
+
+// The DOS program that a line names, or empty text.
+std::string dosProgramOf(const CommandLine& command, const DosSetup& dos) {
+  if (isBuiltIn(upperCaseAscii(command.name))) return {};
+  FoundCommand found = findCommand(command.name, dos.path);
+  return found.kind == FoundCommand::Kind::dosProgram ? found.dosPath : std::string{};
+}
+
+// The command tail as DOS gives it: what follows the name, blank first.
+std::string dosTail(const CommandLine& command) {
+  return command.text.empty() ? std::string{} : " " + command.text;
+}
+
+struct DosRun {
+  std::size_t linesDone = 0;  // lines that ran, or failed with their message
+  int status = kDone;         // the last one's
+};
+
+// Runs the DOS programs of consecutive lines in one DOS session, each with
+// its own redirection. A redirection that cannot be made ends the lines
+// before it; a program that did not end ends the run after it.
+DosRun runDosLines(const std::vector<CommandLine>& commands,
+                   const std::vector<std::string>& programs, const DosSetup& dos) {
+  if (dos.emulator.empty()) {
+    writeConsoleLine("Bad command or file name");
+    std::fprintf(stderr, "qvcmd: %s is a DOS program; set QUORVANE_DOS=dosbox to run it\n",
+                 programs[0].c_str());
+    return {1, kCommandRefused};
+  }
+  std::vector<DosCall> calls;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    DosCall call{programs[i], dosTail(commands[i])};
+    if (!openRedirection(commands[i].output, call.outputFd)) {
+      if (!calls.empty()) break;
+      writeConsoleLine("File creation error");
+      return {1, kCommandRefused};
+    }
+    std::size_t tailLength = call.tail.find_last_not_of(" \t") + 1;
+    if (tailLength > kLongestDosTail)
+      std::fprintf(stderr,
+                   "qvcmd: the command tail of %s is %zu bytes long; DOS passes it only the "
+                   "first %zu\n",
+                   call.program.c_str(), tailLength, kLongestDosTail);
+    calls.push_back(call);
+  }
+  DosSessionResult session = runDosSession(dos, calls);
+  for (const DosCall& call : calls)
+    if (call.outputFd >= 0) ::close(call.outputFd);
+  if (session.statuses.size() == calls.size()) return {calls.size(), session.statuses.back()};
+  return {session.statuses.size() + 1, kCommandRefused};
+}
+
+LineResult runLine(std::string_view text, const DosSetup& dos) {
   CommandLine command = parseCommandLine(text);
   std::string word = upperCaseAscii(command.name);
   LineResult result;
@@ -118,7 +183,7 @@ LineResult runLine(std::string_view text) {
   } else if (isDriveChange(word)) {
     result.status = changeDriveTo(word);
   } else {
-    FoundCommand found = findCommand(command.name);
+    FoundCommand found = findCommand(command.name, dos.path);
     switch (found.kind) {
       case FoundCommand::Kind::none:
         writeConsoleLine("Bad command or file name");
@@ -130,9 +195,36 @@ LineResult runLine(std::string_view text) {
       case FoundCommand::Kind::program:
         result.status = runProgram(found.hostPath, command);
         break;
+      case FoundCommand::Kind::dosProgram:
+        result.status = runDosLines({command}, {found.dosPath}, dos).status;
+        break;
     }
   }
   return result;
+}
+
+// The lines from `next` on that name DOS programs, with empty lines and
+// remarks between them, run in one DOS session: DOSBox starts once for them.
+// Returns the line after the last one done; `next` when the line there names
+// no DOS program.
+std::size_t runDosLinesFrom(const std::vector<std::string>& lines, std::size_t next,
+                            const DosSetup& dos) {
+  std::vector<CommandLine> commands;
+  std::vector<std::string> programs;
+  std::vector<std::size_t> lineNumbers;
+  for (std::size_t at = next; at < lines.size() && commands.size() < kMostDosLinesPerSession;
+       ++at) {
+    CommandLine command = parseCommandLine(lines[at]);
+    std::string word = upperCaseAscii(command.name);
+    if (word.empty() || word == "REM") continue;
+    std::string program = dosProgramOf(command, dos);
+    if (program.empty()) break;
+    commands.push_back(std::move(command));
+    programs.push_back(std::move(program));
+    lineNumbers.push_back(at);
+  }
+  if (commands.empty()) return next;
+  return lineNumbers[runDosLines(commands, programs, dos).linesDone - 1] + 1;
 }
 
 // Every line of a batch file, read before any of it runs. Lines end at CR
@@ -155,10 +247,17 @@ std::vector<std::string> readBatchLines(const std::string& dosPath) {
 
 // Each line runs after the one before it has ended; the drive and directory
 // changes of a line hold for the lines after it.
-void runBatch(const std::string& dosPath) {
+void runBatch(const std::string& dosPath, const DosSetup& dos) {
   std::vector<std::string> lines = readBatchLines(dosPath);
   for (std::size_t next = 0; next < lines.size();) {
-    LineResult result = runLine(lines[next++]);
+    if (!dos.emulator.empty()) {
+      std::size_t after = runDosLinesFrom(lines, next, dos);
+      if (after != next) {
+        next = after;
+        continue;
+      }
+    }
+    LineResult result = runLine(lines[next++], dos);
     if (result.exit) return;
     if (!result.batchFile.empty()) {
       lines = readBatchLines(result.batchFile);
@@ -169,10 +268,10 @@ void runBatch(const std::string& dosPath) {
 
 }  // namespace
 
-int runCommandLine(std::string_view line) {
-  LineResult result = runLine(line);
+int runCommandLine(std::string_view line, const DosSetup& dos) {
+  LineResult result = runLine(line, dos);
   if (result.batchFile.empty()) return result.status;
-  runBatch(result.batchFile);
+  runBatch(result.batchFile, dos);
   return kDone;
 }
 

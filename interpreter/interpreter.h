@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "interpreter/dos_setup.h"
+
 namespace qv::qvcmd {
 
 // Exit statuses of qvcmd, beside the status of a program it ran.
@@ -20,6 +22,10 @@ inline constexpr int kHostSetupError = 3;      // no usable drives or start dire
 /// the redirection. Returns the exit status: the program's own for a line
 /// that ran one, kCommandRefused for a line that could not run, kDone after
 /// a batch file, "exit" and the other built-ins.
-int runCommandLine(std::string_view line);
+/// A line that names a DOS program (found on the DOS path of `dos`) runs it
+/// in DOSBox when `dos` names the emulator; consecutive such lines of a batch
+/// file share one DOS session. Without the emulator such a line is a bad
+/// command, with a line on standard error naming the setting.
+int runCommandLine(std::string_view line, const DosSetup& dos);
 
 }  // namespace qv::qvcmd

@@ -65,9 +65,36 @@ std::string searchHostPath(const std::string& name) {
   return {};
 }
 
+// The files DOS would run for `name`: NAME.COM and NAME.EXE, or the name
+// itself when it ends in one of them; none for another extension.
+std::vector<std::string> dosProgramNames(const std::string& name) {
+  std::size_t nameAt = name.find_last_of(":\\");
+  nameAt = nameAt == std::string::npos ? 0 : nameAt + 1;
+  std::size_t dot = name.find('.', nameAt);
+  if (dot == std::string::npos) return {name + ".COM", name + ".EXE"};
+  std::string extension = upperCaseAscii(name.substr(dot));
+  if (extension == ".COM" || extension == ".EXE") return {name};
+  return {};
+}
+
+// The first DOS program file for `name`: in the directories of the DOS path
+// for a bare name, else at the path written.
+std::string searchDosPath(const std::string& name, bool bare,
+                          const std::vector<std::string>& dosPath) {
+  std::vector<std::string> directories = bare ? dosPath : std::vector<std::string>{""};
+  for (const std::string& directory : directories) {
+    std::string prefix =
+        directory.empty() || directory.back() == '\\' ? directory : directory + "\\";
+    for (const std::string& file : dosProgramNames(name)) {
+      if (isNormalFile(hostFileOf(prefix + file))) return upperCaseAscii(prefix + file);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
-FoundCommand findCommand(const std::string& name) {
+FoundCommand findCommand(const std::string& name, const std::vector<std::string>& dosPath) {
   FoundCommand found;
   if (endsWithBat(name)) {
     if (isNormalFile(hostFileOf(name))) {
@@ -78,11 +105,14 @@ FoundCommand findCommand(const std::string& name) {
   }
   // A bare name is looked up on the PATH only, never in the current
   // directory, which may be one that callers fill (the inbound directory).
-  std::string hostPath =
-      name.find_first_of(":\\") == std::string::npos ? searchHostPath(name) : hostFileOf(name);
+  const bool bare = name.find_first_of(":\\") == std::string::npos;
+  std::string hostPath = bare ? searchHostPath(name) : hostFileOf(name);
   if (isExecutableFile(hostPath)) {
     found.kind = FoundCommand::Kind::program;
     found.hostPath = hostPath;
+  } else if (std::string dosProgram = searchDosPath(name, bare, dosPath); !dosProgram.empty()) {
+    found.kind = FoundCommand::Kind::dosProgram;
+    found.dosPath = dosProgram;
   }
   return found;
 }

@@ -1,6 +1,7 @@
 // qvcmd: the command interpreter of the host. Started as "qvcmd /C command",
 // it runs one DOS command line over the drives of QUORVANE_DRIVE_A..Z, as
-// quorvane's packer command and hand-off batch file need. "qvcmd --version"
+// quorvane's packer command and hand-off batch file need, and the BBS's DOS
+// programs in DOSBox when QUORVANE_DOS names it. "qvcmd --version"
 // prints its name and version.
 #include <cstdio>
 #include <cstring>
@@ -24,14 +25,17 @@ int main(int argc, char** argv) {
   // The command comes as one argument from quorvane, but may come in words.
   std::string command;
   for (int i = 2; i < argc; ++i) command += (i > 2 ? " " : "") + std::string(argv[i]);
+  DosSetup dos;
   try {
-    qv::startPlatform(qv::setupFromEnvironment());
+    qv::PlatformSetup platform = qv::setupFromEnvironment();
+    dos = dosSetupFromEnvironment(platform);
+    qv::startPlatform(platform);
   } catch (const qv::HostSetupError& problem) {
     std::fprintf(stderr, "qvcmd: %s\n", problem.what());
     return kHostSetupError;
   }
   try {
-    return runCommandLine(command);
+    return runCommandLine(command, dos);
   } catch (const qv::DosError& failure) {
     std::fprintf(stderr, "qvcmd: %d %s: %s\n", failure.number(),
                  std::string(qv::errorText(failure.number())).c_str(), failure.what());
