@@ -47,30 +47,21 @@ void probeTargetDirectory(const AreaEntry& area) {
 
 }  // namespace
 
-std::vector<std::string> splitWords(std::string_view line, int maxWords, char separator) {
-  std::vector<std::string> words;
-  bool inWord = false;
-  for (char c : line) {
-    if (c == separator) {
-      inWord = false;
-      continue;
-    }
-    if (!inWord) {
-      if (static_cast<int>(words.size()) == maxWords) break;
-      words.emplace_back();
-      inWord = true;
-    }
-    words.back() += c;
-  }
-  return words;
+const AreaEntry* AreaTable::find(std::string_view tag) const {
+  for (const AreaEntry& area : areas)
+    if (area.tag == tag) return &area;
+  return nullptr;
 }
 
-void checkAreaTable(const RunContext& context) {
+AreaTable checkAreaTable(const RunContext& context) {
   if (!hasContentElseDelete(areaTablePath(context))) reportMissingTable(context);
+  AreaTable table;
   forEachAreaLine(context, [&](const std::vector<std::string>& words) {
     if (words.size() != 4) reportImproperLine(context);
-    probeTargetDirectory(areaEntryFromWords(words));
+    table.areas.push_back(areaEntryFromWords(words));
+    probeTargetDirectory(table.areas.back());
   });
+  return table;
 }
 
 }  // namespace qv

@@ -14,16 +14,24 @@ struct AreaEntry {
   std::string description;      // underscores stand for spaces
   std::string targetDirectory;  // full path ending with a backslash
   std::string fileArea;         // file-area number, or "P"/"p" for passthrough
+
+  /// A passthrough area's files are placed but neither announced nor added
+  /// to the file database. Only a fileArea of exactly "P" or "p" makes one; a
+  /// number, a longer word beginning with P and an empty word do not.
+  bool isPassthrough() const { return fileArea == "P" || fileArea == "p"; }
 };
 
-/// The words of a line, split at runs of `separator` (no other character
-/// separates; separators at either end are ignored), at most `maxWords`:
-/// the words past them are dropped.
-std::vector<std::string> splitWords(std::string_view line, int maxWords = 10, char separator = ' ');
+/// The area lines of the table in file order, as read once at start-up.
+struct AreaTable {
+  std::vector<AreaEntry> areas;
+
+  /// The first area whose tag equals `tag` byte for byte; nullptr for none.
+  const AreaEntry* find(std::string_view tag) const;
+};
 
 /// Start-up check: the table exists, every area line has four words, every
 /// target directory can be entered, and old area lists there are deleted.
-/// Returns with the start drive and directory current.
-void checkAreaTable(const RunContext& context);
+/// Returns the areas, with the start drive and directory current.
+AreaTable checkAreaTable(const RunContext& context);
 
 }  // namespace qv

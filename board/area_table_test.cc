@@ -123,7 +123,7 @@ TEST_F(ConfigAreaTableTest, WalkSkipsCommentAndEmptyLinesFromAnyDirectory) {
   EXPECT_EQ("D:\\ELSEWHERE", currentDirectory());
 }
 
-TEST_F(ConfigAreaTableTest, CheckDeletesOldListsInEveryTargetAndReturnsToStart) {
+TEST_F(ConfigAreaTableTest, CheckDeletesOldListsInEveryTargetAndHandsOnTheAreas) {
   tree_.write("c/FILES/UTILS/UTILS.BBS", dosText("OLD.ZIP      An old list\n"));
   tree_.write("c/FILES/UTILS/FOO.ZIP", "zip");
   tree_.write("d/FILES/NODES/nodes.bbs", "old");  // names are matched case-blind
@@ -136,9 +136,17 @@ TEST_F(ConfigAreaTableTest, CheckDeletesOldListsInEveryTargetAndReturnsToStart) 
       "DOCS Docs C:\\FILES\\DOCS\\ 14\n"
       "\n"
       "ROOTAREA Root_Files C:\\ P\n");  // a drive's root is entered as the root
-  EXPECT_EQ(-1, endStatusOf([&] { checkAreaTable(context_); }));
+  AreaTable areas;
+  EXPECT_EQ(-1, endStatusOf([&] { areas = checkAreaTable(context_); }));
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS", "c/FILES/UTILS/FOO.ZIP"}), allFiles());
   EXPECT_EQ("C:\\BBS", currentDirectory());
+  std::vector<std::string> tags;
+  for (const AreaEntry& area : areas.areas) tags.push_back(area.tag);
+  EXPECT_EQ((std::vector<std::string>{"UTILS", "NODES", "DOCS", "ROOTAREA"}), tags);
+  ASSERT_NE(nullptr, areas.find("NODES"));
+  EXPECT_EQ("D:\\FILES\\NODES\\", areas.find("NODES")->targetDirectory);
+  EXPECT_EQ(nullptr, areas.find("nodes"));  // tags match byte for byte
+  EXPECT_TRUE(areas.find("ROOTAREA")->isPassthrough());
 }
 
 TEST_F(ConfigAreaTableTest, CheckOfCommentAndEmptyLinesProbesNothing) {
@@ -219,6 +227,16 @@ TEST_F(ConfigAreaTableTest, CheckRaisesForTargetsThatCannotBeEntered) {
     EXPECT_DOS_ERROR(checkAreaTable(context_), c.number);
   }
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS"}), allFiles());
+}
+
+TEST(PassthroughTest, OnlyASinglePMarksAPassthroughArea) {
+  auto withFileArea = [](const char* fileArea) { return AreaEntry{"T", "D", "C:\\T\\", fileArea}; };
+  EXPECT_TRUE(withFileArea("P").isPassthrough());
+  EXPECT_TRUE(withFileArea("p").isPassthrough());
+  EXPECT_FALSE(withFileArea("PP").isPassthrough());
+  EXPECT_FALSE(withFileArea("Pass").isPassthrough());
+  EXPECT_FALSE(withFileArea("12").isPassthrough());
+  EXPECT_FALSE(withFileArea("").isPassthrough());
 }
 
 }  // namespace

@@ -8,10 +8,6 @@ std::string areaTablePath(const RunContext& context) {
   return startDirectoryFile(context, kAreaTableName);
 }
 
-bool isSkippedTableLine(std::string_view line) {
-  return line.empty() || line.front() == ';';
-}
-
 AreaEntry areaEntryFromWords(const std::vector<std::string>& words) {
   auto word = [&](std::size_t number) {
     return number <= words.size() ? words[number - 1] : std::string();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/area_table.h"
+#include "board/table_lines.h"
 #include "core/run_context.h"
 #include "core/work_files.h"
 
@@ -18,10 +19,6 @@ namespace qv {
 /// directory.
 std::string areaTablePath(const RunContext& context);
 
-/// True for the lines the check and the area walk pass over: an empty line
-/// and one whose very first character is ";". An indented ";" is no comment.
-bool isSkippedTableLine(std::string_view line);
-
 /// Words 1 to 4 of a split line as an area; missing words stay empty.
 AreaEntry areaEntryFromWords(const std::vector<std::string>& words);
 
@@ -31,7 +28,7 @@ AreaEntry areaEntryFromWords(const std::vector<std::string>& words);
 /// A one-character target gives empty text.
 std::string targetDirectoryPath(const AreaEntry& area);
 
-/// Opens the table by its full path under kAreaTableFile, splits every line
+/// Opens the table by its full path, splits every line
 /// that isSkippedTableLine passes (splitWords, 10 words, a space) and hands
 /// the words to `visit` in file order, then closes the table. A missing
 /// table raises 53. `visit` may change drives and directories.

@@ -1,6 +1,6 @@
 #include "board/passwords.h"
 
-#include "board/area_table.h"
+#include "board/table_lines.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 
@@ -16,7 +16,7 @@ PasswordTable readPasswordTable(const RunContext& context) {
   File file = File::open(path, FileMode::input);
   while (!file.atEnd()) {
     const std::string line = file.readLine();
-    if (line.empty() || line.front() == ';') continue;
+    if (isSkippedTableLine(line)) continue;
     const std::vector<std::string> words = splitWords(line, 10, ' ');
     if (words.size() == 2) table.links.push_back({words[0], words[1]});
   }

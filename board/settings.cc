@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "board/table_lines.h"
 #include "core/error_log.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
@@ -101,7 +102,7 @@ Settings readSettings(const RunContext& context) {
   File file = File::open(kSettingsName, FileMode::input);
   while (!file.atEnd()) {
     const std::string line = file.readLine();
-    if (line.empty() || line.front() == ';') continue;
+    if (isSkippedTableLine(line)) continue;
     storeSetting(settings, line);
   }
   file.close();

@@ -8,6 +8,7 @@
 
 #include "board/area_table.h"
 #include "board/area_walk.h"
+#include "board/table_lines.h"
 #include "fuzz/fuzz_tree.h"
 #include "platform/dos_fs.h"
 

@@ -5,7 +5,6 @@
 
 #include "board/area_table.h"
 #include "board/area_walk.h"
-#include "board/passthrough.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -33,7 +32,7 @@ void writeBatchFile(const RunContext& context, const Settings& settings) {
   forEachArea(context, [&](const AreaEntry& area) {
     // A passthrough area's list stays where it is, but the file database
     // never hears of it.
-    if (areaListHasContent(area) && !isPassthrough(area))
+    if (areaListHasContent(area) && !area.isPassthrough())
       batch.writeLine(wcfileLine(area, settings));
   });
   batch.writeLine("@cls");

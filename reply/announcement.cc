@@ -5,6 +5,7 @@
 
 #include "core/work_files.h"
 #include "platform/primitives.h"
+#include "reply/qwk_block.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/work_files.h"
 #include "placement/copy_pieces.h"
 #include "platform/primitives.h"
-#include "reply/announcement.h"
+#include "reply/qwk_block.h"
 
 namespace qv {
 namespace {

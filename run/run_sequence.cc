@@ -44,13 +44,13 @@ void holdStartDirectory(const RunContext& context) {
 void runSteps(const RunContext& context) {
   holdStartDirectory(context);
   prepareErrorLog(context);
-  checkAreaTable(context);
+  const AreaTable areas = checkAreaTable(context);
   Settings settings = readSettings(context);
   validateSettings(context, settings);
   const std::string packetName = packetFileName(settings.BBSID);
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
-  scanInbound(context, settings);
+  scanInbound(context, settings, areas);
   processScanList(context, settings.INBOUND, settings.SCANLIST);
   composeAnnouncement(context, settings);
   writeQwkReply(settings);

@@ -1,6 +1,5 @@
 #include "tic/announce.h"
 
-#include "board/passthrough.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 
@@ -81,7 +80,7 @@ void addBulletinEntry(const std::string& BULL, const Ticket& ticket, const std::
 
 void announceTicket(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
                     bool firstOfRun, const ResolvedArea& area, BulletinState& bulletin) {
-  if (isPassthrough(area.entry)) {
+  if (area.entry.isPassthrough()) {
     writePassLine(ticket, firstOfRun);
     return;
   }

@@ -141,7 +141,7 @@ void holdTicket(const RunContext& context, const Settings& settings, const Ticke
 // arrived file supersedes. A refused pattern is logged, never quoted, and
 // the ticket goes on; an area the table lacks has no directory to look in.
 std::vector<std::string> olderVersions(const RunContext& context, const Settings& settings,
-                                       const TicketReading& reading,
+                                       const AreaTable& areas, const TicketReading& reading,
                                        const std::string& ticketName) {
   if (settings.REPLACES != "YES" || !reading.hasReplaces) return {};
   const Ticket& ticket = reading.ticket;
@@ -150,12 +150,12 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
     writeErrorEntry(context, "Ticket " + ticketName + ": Replaces line refused: " + refusal);
     return {};
   }
-  const AreaLookup area = lookupArea(context, ticket.area);
+  const AreaLookup area = lookupArea(areas, ticket.area);
   if (!area.found) return {};
   return filesToReplace(context, area.entry.targetDirectory, ticket.replaces, ticket.file);
 }
 
-void processTicket(const RunContext& context, const Settings& settings,
+void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
                    const PasswordTable& passwords, const std::string& ticketName,
                    ScanState& state) {
   if (!state.headShown) {
@@ -193,14 +193,14 @@ void processTicket(const RunContext& context, const Settings& settings,
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
       arrival.source.empty() ? std::vector<std::string>{}
-                             : olderVersions(context, settings, reading, ticketName);
+                             : olderVersions(context, settings, areas, reading, ticketName);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced});
   const ResolvedArea area =
-      recordReceipt(context, settings.REPORT, ticket, ticketName, sizeNote, replaced);
+      recordReceipt(context, areas, settings.REPORT, ticket, ticketName, sizeNote, replaced);
   announceTicket(settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.bulletin);
   giveWorkName(ticketName);
   state.firstOfRun = false;
@@ -208,7 +208,7 @@ void processTicket(const RunContext& context, const Settings& settings,
 
 }  // namespace
 
-void scanInbound(const RunContext& context, const Settings& settings) {
+void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas) {
   const ScopedDirectory inbound(settings.INBOUND);
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a received file twice.
@@ -231,7 +231,7 @@ void scanInbound(const RunContext& context, const Settings& settings) {
     state.now = readClock();
   }
   for (const std::string& ticketName : ticketNames)
-    processTicket(context, settings, passwords, ticketName, state);
+    processTicket(context, settings, areas, passwords, ticketName, state);
   // Tickets no longer held (processed, set aside or gone) leave the note.
   writeHeldTickets(context, state.heldNow);
   closeBulletin(context, settings.BULL);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/area_walk.h"
 #include "core/exit_status.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
@@ -40,7 +41,12 @@ class InboundScanTest : public testing::PlatformTest {
   void writeTicket(const std::string& name, const std::string& lines) {
     tree_.write("d/IN/" + name, dosText(lines));
   }
-  void scan() { scanInbound(context_, settings_); }
+  // The table as the start-up check hands it on, read as the test left it.
+  void scan() {
+    AreaTable areas;
+    forEachArea(context_, [&](const AreaEntry& area) { areas.areas.push_back(area); });
+    scanInbound(context_, settings_, areas);
+  }
   std::string inbound(const std::string& name) { return tree_.read("d/IN/" + name); }
   std::string errorLog() { return tree_.read("c/BBS/QUORVANE.ERR"); }
 

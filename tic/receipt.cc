@@ -55,22 +55,11 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
   console.close();
 }
 
-AreaLookup lookupArea(const RunContext& context, const std::string& tag) {
-  AreaLookup lookup;
-  File table = File::open(areaTablePath(context), FileMode::input);
-  while (!table.atEnd()) {
-    const std::vector<std::string> words = splitWords(table.readLine(), 10, ' ');
-    if (!words.empty() && words.front() == tag) {
-      lookup.entry = areaEntryFromWords(words);
-      lookup.found = true;
-      break;
-    }
-  }
-  table.close();
-  // An area the table lacks takes nothing from the last line read: its list
-  // and file stay in the inbound directory, and it is announced.
-  if (!lookup.found) lookup.entry = AreaEntry{tag, tag, "", ""};
-  return lookup;
+AreaLookup lookupArea(const AreaTable& areas, const std::string& tag) {
+  if (const AreaEntry* found = areas.find(tag)) return AreaLookup{*found, true};
+  // An area the table lacks takes nothing from another line: its list and
+  // file stay in the inbound directory, and it is announced.
+  return AreaLookup{AreaEntry{tag, tag, "", ""}, false};
 }
 
 void showProcessingHead() {
@@ -88,11 +77,11 @@ void showTicketRow(const std::string& ticketName, const std::string& text) {
   console.close();
 }
 
-ResolvedArea recordReceipt(const RunContext& context, const std::string& REPORT,
-                           const Ticket& ticket, const std::string& ticketName,
-                           const std::string& sizeNote,
+ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
+                           const std::string& REPORT, const Ticket& ticket,
+                           const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
-  const AreaEntry entry = lookupArea(context, ticket.area).entry;
+  const AreaEntry entry = lookupArea(areas, ticket.area).entry;
   appendAreaListLine(ticket);
   showReceiptRow(ticketName, ticket, sizeNote);
   const std::string displayDescription = replaceAll(entry.description, "_", " ");

@@ -25,10 +25,8 @@ struct ResolvedArea {
   std::string displayDescription;  // every "_" of the description a space
 };
 
-/// Reads QUORVANE.BBS by its full path from its first line, comment and
-/// empty lines included, and stops at the first line whose first word equals
-/// the tag byte for byte.
-AreaLookup lookupArea(const RunContext& context, const std::string& tag);
+/// The table's first area whose tag equals `tag` byte for byte.
+AreaLookup lookupArea(const AreaTable& areas, const std::string& tag);
 
 /// The console's head of the ticket rows: 79 "-" and "Processing ".
 void showProcessingHead();
@@ -44,9 +42,9 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket, const s
 /// ".BBS" in the current directory), shows its console row and appends its
 /// six-line entry to the REPORT log, with a "Replaces:" line for each of
 /// `replacedFiles`.
-ResolvedArea recordReceipt(const RunContext& context, const std::string& REPORT,
-                           const Ticket& ticket, const std::string& ticketName,
-                           const std::string& sizeNote,
+ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
+                           const std::string& REPORT, const Ticket& ticket,
+                           const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles = {});
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/passthrough.h"
+#include "board/area_walk.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -28,42 +28,34 @@ class LookupAreaTest : public testing::PlatformTest {
     tree_.makeDirectory("d/IN");
     changeDrive("D");
     changeDirectory("D:\\IN");
+    forEachArea(context_, [&](const AreaEntry& area) { areas_.areas.push_back(area); });
   }
   RunContext context_;
+  AreaTable areas_;
 };
 
-// The table is found by its full path from the inbound directory; the first
-// line whose first word is the tag, byte for byte, wins.
+// The first area whose tag is the tag, byte for byte, wins; a comment line
+// is no area.
 TEST_F(LookupAreaTest, FirstExactMatchWins) {
-  const AreaLookup lookup = lookupArea(context_, "NET_A");
+  const AreaLookup lookup = lookupArea(areas_, "NET_A");
   EXPECT_TRUE(lookup.found);
   EXPECT_EQ("NET_A", lookup.entry.tag);
   EXPECT_EQ("First_of_two", lookup.entry.description);
   EXPECT_EQ("C:\\A\\", lookup.entry.targetDirectory);
   EXPECT_EQ("12", lookup.entry.fileArea);
-  EXPECT_EQ("Longer_tag", lookupArea(context_, "NET_AB").entry.description);
+  EXPECT_EQ("Longer_tag", lookupArea(areas_, "NET_AB").entry.description);
 }
 
 TEST_F(LookupAreaTest, UnknownTagTakesNothingFromTheLastLine) {
   for (const char* tag : {"NET", "NET_A ", "OTHER_1"}) {
     SCOPED_TRACE(tag);
-    const AreaLookup lookup = lookupArea(context_, tag);
+    const AreaLookup lookup = lookupArea(areas_, tag);
     EXPECT_FALSE(lookup.found);
     EXPECT_EQ(tag, lookup.entry.description);
     EXPECT_EQ("", lookup.entry.targetDirectory);
     EXPECT_EQ("", lookup.entry.fileArea);
-    EXPECT_FALSE(isPassthrough(lookup.entry));
+    EXPECT_FALSE(lookup.entry.isPassthrough());
   }
-}
-
-TEST(PassthroughTest, OnlyASinglePMarksAPassthroughArea) {
-  auto withFileArea = [](const char* fileArea) { return AreaEntry{"T", "D", "C:\\T\\", fileArea}; };
-  EXPECT_TRUE(isPassthrough(withFileArea("P")));
-  EXPECT_TRUE(isPassthrough(withFileArea("p")));
-  EXPECT_FALSE(isPassthrough(withFileArea("PP")));
-  EXPECT_FALSE(isPassthrough(withFileArea("Pass")));
-  EXPECT_FALSE(isPassthrough(withFileArea("12")));
-  EXPECT_FALSE(isPassthrough(withFileArea("")));
 }
 
 }  // namespace

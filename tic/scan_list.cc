@@ -4,7 +4,6 @@
 #include <string>
 
 #include "board/area_walk.h"
-#include "board/passthrough.h"
 #include "core/work_files.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
@@ -43,7 +42,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std:
   File list = File::open(listName, FileMode::input);
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
-    if (!isPassthrough(area)) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
+    if (!area.isPassthrough()) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
     const auto noted = orders.find({area.tag, fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;

@@ -1,0 +1,27 @@
+#include "board/table_lines.h"
+
+namespace qv {
+
+bool isSkippedTableLine(std::string_view line) {
+  return line.empty() || line.front() == ';';
+}
+
+std::vector<std::string> splitWords(std::string_view line, int maxWords, char separator) {
+  std::vector<std::string> words;
+  bool inWord = false;
+  for (char c : line) {
+    if (c == separator) {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      if (static_cast<int>(words.size()) == maxWords) break;
+      words.emplace_back();
+      inWord = true;
+    }
+    words.back() += c;
+  }
+  return words;
+}
+
+}  // namespace qv
