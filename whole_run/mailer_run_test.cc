@@ -208,7 +208,8 @@ TEST(MailerRunTest, BinkdDeliversAndItsEventPlacesLogsListsAndAnnouncesEveryFile
   // programs note how they were called.
   tree.write("c/WC/TIC/QUORVANE.CFG", dosText("BBSID=TESTBBS\nUPLOADER=Sysop\nCONF=1\n"
                                               "PACKER=zip\nINBOUND=C:\\MAIL\\INBOUND\n"
-                                              "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\n"));
+                                              "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\n"
+                                              "CHECK=YES\nHOLD=3\n"));
   tree.write("c/WC/TIC/QUORVANE.BBS",
              dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\nNODES Node_Lists D:\\NODES\\ 30\n"));
   for (const char* directory : {"c/MAIL/INBOUND", "c/FILES/UTILS", "d/NODES", "c/WC/QWK",
