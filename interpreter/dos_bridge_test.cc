@@ -160,6 +160,32 @@ TEST_F(DosBridgeTest, AHangingProgramEndsAtTheTimeoutWithNothingLeftRunning) {
   EXPECT_EQ(1, result.exitStatus);
 }
 
+// DOS cuts a tail after 126 bytes without a word; qvcmd says so. A program
+// below a directory whose host name is no 8.3 name is found on the drives
+// but not seen by DOSBox: a failure, not a success.
+TEST_F(DosBridgeTest, ALongTailIsReportedAndAProgramDosboxCannotSeeFails) {
+  const std::string tail(130, 'x');
+  ProgramResult result = run("TOMCAT " + tail);
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ(
+      "qvcmd: the command tail of C:\\WC\\TOMCAT.EXE is 131 bytes long; DOS passes it only the "
+      "first 126\n",
+      result.errors);
+  EXPECT_EQ(dosText("C:\\WC\\TOMCAT.EXE [ " + tail.substr(0, 125) + "]\n"), result.console);
+
+  std::filesystem::create_directories(tree_.path("c/LONGDIRECTORY"));
+  std::filesystem::copy_file(testing::dosTestProgram("PROBE"),
+                             tree_.path("c/LONGDIRECTORY/PKZIP.EXE"));
+  std::filesystem::remove(tree_.path("c/CALLS.LOG"));
+  result = run("PKZIP x", {{"QUORVANE_DOS_PATH", "C:\\LONGDIRECTORY"}});
+  EXPECT_EQ(1, result.exitStatus);
+  EXPECT_EQ(
+      "qvcmd: DOSBox does not see C:\\LONGDIRECTORY\\PKZIP.EXE (a name on its way that is no DOS "
+      "8.3 name?)\n",
+      result.errors);
+  EXPECT_EQ("", calls());
+}
+
 TEST_F(DosBridgeTest, WithoutTheEmulatorADosProgramIsABadCommandNamingTheSetting) {
   ProgramResult result = run("TOMCAT x", {{"QUORVANE_DOS", ""}});
   EXPECT_EQ(1, result.exitStatus);
