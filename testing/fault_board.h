@@ -9,14 +9,23 @@
 // a BBS ID, a bulletin and a packer stand-in that copies the message file to
 // the packet name. TOMCAT and WCFILE are not there: the batch job's
 // interpreter says so and goes on.
+//
+// With every check of received files on (CHECK, HOLD, REPLACES), each ticket
+// also states its file's Size and Crc, A.TIC and B.TIC replace an older
+// version in their area's directory, QUX.TXT waits as QUX.TXT.1 (the name a
+// mail program gives a second copy) and E.TIC waits for a file that never
+// comes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/program_run.h"
@@ -32,6 +41,10 @@ struct ReceivedFile {
   std::string bytes;
   std::string areaDirectory;  // DOS, with its backslash
   std::string hostDirectory;  // tree-relative
+  // With every check on:
+  std::string inboundName;   // the host name it waits under in the inbound directory
+  std::string olderVersion;  // in the area's directory, replaced by it; empty: none
+  std::string replaces;      // the ticket's Replaces pattern
 };
 
 // BAR.TXT is the largest file, and the only one above a disk block.
@@ -43,11 +56,14 @@ inline std::string patternBytes(std::size_t n) {
 
 inline const std::vector<ReceivedFile>& receivedFiles() {
   static const std::vector<ReceivedFile> files = {
-      {"A.TIC", "UTILS", "Utilities", "FOO.TXT", "foo bytes", "C:\\FILES\\UTILS\\",
-       "c/FILES/UTILS"},
-      {"B.TIC", "NODES", "Node Lists", "BAR.TXT", patternBytes(40000), "D:\\NODES\\", "d/NODES"},
-      {"C.TIC", "UTILS", "Utilities", "BAZ.TXT", "baz", "C:\\FILES\\UTILS\\", "c/FILES/UTILS"},
-      {"D.TIC", "NODES", "Node Lists", "QUX.TXT", "qux", "D:\\NODES\\", "d/NODES"},
+      {"A.TIC", "UTILS", "Utilities", "FOO.TXT", "foo bytes", "C:\\FILES\\UTILS\\", "c/FILES/UTILS",
+       "FOO.TXT", "FOO1.TXT", "FOO?.TXT"},
+      {"B.TIC", "NODES", "Node Lists", "BAR.TXT", patternBytes(40000), "D:\\NODES\\", "d/NODES",
+       "BAR.TXT", "BAR1.TXT", "BAR?.TXT"},
+      {"C.TIC", "UTILS", "Utilities", "BAZ.TXT", "baz", "C:\\FILES\\UTILS\\", "c/FILES/UTILS",
+       "BAZ.TXT", "", ""},
+      {"D.TIC", "NODES", "Node Lists", "QUX.TXT", "qux", "D:\\NODES\\", "d/NODES", "QUX.TXT.1", "",
+       ""},
   };
   return files;
 }
@@ -56,21 +72,57 @@ inline const std::string kBoardSettings =
     "BBSID=DEMOBBS\nCONF=1\nQWKDIR=C:\\WC\\QWK\\\nPACKER=pack\nINBOUND=C:\\IN\nWCDIR=C:\\WC\n"
     "BULL=C:\\WC\\NEWFILES.BBS\n";
 
+/// Every check of received files on.
+inline const std::string kAllChecks = "CHECK=YES\nHOLD=3\nREPLACES=YES\n";
+
+/// The held ticket of the board with every check on.
+inline const std::string kHeldTicket = "E.TIC";
+inline const std::string kHeldTicketText =
+    "Area UTILS\r\nFile LATE.TXT\r\nDesc never comes\r\nSize 5\r\n";
+
+/// The CRC-32 of zlib and PKZIP, bit by bit: the tests' own reckoning.
+inline std::uint32_t referenceCrc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+inline std::string hexText(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
 using testing::kLogHeader;
 using testing::kStamp;
 
-/// Writes the board; `extraSettings` lines come after the board's own.
-inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "") {
-  tree.write("c/BBS/QUORVANE.CFG", dosText(kBoardSettings + extraSettings));
+/// Writes the board; `extraSettings` lines come after the board's own, and
+/// `withChecks` adds kAllChecks with what its checks work on.
+inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "",
+                       bool withChecks = false) {
+  tree.write("c/BBS/QUORVANE.CFG",
+             dosText(kBoardSettings + extraSettings + (withChecks ? kAllChecks : "")));
   tree.write("c/BBS/QUORVANE.BBS", dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
                                            "NODES Node_Lists D:\\NODES\\ 30\n"));
   for (const char* directory : {"c/IN", "c/FILES/UTILS", "d/NODES", "c/WC/QWK"})
     tree.makeDirectory(directory);
   for (const ReceivedFile& file : receivedFiles()) {
-    tree.write("c/IN/" + file.ticket, dosText("Area " + file.area + "\nFile " + file.name +
-                                              "\nDesc " + file.name + " described\n"));
-    tree.write("c/IN/" + file.name, file.bytes);
+    std::string lines =
+        "Area " + file.area + "\nFile " + file.name + "\nDesc " + file.name + " described\n";
+    if (withChecks) {
+      lines += "Size " + std::to_string(file.bytes.size()) + "\nCrc " +
+               hexText(referenceCrc32(file.bytes)) + "\n";
+      if (!file.replaces.empty()) lines += "Replaces " + file.replaces + "\n";
+      if (!file.olderVersion.empty())
+        tree.write(file.hostDirectory + "/" + file.olderVersion, "older " + file.name);
+    }
+    tree.write("c/IN/" + file.ticket, dosText(lines));
+    tree.write("c/IN/" + (withChecks ? file.inboundName : file.name), file.bytes);
   }
+  if (withChecks) tree.write("c/IN/" + kHeldTicket, kHeldTicketText);
   tree.write("bin/pack", "#!/bin/sh\nexec cp \"$2\" \"$1\"\n");
   std::filesystem::permissions(tree.path("bin/pack"), std::filesystem::perms::owner_exec,
                                std::filesystem::perm_options::add);
@@ -86,19 +138,23 @@ inline ProgramResult runOnBoard(const ScopedTempTree& tree, const std::string& p
 }
 
 /// What is wrong with the received files: each must exist exactly once on
-/// either drive, in the inbound directory or in its area's directory, with
-/// its bytes unchanged. Empty when all is well.
-inline std::vector<std::string> receivedFileProblems(const ScopedTempTree& tree) {
+/// either drive, in the inbound directory (under its inbound name with
+/// every check on) or in its area's directory, with its bytes unchanged.
+/// Empty when all is well.
+inline std::vector<std::string> receivedFileProblems(const ScopedTempTree& tree,
+                                                     bool withChecks = false) {
   std::vector<std::string> everyFile = tree.files("c");
   for (const std::string& file : tree.files("d")) everyFile.push_back(file);
   std::vector<std::string> problems;
   for (const ReceivedFile& received : receivedFiles()) {
+    const std::string inboundName = withChecks ? received.inboundName : received.name;
     std::vector<std::string> copies;
     for (const std::string& file : everyFile) {
-      if (std::filesystem::path(file).filename() == received.name) copies.push_back(file);
+      const std::string name = std::filesystem::path(file).filename();
+      if (name == received.name || name == inboundName) copies.push_back(file);
     }
     const bool placedOrWaiting =
-        copies.size() == 1 && (copies[0] == "c/IN/" + received.name ||
+        copies.size() == 1 && (copies[0] == "c/IN/" + inboundName ||
                                copies[0] == received.hostDirectory + "/" + received.name);
     if (!placedOrWaiting) {
       std::string where;
@@ -136,12 +192,15 @@ inline bool consistsOf(std::string_view text, const std::vector<std::string>& pi
   return true;
 }
 
-/// The receipt-log entry of a received file.
-inline std::string receiptEntry(const ReceivedFile& file) {
-  return dosText("\n--- Quorvane 1.03\n    12-22-2026 at 10:30:45\n    Received file in Area " +
-                 file.area + " [" + file.description + "]\n    File: " + file.name + " (" +
-                 std::to_string(file.bytes.size()) + " bytes)\n    Desc: " + file.name +
-                 " described\n");
+/// The receipt-log entry of a received file, with its Replaces line when
+/// every check is on.
+inline std::string receiptEntry(const ReceivedFile& file, bool withChecks = false) {
+  return dosText(
+      "\n--- Quorvane 1.03\n    12-22-2026 at 10:30:45\n    Received file in Area " + file.area +
+      " [" + file.description + "]\n    File: " + file.name + " (" +
+      std::to_string(file.bytes.size()) + " bytes)\n    Desc: " + file.name + " described\n" +
+      (withChecks && !file.olderVersion.empty() ? "    Replaces: " + file.olderVersion + "\n"
+                                                : ""));
 }
 
 /// The explanation lines that follow a fatal entry for the numbers the board

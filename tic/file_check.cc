@@ -93,4 +93,21 @@ std::string findMatchingDuplicate(const std::string& file, const FileExpectation
   return {};
 }
 
+Arrival findArrival(const std::string& file, const FileExpectation& expectation, bool checking,
+                    bool holding, std::set<std::string>& taken) {
+  Arrival arrival;
+  const std::int64_t length = holding && !isExistingFile(file) ? 0 : presentLength(file);
+  if (length == 0 && !holding) deleteMatching(file);
+  if (length > 0) {
+    arrival.problem = checking ? fileMismatch(file, length, expectation) : std::string();
+    if (arrival.problem.empty()) return Arrival{file, length, {}};
+  }
+  if (!checking) return arrival;
+  std::int64_t duplicateLength = 0;
+  const std::string duplicate = findMatchingDuplicate(file, expectation, taken, duplicateLength);
+  if (duplicate.empty()) return arrival;
+  taken.insert(duplicate);
+  return Arrival{duplicate, duplicateLength, {}};
+}
+
 }  // namespace qv

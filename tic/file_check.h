@@ -34,6 +34,21 @@ std::uint32_t fileCrc32(const std::string& name);
 std::string fileMismatch(const std::string& name, std::int64_t length,
                          const FileExpectation& expectation);
 
+/// Where the bytes of a ticket's file wait in the inbound directory.
+struct Arrival {
+  std::string source;  // empty: the file has not arrived
+  std::int64_t length = 0;
+  std::string problem;  // why the arrived file is not the one the ticket describes
+};
+
+/// The file `file` of the current directory when it holds bytes, or with
+/// `checking`, when that one is missing or not the one expected, a second
+/// copy of the name that is (findMatchingDuplicate; it joins `taken`). With
+/// `holding` an empty file is left as it is and a missing one is not
+/// created; otherwise neither stays. Ends a directory search in progress.
+Arrival findArrival(const std::string& file, const FileExpectation& expectation, bool checking,
+                    bool holding, std::set<std::string>& taken);
+
 /// A second copy of `file` that matches the ticket and is not in `taken`:
 /// a host name of the file's name in any letter case, "." and 1 to 3
 /// digits, as a mail program stores a file whose name was already waiting.

@@ -28,13 +28,6 @@ struct ScanState {
   ClockInstant now;
 };
 
-// Where the bytes of a ticket's file wait in the inbound directory.
-struct Arrival {
-  std::string source;  // empty: the file has not arrived
-  std::int64_t length = 0;
-  std::string problem;  // why the arrived file is not the one the ticket describes
-};
-
 // A host may hold names that no DOS directory could: with a backslash, a
 // colon or a wildcard the ticket's own name would reach another directory or
 // drive, one beyond 127 characters could never be renamed, and control bytes
@@ -96,31 +89,6 @@ void giveWorkName(const std::string& ticketName) {
   renameFile(ticketName, workName);
 }
 
-// The file under the ticket's name, or with CHECK=YES, when that one is
-// missing or not the one the ticket describes, a second copy of the name
-// that is. A waiting ticket leaves an empty file as it is; otherwise neither
-// an empty file nor the one that the presence test creates stays.
-Arrival findArrival(const Settings& settings, const Ticket& ticket,
-                    const FileExpectation& expectation, ScanState& state) {
-  const bool checking = settings.CHECK == "YES";
-  const bool holding = holdDays(settings) > 0;
-  const std::string& file = ticket.file;
-  Arrival arrival;
-  const std::int64_t length = holding && !isExistingFile(file) ? 0 : presentLength(file);
-  if (length == 0 && !holding) deleteMatching(file);
-  if (length > 0) {
-    arrival.problem = checking ? fileMismatch(file, length, expectation) : std::string();
-    if (arrival.problem.empty()) return Arrival{file, length, {}};
-  }
-  if (!checking) return arrival;
-  std::int64_t duplicateLength = 0;
-  const std::string duplicate =
-      findMatchingDuplicate(file, expectation, state.takenDuplicates, duplicateLength);
-  if (duplicate.empty()) return arrival;
-  state.takenDuplicates.insert(duplicate);
-  return Arrival{duplicate, duplicateLength, {}};
-}
-
 // The ticket keeps its name and content and waits for a later run, unless
 // it has waited longer than HOLD days since a run first held it.
 void holdTicket(const RunContext& context, const Settings& settings, const Ticket& ticket,
@@ -178,8 +146,10 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   FileExpectation expectation;
   if (problem.empty() && settings.CHECK == "YES") problem = readExpectation(reading, expectation);
   const Ticket& ticket = reading.ticket;
-  const Arrival arrival =
-      problem.empty() ? findArrival(settings, ticket, expectation, state) : Arrival{};
+  const Arrival arrival = problem.empty()
+                              ? findArrival(ticket.file, expectation, settings.CHECK == "YES",
+                                            holdDays(settings) > 0, state.takenDuplicates)
+                              : Arrival{};
   if (problem.empty()) problem = arrival.problem;
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);

@@ -46,9 +46,16 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std:
     const auto noted = orders.find({area.tag, fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
-    if (!moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) continue;
-    placed.insert(hostPathOf(area.targetDirectory + fileName));
-    deleteOlderVersions(area, order, placed);
+    const std::string target = area.targetDirectory + fileName;
+    if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
+      placed.insert(hostPathOf(target));
+      deleteOlderVersions(area, order, placed);
+    } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
+      // Only a file that arrived has older versions noted: with its source
+      // gone and the file in the directory, a run that stopped after the
+      // move placed it, and the deletions that it did not get to follow.
+      deleteOlderVersions(area, order, placed);
+    }
   }
   list.close();
   moveIntoDirectory(context, listName, area.targetDirectory);

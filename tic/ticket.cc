@@ -147,14 +147,6 @@ std::string sizeNoteOf(std::int64_t length) {
   return " (" + std::to_string(length) + " bytes)";
 }
 
-std::string checkReceived(const std::string& file) {
-  const std::int64_t length = presentLength(file);
-  if (length > 0) return sizeNoteOf(length);
-  // The open created a missing file; neither it nor an empty arrival stays.
-  deleteMatching(file);
-  return " (File not yet received.)";
-}
-
 std::string renamedTicket(const std::string& ticketName, std::string_view extension) {
   return leftPart(ticketName, static_cast<long>(ticketName.size()) - 4) + std::string(extension);
 }

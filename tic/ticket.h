@@ -70,11 +70,6 @@ std::string ticketProblem(const TicketReading& reading);
 /// " (1234 bytes)" for a received file of that length.
 std::string sizeNoteOf(std::int64_t length);
 
-/// Whether the ticket's file has arrived: its sizeNote, or
-/// " (File not yet received.)" for a missing or empty file, which is then
-/// deleted. `file` must be a plain DOS name (isPlainDosName).
-std::string checkReceived(const std::string& file);
-
 /// The ticket name less its last four characters (".TIC"), then `extension`
 /// (".QVN" gives the work name, ".BAD" the set-aside name).
 std::string renamedTicket(const std::string& ticketName, std::string_view extension);

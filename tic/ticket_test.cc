@@ -198,14 +198,5 @@ TEST_F(ReadTicketTest, ALargeTicketIsNotRead) {
   EXPECT_TRUE(fits.lineTooLong);  // its last line is long, but the file was read
 }
 
-TEST_F(ReadTicketTest, ReceivedMissingAndEmptyFiles) {
-  tree_.write("c/IN/foo.zip", std::string(1234, 'x'));
-  tree_.write("c/IN/EMPTY.ZIP", "");
-  EXPECT_EQ(" (1234 bytes)", checkReceived("FOO.ZIP"));
-  EXPECT_EQ(" (File not yet received.)", checkReceived("EMPTY.ZIP"));
-  EXPECT_EQ(" (File not yet received.)", checkReceived("MISSING.ZIP"));
-  EXPECT_EQ(std::vector<std::string>{"c/IN/foo.zip"}, tree_.files("c/IN"));
-}
-
 }  // namespace
 }  // namespace qv

@@ -26,8 +26,9 @@ std::string logText(const ScopedTempTree& tree, const std::string& relative) {
 }
 
 // What is wrong with the board after the stopped run and the fresh one.
-std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExitStatus) {
-  std::vector<std::string> problems = testing::receivedFileProblems(tree);
+std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExitStatus,
+                                       bool withChecks) {
+  std::vector<std::string> problems = testing::receivedFileProblems(tree, withChecks);
   for (const std::string& left : testing::moveWorkFilesLeft(tree))
     problems.push_back(left + " left");
   // A ticket gone from the inbound directory (its work name deleted at the
@@ -37,15 +38,29 @@ std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExit
   std::vector<std::string> entries;
   std::vector<std::string> scanListLines;
   for (const testing::ReceivedFile& file : receivedFiles()) {
-    entries.push_back(testing::receiptEntry(file));
+    const std::string entry = testing::receiptEntry(file, withChecks);
+    entries.push_back(entry);
     scanListLines.push_back(file.areaDirectory + file.name + "\r\n");
     const std::string workName = file.ticket.substr(0, file.ticket.size() - 4) + ".QVN";
     const bool ticketLeft = tree.exists("c/IN/" + file.ticket) || tree.exists("c/IN/" + workName);
-    if (!ticketLeft && receiptLog.find(testing::receiptEntry(file)) == std::string::npos)
+    if (!ticketLeft && receiptLog.find(entry) == std::string::npos)
       problems.push_back(file.ticket + " gone without its receipt");
-    if (freshExitStatus == 0 && !tree.exists(file.hostDirectory + "/" + file.name))
+    const bool placed = tree.exists(file.hostDirectory + "/" + file.name);
+    if (freshExitStatus == 0 && !placed)
       problems.push_back(file.name + " not placed by a whole run");
+    // An older version goes only once the new one is in place, and a whole
+    // run leaves none.
+    if (!withChecks || file.olderVersion.empty()) continue;
+    const bool olderLeft = tree.exists(file.hostDirectory + "/" + file.olderVersion);
+    if (!olderLeft && !placed)
+      problems.push_back(file.olderVersion + " deleted before its successor");
+    if (olderLeft && freshExitStatus == 0)
+      problems.push_back(file.olderVersion + " left by a whole run");
   }
+  // The ticket whose file never comes waits on, as it came.
+  if (withChecks && (!tree.exists("c/IN/" + testing::kHeldTicket) ||
+                     tree.read("c/IN/" + testing::kHeldTicket) != testing::kHeldTicketText))
+    problems.push_back(testing::kHeldTicket + " not waiting as it came");
   if (!testing::consistsOf(receiptLog, entries)) problems.push_back("receipt log: " + receiptLog);
   const std::string scanList = logText(tree, "c/WC/RUNLATER.TXT");
   if (!testing::consistsOf(scanList, scanListLines)) problems.push_back("scan list: " + scanList);
@@ -60,28 +75,36 @@ std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExit
 }
 
 // D: beside C:, where its files move by rename too, and on another host
-// file system, where they are copied.
-class InterruptedRunTest : public ::testing::TestWithParam<testing::DriveD> {};
+// file system, where they are copied; the board as it is, and with every
+// check of received files on.
+struct SweptBoard {
+  testing::DriveD driveD;
+  bool withChecks;
+};
+
+class InterruptedRunTest : public ::testing::TestWithParam<SweptBoard> {};
 
 TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntry) {
-  if (GetParam() == testing::DriveD::onOtherFileSystem &&
-      !ScopedTempTree(GetParam()).driveDOnOtherFileSystem())
+  const testing::DriveD driveD = GetParam().driveD;
+  const bool withChecks = GetParam().withChecks;
+  if (driveD == testing::DriveD::onOtherFileSystem &&
+      !ScopedTempTree(driveD).driveDOnOtherFileSystem())
     GTEST_SKIP() << "no second host file system here";
   int failures = 0;
   int stopAt = 1;
   for (;; ++stopAt) {
-    ScopedTempTree tree(GetParam());
-    testing::writeBoard(tree);
+    ScopedTempTree tree(driveD);
+    testing::writeBoard(tree, "", withChecks);
     const testing::ProgramResult stopped = testing::runOnBoard(
         tree, "quorvane_interruptible", {{"QUORVANE_STOP_AT", std::to_string(stopAt)}});
     if (stopped.exitStatus != kStoppedDead) {
       // The whole run needed fewer operations: every stop has been tried.
       EXPECT_EQ(0, stopped.exitStatus) << stopped.errors;
-      EXPECT_EQ(std::vector<std::string>{}, problemsAfter(tree, stopped.exitStatus));
+      EXPECT_EQ(std::vector<std::string>{}, problemsAfter(tree, stopped.exitStatus, withChecks));
       break;
     }
     const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane");
-    std::vector<std::string> problems = problemsAfter(tree, fresh.exitStatus);
+    std::vector<std::string> problems = problemsAfter(tree, fresh.exitStatus, withChecks);
     // 0: the fresh run went to its end; 1: it found no ticket left.
     if (fresh.exitStatus != 0 && fresh.exitStatus != 1)
       problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus) + ": " +
@@ -98,12 +121,15 @@ TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntr
 }
 
 INSTANTIATE_TEST_SUITE_P(InterruptedRun, InterruptedRunTest,
-                         ::testing::Values(testing::DriveD::besideC,
-                                           testing::DriveD::onOtherFileSystem),
+                         ::testing::Values(SweptBoard{testing::DriveD::besideC, false},
+                                           SweptBoard{testing::DriveD::onOtherFileSystem, false},
+                                           SweptBoard{testing::DriveD::besideC, true},
+                                           SweptBoard{testing::DriveD::onOtherFileSystem, true}),
                          [](const auto& info) {
-                           return info.param == testing::DriveD::besideC
-                                      ? "DriveDBesideC"
-                                      : "DriveDOnOtherFileSystem";
+                           return std::string(info.param.driveD == testing::DriveD::besideC
+                                                  ? "DriveDBesideC"
+                                                  : "DriveDOnOtherFileSystem") +
+                                  (info.param.withChecks ? "EveryCheckOn" : "");
                          });
 
 }  // namespace
