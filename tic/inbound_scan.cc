@@ -120,7 +120,7 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
   }
   const AreaLookup area = lookupArea(areas, ticket.area);
   if (!area.found) return {};
-  return filesToReplace(context, area.entry.targetDirectory, ticket.replaces, ticket.file);
+  return filesToReplace(areas, area.entry.targetDirectory, ticket.replaces, ticket.file);
 }
 
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,

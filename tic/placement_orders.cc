@@ -5,24 +5,12 @@
 #include <set>
 
 #include "board/area_table.h"
-#include "board/area_walk.h"
+#include "board/table_lines.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 #include "tic/ticket.h"
 
 namespace qv {
-namespace {
-
-// Every list file the area table's areas may have, wherever they lie.
-std::set<std::string> areaListNames(const RunContext& context) {
-  std::set<std::string> names;
-  forEachAreaLine(context, [&](const std::vector<std::string>& words) {
-    if (!words.empty()) names.insert(areaListName(upperCaseAscii(words.front())));
-  });
-  return names;
-}
-
-}  // namespace
 
 void notePlacementOrder(const RunContext& context, const std::string& tag, const std::string& file,
                         const PlacementOrder& order) {
@@ -68,9 +56,11 @@ std::string replacesProblem(const std::string& pattern) {
   return {};
 }
 
-std::vector<std::string> filesToReplace(const RunContext& context, const std::string& directory,
+std::vector<std::string> filesToReplace(const AreaTable& areas, const std::string& directory,
                                         const std::string& pattern, const std::string& file) {
-  const std::set<std::string> lists = areaListNames(context);
+  // Every list file the table's areas may have, wherever they lie.
+  std::set<std::string> lists;
+  for (const AreaEntry& area : areas.areas) lists.insert(upperCaseAscii(areaListName(area.tag)));
   std::vector<std::string> names;
   for (std::string name = findFirstFile(directory + pattern); !name.empty();
        name = findNextFile()) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/area_table.h"
 #include "core/run_context.h"
 
 namespace qv {
@@ -43,7 +44,7 @@ std::string replacesProblem(const std::string& pattern);
 /// in name order: plain DOS names only, never `file`, a list file of the
 /// area table or one of the program's own QUORVANE.* files. Ends a directory
 /// search in progress.
-std::vector<std::string> filesToReplace(const RunContext& context, const std::string& directory,
+std::vector<std::string> filesToReplace(const AreaTable& areas, const std::string& directory,
                                         const std::string& pattern, const std::string& file);
 
 }  // namespace qv
