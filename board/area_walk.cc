@@ -25,6 +25,7 @@ std::string targetDirectoryPath(const AreaEntry& area) {
 void forEachAreaLine(const RunContext& context,
                      const std::function<void(const std::vector<std::string>& words)>& visit) {
   File table = File::open(areaTablePath(context), FileMode::input);
+  table.skipByteOrderMark();
   while (!table.atEnd()) {
     const std::string line = table.readLine();
     if (isSkippedTableLine(line)) continue;

@@ -14,10 +14,12 @@ PasswordTable readPasswordTable(const RunContext& context) {
   if (findFirstFile(path).empty()) return table;
   table.present = true;
   File file = File::open(path, FileMode::input);
+  file.skipByteOrderMark();
   while (!file.atEnd()) {
     const std::string line = file.readLine();
     if (isSkippedTableLine(line)) continue;
-    const std::vector<std::string> words = splitWords(line, 10, ' ');
+    // A tab separates the address from the password as a blank does.
+    const std::vector<std::string> words = splitWords(replaceAll(line, "\t", " "), 10, ' ');
     if (words.size() == 2) table.links.push_back({words[0], words[1]});
   }
   file.close();

@@ -92,6 +92,10 @@ void judgeHoldDays(const RunContext& context, std::string& value) {
 
 }  // namespace
 
+std::string replyBaseName(const Settings& settings) {
+  return upperCaseAscii(trimRight(settings.BBSID));
+}
+
 int holdDays(const Settings& settings) {
   return settings.HOLD.empty() ? 0 : std::stoi(settings.HOLD);
 }
@@ -100,6 +104,7 @@ Settings readSettings(const RunContext& context) {
   if (!hasContentElseDelete(kSettingsName)) reportMissingSettings(context);
   Settings settings;
   File file = File::open(kSettingsName, FileMode::input);
+  file.skipByteOrderMark();
   while (!file.atEnd()) {
     const std::string line = file.readLine();
     if (isSkippedTableLine(line)) continue;
@@ -127,6 +132,11 @@ void validateSettings(const RunContext& context, Settings& settings) {
     settings.QWKDIR.clear();
   else if (settings.QWKDIR.empty())
     reportImproper(context, "QWKDIR");
+  // The packet's path is QWKDIR and the packet name joined without a
+  // separator; without its closing backslash the packet would land beside
+  // the QWK directory, where the mail program never looks.
+  else if (!settings.QWKDIR.ends_with('\\'))
+    settings.QWKDIR += '\\';
   if (settings.WCDIR.empty()) reportImproper(context, "WCDIR");
   if (settings.SCANLIST.empty()) settings.SCANLIST = settings.WCDIR + "\\RUNLATER.TXT";
   if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, kReceiptLogName);

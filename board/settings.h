@@ -17,6 +17,11 @@ struct Settings {
   std::string REPLACES;  // "YES" or "NO": a ticket's Replaces line deletes older versions
 };
 
+/// The name of the reply's message file and packet without extension: BBSID
+/// in capitals, as the host spells every file the program makes, without
+/// trailing blanks, which no file name holds.
+std::string replyBaseName(const Settings& settings);
+
 /// The number of days of HOLD; 0 when tickets do not wait.
 int holdDays(const Settings& settings);
 

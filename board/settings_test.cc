@@ -83,7 +83,13 @@ TEST_F(ConfigSettingsReaderTest, LinesStoreByTheirKind) {
        ";BBSID=NO\r\n\r\n\r\nBBSID=YES\r\n",
        {{&Settings::BBSID, "YES"}}},
       {"an indented comment with = is an unknown key", " ;BBSID=NO\r\n", {}},
-      {"LF alone does not end a line", "BBSID=A\nCONF=1\n", {{&Settings::BBSID, "A\nCONF=1\n"}}},
+      {"LF alone ends a line",
+       "BBSID=A\nCONF=1\n",
+       {{&Settings::BBSID, "A"}, {&Settings::CONF, "1"}}},
+      {"a byte-order mark in front is passed over",
+       "\xEF\xBB\xBF"
+       "BBSID=A\r\n",
+       {{&Settings::BBSID, "A"}}},
       {"CR alone ends a line",
        "BBSID=A\rCONF=1",
        {{&Settings::BBSID, "A"}, {&Settings::CONF, "1"}}},
@@ -264,6 +270,13 @@ TEST_F(ConfigSettingsValidationTest, ScanListAndReportDefaults) {
   settings.REPORT.clear();
   ASSERT_EQ("passed", outcome(settings));
   EXPECT_EQ("C:\\QUORVANE.LOG", settings.REPORT);
+}
+
+TEST_F(ConfigSettingsValidationTest, QwkdirGetsItsClosingBackslash) {
+  Settings settings = completeSettings();
+  settings.QWKDIR = "C:\\QWK";
+  ASSERT_EQ("passed", outcome(settings));
+  EXPECT_EQ("C:\\QWK\\", settings.QWKDIR);
 }
 
 TEST_F(ConfigSettingsValidationTest, WithoutBbsIdReplySettingsAreCleared) {

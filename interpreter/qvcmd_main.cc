@@ -9,6 +9,7 @@
 
 #include "interpreter/interpreter.h"
 #include "platform/dos_error.h"
+#include "platform/host_calls.h"
 #include "platform/setup.h"
 #include "platform/text.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   // The command comes as one argument from quorvane, but may come in words.
   std::string command;
   for (int i = 2; i < argc; ++i) command += (i > 2 ? " " : "") + std::string(argv[i]);
+  // The run lock that quorvane hands over lasts until this interpreter ends;
+  // a program the batch job leaves running must not keep it.
+  qv::host::keepInheritedDescriptorsFromChildren();
   DosSetup dos;
   try {
     qv::PlatformSetup platform = qv::setupFromEnvironment();

@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
   raise(errorNumberFromErrno(cause), where, what, cause);
@@ -41,7 +42,10 @@ std::int64_t appendOffset(int fd, const std::string& name, const Where& where) {
 }  // namespace
 
 // Every byte goes to the host before the call returns; a short write is a
-// full disk.
+// full disk. A write that the host took only in part leaves the file as it
+// was: the part that went in is cut off again, so no half entry stays for the
+// BBS to show or for the next append to run on from. Writes end the file
+// wherever the run writes, so what lies beyond their start is theirs.
 void File::putBytes(std::string_view bytes, const Where& where) {
   if (console_) {
     // The console never ends a run: with no standard output the text is lost.
@@ -53,14 +57,16 @@ void File::putBytes(std::string_view bytes, const Where& where) {
     return;
   }
   if (readOnly_) raise(kPathFileAccessError, where, "write to read-only " + name_);
+  const std::int64_t startedAt = position_;
   while (!bytes.empty()) {
     ssize_t put = host::write(fd_, bytes.data(), bytes.size());
-    if (put < 0) {
-      int cause = errno;
+    if (put <= 0) {
+      int cause = put < 0 ? errno : 0;
+      if (position_ > startedAt) host::ftruncate(fd_, startedAt);
+      if (put == 0) raise(kDiskFull, where, "write " + name_ + ": nothing written");
       if (cause == EBADF) raise(kPathFileAccessError, where, "write to " + name_, cause);
       raiseHost(cause, where, "write " + name_);
     }
-    if (put == 0) raise(kDiskFull, where, "write " + name_ + ": nothing written");
     bytes.remove_prefix(static_cast<std::size_t>(put));
     position_ += put;
   }
@@ -227,7 +233,7 @@ std::string File::readLine(const Where& where) {
   std::string line;
   while (fillBuffer(where)) {
     std::string_view rest(buffer_.data() + bufferAt_, buffer_.size() - bufferAt_);
-    std::size_t stop = rest.find_first_of(std::string_view("\r\x1A", 2));
+    std::size_t stop = rest.find_first_of(std::string_view("\r\n\x1A", 3));
     std::size_t take = stop == std::string_view::npos ? rest.size() : stop;
     if (line.size() + take > kMaxTextLength)
       raise(kStringTooLong, where, "line longer than 32750 bytes in " + name_);
@@ -235,11 +241,23 @@ std::string File::readLine(const Where& where) {
     bufferAt_ += take;
     if (stop == std::string_view::npos) continue;
     if (rest[stop] == kCtrlZ) return line;  // left for atEnd to see
-    ++bufferAt_;                            // the CR
+    ++bufferAt_;                            // the CR or the LF
+    if (rest[stop] == '\n') return line;
     if (fillBuffer(where) && buffer_[bufferAt_] == '\n') ++bufferAt_;
     return line;
   }
   return line;
+}
+
+void File::skipByteOrderMark(const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::input || console_)
+    raise(kBadFileMode, where, "skipByteOrderMark on " + name_);
+  if (!fillBuffer(where)) return;
+  // The first read of a file fills the buffer from its first byte; a file of
+  // fewer bytes than the mark cannot hold it.
+  if (std::string_view(buffer_).substr(bufferAt_).starts_with(kUtf8ByteOrderMark))
+    bufferAt_ += kUtf8ByteOrderMark.size();
 }
 
 void File::writeText(std::string_view text, const Where& where) {

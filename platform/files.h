@@ -45,10 +45,14 @@ class File {
   /// input: no byte left or the next is Ctrl-Z. binary: the last readBytes was
   /// short. output and append raise 54.
   bool atEnd(const Where& where = Where::current());
-  /// The next line without its end: CR ends it (an LF right after is skipped),
-  /// Ctrl-Z ends the file unconsumed. Nothing left raises 62; a line over the
-  /// text limit raises 15; a file not in mode input raises 54.
+  /// The next line without its end: CR LF, CR or LF alone ends it, Ctrl-Z
+  /// ends the file unconsumed. Nothing left raises 62; a line over the text
+  /// limit raises 15; a file not in mode input raises 54.
   std::string readLine(const Where& where = Where::current());
+  /// Right after open in mode input: passes over a UTF-8 byte-order mark at
+  /// the start of the file, which editors on the host may put in front of
+  /// the files the operator writes. A file not in mode input raises 54.
+  void skipByteOrderMark(const Where& where = Where::current());
 
   void writeText(std::string_view text, const Where& where = Where::current());
   /// writeText then endLine in one host write, so a stop between calls leaves

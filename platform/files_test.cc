@@ -1,9 +1,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ struct LineCase {
   const char* reason;
 };
 
-TEST_F(FilesTest, ReadLineSplitsAtCrAndStopsAtCtrlZ) {
+TEST_F(FilesTest, ReadLineSplitsAtCrLfCrOrLfAndStopsAtCtrlZ) {
   // A line that ends with its CR exactly at the end of the first 64 KiB read,
   // and its LF in the next one.
   std::string boundary =
@@ -46,12 +48,13 @@ TEST_F(FilesTest, ReadLineSplitsAtCrAndStopsAtCtrlZ) {
   ASSERT_EQ(65535u, boundary.size());
   const LineCase cases[] = {
       {"A\r\n\r\nB", {"A", "", "B"}, "an empty line between two"},
-      {"A\nB\n", {"A\nB\n"}, "LF alone ends no line"},
+      {"A\nB\n", {"A", "B"}, "LF alone ends a line, as files written on the host have it"},
+      {"A\n\rB", {"A", "", "B"}, "an LF then a CR are two line ends"},
       {"A\r\nB\r\n", {"A", "B"}, "no empty line after the last line end"},
       {"A\r\nB", {"A", "B"}, "a last line without its end"},
       {"A\rB\r", {"A", "B"}, "CR alone ends a line"},
       {"A\r\r\nB", {"A", "", "B"}, "only an LF right after the CR is skipped"},
-      {"A\r\n\nB", {"A", "\nB"}, "a second LF belongs to the next line"},
+      {"A\r\n\nB", {"A", "", "B"}, "a second LF ends an empty line"},
       {"\r\n", {""}, "one empty line"},
       {"A\r\n" + kCtrlZ + "B\r\n", {"A"}, "Ctrl-Z after a line end ends the file"},
       {"AB" + kCtrlZ + "CD", {"AB"}, "Ctrl-Z mid-line ends the line and the file"},
@@ -69,6 +72,36 @@ TEST_F(FilesTest, ReadLineSplitsAtCrAndStopsAtCtrlZ) {
     SCOPED_TRACE(c.reason);
     EXPECT_EQ(c.lines, readAllLines(c.bytes));
   }
+}
+
+TEST_F(FilesTest, AByteOrderMarkAtTheStartIsPassedOverOnRequest) {
+  const LineCase cases[] = {
+      {"\xEF\xBB\xBF"
+       "A\r\n",
+       {"A"},
+       "the mark before the first line"},
+      {"\xEF\xBB\xBF", {}, "the mark alone"},
+      {"\xEF\xBB"
+       "A\r\n",
+       {"\xEF\xBB"
+        "A"},
+       "two bytes of it are text"},
+      {"A\xEF\xBB\xBF\r\n", {"A\xEF\xBB\xBF"}, "only at the start of the file"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    tree_.write("c/IN.TXT", c.bytes);
+    File file = File::open("IN.TXT", FileMode::input);
+    file.skipByteOrderMark();
+    std::vector<std::string> lines;
+    while (!file.atEnd()) lines.push_back(file.readLine());
+    EXPECT_EQ(c.lines, lines);
+  }
+  // Without the request the mark is text, as in every file the run writes.
+  EXPECT_EQ(std::vector<std::string>{"\xEF\xBB\xBF"
+                                     "A"},
+            readAllLines("\xEF\xBB\xBF"
+                         "A"));
 }
 
 TEST_F(FilesTest, ReadLineAtCtrlZOrEndRaises62) {
@@ -413,6 +446,37 @@ TEST_F(FilesTest, HostWriteFailuresRaiseTheirNumbers) {
   File file2 = File::open("DATA.BIN", FileMode::binary);
   host::ScopedHostFault fault(host::Call::write, 1, ENOSPC);
   EXPECT_DOS_ERROR(file2.writeBytes("x"), 61);
+}
+
+// The host takes part of a write and then refuses the rest, as a disk does
+// that fills up during it; a file-size limit makes that happen for real.
+TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  for (FileMode mode : {FileMode::append, FileMode::binary}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    tree_.write("c/LOG.TXT", "old entry\r\n");
+    struct ::rlimit saved;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct ::rlimit limited = saved;
+    limited.rlim_cur = 20;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
+    int raised = 0;
+    try {
+      File file = File::open("LOG.TXT", mode);
+      if (mode == FileMode::binary) {
+        file.seekTo(11);
+        file.writeBytes(std::string(30, 'x'));
+      } else {
+        file.writeLine(std::string(30, 'x'));
+      }
+    } catch (const DosError& failure) {
+      raised = failure.number();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(61, raised);
+    EXPECT_EQ("old entry\r\n", tree_.read("c/LOG.TXT"));
+  }
 }
 
 TEST_F(FilesTest, HostOpenFailuresRaiseTheirNumbers) {

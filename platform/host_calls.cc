@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -25,6 +28,21 @@ struct Fault {
 
 std::array<Fault, static_cast<std::size_t>(Call::count)> faults;
 std::array<int, static_cast<std::size_t>(Call::count)> callCounts;
+int heldLockFd = -1;
+
+// The environment with PWD naming the directory the program starts in, as a
+// shell sets it: through a symbolic link the host's own name for it can lie
+// outside every drive, the name the program was started in does not.
+std::vector<char*> environmentIn(const char* hostDirectory, char* const envp[]) {
+  static std::string pwd;
+  pwd = std::string("PWD=") + hostDirectory;
+  std::vector<char*> environment;
+  for (char* const* entry = envp; *entry; ++entry)
+    if (std::string_view(*entry).substr(0, 4) != "PWD=") environment.push_back(*entry);
+  environment.push_back(pwd.data());
+  environment.push_back(nullptr);
+  return environment;
+}
 void (*fileOperationHook)() = nullptr;
 
 // True when this call must fail; errno is then set.
@@ -153,7 +171,7 @@ int closedir(DIR* dir) {
 
 int lockDirectory(const char* path) {
   if (failsNow(Call::lockDirectory)) return -1;
-  int fd = ::open(path, O_RDONLY | O_DIRECTORY);
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int cause = errno;
@@ -161,6 +179,7 @@ int lockDirectory(const char* path) {
     errno = cause;
     return -1;
   }
+  heldLockFd = fd;
   return fd;
 }
 
@@ -170,7 +189,8 @@ int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostD
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
-  int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, envp ? envp : environ);
+  std::vector<char*> environment = environmentIn(hostDirectory, envp ? envp : environ);
+  int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   return result;
 }
@@ -186,7 +206,21 @@ pid_t waitpid(pid_t pid, int* status, int options) {
 int exec(const char* program, char* const argv[], const char* hostDirectory, char* const envp[]) {
   if (failsNow(Call::exec)) return -1;
   if (::chdir(hostDirectory) != 0) return -1;
-  return ::execvpe(program, argv, envp ? envp : environ);
+  std::vector<char*> environment = environmentIn(hostDirectory, envp ? envp : environ);
+  // The hold passes to the program that takes this process's place.
+  if (heldLockFd >= 0) ::fcntl(heldLockFd, F_SETFD, 0);
+  const int result = ::execvpe(program, argv, environment.data());
+  const int cause = errno;
+  if (heldLockFd >= 0) ::fcntl(heldLockFd, F_SETFD, FD_CLOEXEC);
+  errno = cause;
+  return result;
+}
+
+void keepInheritedDescriptorsFromChildren() {
+  for (int fd = 3; fd < 1024; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
 }
 
 void injectFault(Call call, int nth, int hostErrno, bool persistent) {

@@ -61,20 +61,27 @@ DIR* opendir(const char* path);
 struct dirent* readdir(DIR* dir);
 int closedir(DIR* dir);
 /// Opens a directory and takes its exclusive lock without waiting; the
-/// descriptor is inherited across exec, so the lock lasts until the process
-/// and the programs it hands off to have ended. -1 with errno otherwise
+/// descriptor passes to the program that exec puts in the process's place,
+/// but not to spawned programs, so the lock lasts until the process and the
+/// interpreter it hands off to have ended. -1 with errno otherwise
 /// (EWOULDBLOCK: another process holds it).
 int lockDirectory(const char* path);
 /// posix_spawnp in `hostDirectory` with the environment `envp` (nullptr: the
-/// process's own); the program is found on the process's own PATH. Returns 0
-/// or an errno.
+/// process's own) and PWD naming the directory; the program is found on the
+/// process's own PATH. Returns 0 or an errno.
 int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
           char* const envp[] = nullptr);
 pid_t waitpid(pid_t pid, int* status, int options);
 /// chdir to `hostDirectory`, then execvpe with `envp` (nullptr: the process's
-/// own environment); returns only on failure (-1, errno).
+/// own environment) and PWD naming the directory; returns only on failure
+/// (-1, errno).
 int exec(const char* program, char* const argv[], const char* hostDirectory,
          char* const envp[] = nullptr);
+
+/// Marks every descriptor above standard error close-on-exec: an interpreter
+/// keeps what it inherited (the run lock) to itself, and no program it starts
+/// holds it beyond the interpreter's end.
+void keepInheritedDescriptorsFromChildren();
 
 /// Makes calls of one kind fail with `hostErrno`: the nth call from now, and
 /// with `persistent` every call after it too. Tests use ScopedHostFault.

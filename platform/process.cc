@@ -116,7 +116,7 @@ void beep() {
   waitTicks(kBeepTicks);
 }
 
-void runCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
+int runCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
   InterpreterCall call(command, "runCommand", where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
   CommandEnvironment environment(first, where);
@@ -133,6 +133,7 @@ void runCommand(std::string_view command, const ProgramDirectory& first, const W
   if (waited < 0)
     raise(errorNumberFromErrno(waitErrno), where, "runCommand: wait for " + call.program,
           waitErrno);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void handOffToCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {

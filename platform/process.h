@@ -28,10 +28,12 @@ struct ProgramDirectory {
 };
 
 /// Runs "COMSPEC /C command" (command cut to 124 characters) in the host
-/// directory of the current DOS directory and waits; its status is not
-/// looked at. 5 without COMSPEC, 53 when it cannot be found, 7 without memory.
+/// directory of the current DOS directory and waits; returns the
+/// interpreter's exit status (128 plus the signal's number for one ended by
+/// a signal), for the caller to tell when the command made nothing. 5
+/// without COMSPEC, 53 when it cannot be found, 7 without memory.
 /// COMSPEC itself is found on the process's own PATH.
-void runCommand(std::string_view command, const ProgramDirectory& first = {},
+int runCommand(std::string_view command, const ProgramDirectory& first = {},
                 const Where& where = Where::current());
 /// Replaces the process with "COMSPEC /C command"; no open file goes with it
 /// (every file opens close-on-exec).

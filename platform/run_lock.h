@@ -11,4 +11,8 @@ namespace qv {
 /// may go on.
 bool holdCurrentDirectory();
 
+/// holdCurrentDirectory, trying again for up to `waitSeconds` while another
+/// process holds it; `beforeWaiting` is called once, when the wait begins.
+bool holdCurrentDirectoryWaiting(int waitSeconds, void (*beforeWaiting)());
+
 }  // namespace qv

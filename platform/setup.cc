@@ -1,9 +1,12 @@
 #include "platform/setup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/name_lookup.h"
@@ -44,6 +47,38 @@ bool namesBelow(const std::string& root, const std::string& path, std::vector<st
   return true;
 }
 
+bool sameDirectory(const std::string& one, const char* other) {
+  struct ::stat first, second;
+  return !one.empty() && one[0] == '/' && ::stat(one.c_str(), &first) == 0 &&
+         ::stat(other, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A host path without "." and ".." and without a closing slash; "/" stays.
+std::string lexical(const std::string& hostPath) {
+  std::string path = std::filesystem::path(hostPath).lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The DOS names of the start directory below a drive's root, taken from the
+// names as given when they meet and else from the host's resolved names, so
+// that a root, or a directory on the way, reached through a symbolic link
+// still names the same DOS directory.
+bool startBelow(const std::string& givenRoot, const std::string& hostRoot,
+                const std::string& givenStart, const std::string& hostStart,
+                std::vector<std::string>& names, std::size_t& matched) {
+  const std::pair<std::string, std::string> tries[] = {{lexical(givenRoot), lexical(givenStart)},
+                                                       {hostRoot, lexical(givenStart)},
+                                                       {hostRoot, hostStart}};
+  for (const auto& [root, start] : tries) {
+    if (root.empty() || start.empty() || !namesBelow(root, start, names)) continue;
+    matched = root.size();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PlatformState& platformState() {
@@ -64,6 +99,11 @@ PlatformSetup setupFromEnvironment() {
   if (!::getcwd(working, sizeof working))
     throw HostSetupError("the working directory cannot be read");
   setup.startHostDirectory = working;
+  // The name the program was started in, which a shell and the hand-off
+  // give in PWD: reached through a symbolic link, the host's own name for
+  // the directory may lie under no drive.
+  if (std::string pwd = variable("PWD"); sameDirectory(pwd, working))
+    setup.startHostDirectory = pwd;
   if (std::string clock = variable("QUORVANE_CLOCK"); !clock.empty()) {
     ClockInstant instant;
     if (!parseClockInstant(clock, instant))
@@ -74,6 +114,11 @@ PlatformSetup setupFromEnvironment() {
   setup.noWait = !noWait.empty() && noWait != "0";
   setup.displayPath = variable("QUORVANE_DISPLAY");
   setup.comspec = variable("COMSPEC");
+  if (std::string wait = variable("QUORVANE_LOCK_WAIT"); !wait.empty()) {
+    if (wait.size() > 6 || wait.find_first_not_of("0123456789") != std::string::npos)
+      throw HostSetupError("QUORVANE_LOCK_WAIT is not a whole number of seconds");
+    setup.lockWaitSeconds = std::stoi(wait);
+  }
   return setup;
 }
 
@@ -94,10 +139,11 @@ void startPlatform(const PlatformSetup& setup) {
                            ": names no directory: " + root);
     Drive entry{hostRoot, {}};
     std::vector<std::string> names;
-    if (!start.empty() && namesBelow(hostRoot, start, names) &&
-        (!found || hostRoot.size() > longest)) {
+    std::size_t matched = 0;
+    if (startBelow(root, hostRoot, setup.startHostDirectory, start, names, matched) &&
+        (!found || matched > longest)) {
       found = true;
-      longest = hostRoot.size();
+      longest = matched;
       state.currentDrive = drive;
       entry.current = names;
     }

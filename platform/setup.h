@@ -23,6 +23,9 @@ struct PlatformSetup {
   std::string displayPath;
   /// The command interpreter's host program; empty: none in the environment.
   std::string comspec;
+  /// How long a run waits for another run that holds its start directory;
+  /// not shortened by noWait, since it decides whether a run happens at all.
+  int lockWaitSeconds = 600;
 };
 
 /// A setup this host cannot serve (a start directory under no drive, a clock
@@ -31,8 +34,9 @@ struct HostSetupError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// QUORVANE_DRIVE_A..Z (none set: C: is "/"), the working directory,
-/// QUORVANE_CLOCK, QUORVANE_NO_WAIT, QUORVANE_DISPLAY and COMSPEC.
+/// QUORVANE_DRIVE_A..Z (none set: C: is "/"), the working directory (as PWD
+/// names it when it names that directory), QUORVANE_CLOCK, QUORVANE_NO_WAIT,
+/// QUORVANE_DISPLAY, COMSPEC and QUORVANE_LOCK_WAIT (whole seconds).
 PlatformSetup setupFromEnvironment();
 
 /// Installs the setup: drives with their roots current, the start drive

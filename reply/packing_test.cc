@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_context.h"
 #include "platform/host_calls.h"
 #include "platform/primitives.h"
 #include "platform/setup.h"
@@ -28,13 +29,18 @@ class PackTest : public testing::PlatformTest {
     setup.comspec = comspec;
     startPlatform(setup);
     tree_.makeDirectory("c/IN");
+    context_ = recordRunContext();
     changeDirectory("C:\\IN");
   }
-  // A stand-in interpreter that notes its directory and arguments.
-  std::string recordingInterpreter() {
+  RunContext context_;
+  // A stand-in interpreter that notes its directory and arguments, makes the
+  // packet MYBBS.REP when `packs`, and ends with `exitStatus`.
+  std::string recordingInterpreter(bool packs = true, int exitStatus = 0) {
     const std::string script = tree_.path("record.sh");
     tree_.write("record.sh", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > " +
-                                 tree_.path("called") + "\n");
+                                 tree_.path("called") + "\n" +
+                                 (packs ? "echo packet > MYBBS.REP\n" : "") + "exit " +
+                                 std::to_string(exitStatus) + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
   }
@@ -51,10 +57,29 @@ TEST_F(PackTest, RunsThePackerCommandInTheCurrentDirectory) {
   startWithInterpreter(recordingInterpreter());
   tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
   Settings s = settings();
-  s.BBSID = "MyBbs";  // the host holds the message file in capitals
-  packReply(s);
+  // The host holds the message file in capitals; trailing blanks belong to
+  // no file name.
+  s.BBSID = "MyBbs  ";
+  packReply(context_, s);
   EXPECT_EQ(tree_.path("c/IN") + "\n/C\nPKZIP MYBBS.REP MYBBS.MSG >NUL\n", tree_.read("called"));
   EXPECT_NE(std::string::npos, tree_.read("display").find("\x1b[2J"));
+}
+
+TEST_F(PackTest, APackerThatMakesNoPacketIsReportedWithItsCommandAndStatus) {
+  for (int exitStatus : {0, 3}) {
+    SCOPED_TRACE(exitStatus);
+    startWithInterpreter(recordingInterpreter(false, exitStatus));
+    tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
+    tree_.write("c/QUORVANE.ERR", "");
+    EXPECT_EQ(1, testing::endStatusOf([&] { packReply(context_, settings()); }));
+    EXPECT_EQ(testing::dosText(testing::kStamp +
+                               "The packer made no reply packet: \"PKZIP MYBBS.REP MYBBS.MSG "
+                               ">NUL\" ended with exit status " +
+                               std::to_string(exitStatus) + "\n"),
+              tree_.read("c/QUORVANE.ERR"));
+    // The composed message stays for the next run; no empty packet is left.
+    EXPECT_EQ((Files{"c/IN/MYBBS.MSG", "c/QUORVANE.ERR"}), tree_.files("c"));
+  }
 }
 
 TEST_F(PackTest, WithoutBbsIdOrMessageNoPackerRuns) {
@@ -62,12 +87,12 @@ TEST_F(PackTest, WithoutBbsIdOrMessageNoPackerRuns) {
   Settings noBbsId = settings();
   noBbsId.BBSID.clear();
   tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
-  packReply(noBbsId);
+  packReply(context_, noBbsId);
   EXPECT_FALSE(tree_.exists("called"));
 
   tree_.write("c/IN/MYBBS.MSG", "");
-  packReply(settings());
-  packReply(settings());
+  packReply(context_, settings());
+  packReply(context_, settings());
   EXPECT_FALSE(tree_.exists("called"));
   EXPECT_EQ(Files{}, tree_.files("c"));
 }
@@ -79,7 +104,7 @@ TEST_F(PackTest, ZipThroughQvcmdPacksTheMessageFile) {
   Settings s = settings();
   s.BBSID = "mybbs";
   s.PACKER = "zip";
-  packReply(s);
+  packReply(context_, s);
   ASSERT_TRUE(tree_.exists("c/IN/MYBBS.REP"));
   const std::string command = "unzip -p '" + tree_.path("c/IN/MYBBS.REP") + "' MYBBS.MSG";
   FILE* unzip = popen(command.c_str(), "r");

@@ -62,7 +62,7 @@ void writeQwkReply(const Settings& settings) {
   if (settings.BBSID.empty()) return;
   const ScopedDirectory inbound(settings.INBOUND);
   if (!hasContentElseDelete(kAnnouncementText)) return;
-  const std::string messageFile = messageFileName(settings.BBSID);
+  const std::string messageFile = messageFileName(replyBaseName(settings));
   std::string textFile = kAnnouncementText;
   // With the BBS ID "REPLY" the message file takes the text's own name, so
   // the text steps aside first.

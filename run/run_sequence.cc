@@ -13,6 +13,7 @@
 #include "placement/moves.h"
 #include "platform/primitives.h"
 #include "platform/run_lock.h"
+#include "platform/setup.h"
 #include "reply/announcement.h"
 #include "reply/packing.h"
 #include "reply/qwk_reply.h"
@@ -29,10 +30,16 @@ void deleteWorkFiles(const std::string& inbound) {
   deleteAnyMatching(kWorkNamePattern);
 }
 
+void showWaiting() {
+  writeConsoleLines({"Waiting for the Quorvane run that holds this directory."});
+}
+
 // A second run over the same start directory would process the same tickets
-// and files as the first; it leaves everything to the run that holds it.
+// and files as the first. It waits for that run and the batch job it hands
+// off to, so that the files of a mail session that ended during the first
+// run are processed now; only after the wait does it leave them.
 void holdStartDirectory(const RunContext& context) {
-  if (holdCurrentDirectory()) return;
+  if (holdCurrentDirectoryWaiting(platformSetup().lockWaitSeconds, showWaiting)) return;
   reportProblem(context, {{"Quorvane is already running in this directory."},
                           "Another Quorvane run holds this directory; this run did nothing.",
                           {},
@@ -47,7 +54,7 @@ void runSteps(const RunContext& context) {
   const AreaTable areas = checkAreaTable(context);
   Settings settings = readSettings(context);
   validateSettings(context, settings);
-  const std::string packetName = packetFileName(settings.BBSID);
+  const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
   scanInbound(context, settings, areas);
@@ -55,7 +62,7 @@ void runSteps(const RunContext& context) {
   composeAnnouncement(context, settings);
   writeQwkReply(settings);
   showClosingBanner(context);
-  packReply(settings);
+  packReply(context, settings);
   if (!settings.BBSID.empty()) {
     const ScopedDirectory inbound(settings.INBOUND);
     moveIntoDirectory(context, packetName, settings.QWKDIR);

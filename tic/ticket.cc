@@ -86,9 +86,10 @@ bool isRunFileName(std::string_view name) {
 TicketReading parseTicket(std::string_view text) {
   TicketReading reading;
   text = text.substr(0, text.find('\x1A'));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t position = 0;
   while (position < text.size()) {
-    const std::size_t lineEnd = text.find('\r', position);
+    const std::size_t lineEnd = text.find_first_of("\r\n", position);
     const std::string_view line = text.substr(position, lineEnd - position);
     if (line.size() > kMaxTextLength) {
       reading.lineTooLong = true;
@@ -97,7 +98,7 @@ TicketReading parseTicket(std::string_view text) {
     takeField(reading, line);
     if (lineEnd == std::string_view::npos) break;
     position = lineEnd + 1;
-    if (position < text.size() && text[position] == '\n') ++position;
+    if (text[lineEnd] == '\r' && position < text.size() && text[position] == '\n') ++position;
   }
   return reading;
 }

@@ -38,8 +38,9 @@ struct TicketReading {
 /// kilobytes, and a larger file is set aside unread rather than held in memory.
 inline constexpr std::int64_t kMaxTicketBytes = 1024 * 1024;
 
-/// Reads the lines of a ticket's text as readLine does (a line ends at CR,
-/// an LF right after it is skipped, Ctrl-Z ends the text) and takes the
+/// Reads the lines of a ticket's text as readLine does (a line ends at CR LF,
+/// CR or LF alone, Ctrl-Z ends the text; a UTF-8 byte-order mark in front is
+/// passed over) and takes the
 /// fields of the lines that begin exactly with "Area ", "File ", "Desc ",
 /// "From ", "Pw ", "Size ", "Crc " or "Replaces "; the last line of a kind
 /// wins, nothing is trimmed from area, file and description. A line longer than the text limit

@@ -4,6 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
 #include "core/exit_status.h"
 #include "testing/program_run.h"
 
@@ -15,25 +21,77 @@ using testing::runProgram;
 
 // Takes the lock of a host directory as another run would.
 int lockAsAnotherRun(const std::string& hostDirectory) {
-  int fd = ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY);
+  // Close-on-exec: the runs under test must not hold it too.
+  int fd = ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
   return fd;
 }
 
-TEST(RunLockTest, SecondRunEndsAtOnceAndTouchesOnlyTheLog) {
+// A board of one ticket whose batch job runs `wcfile`, a stand-in script.
+void writeBoard(const testing::ScopedTempTree& tree, const std::string& wcfile) {
+  tree.write("c/BBS/QUORVANE.CFG", dosText("INBOUND=C:\\IN\nWCDIR=C:\\WC\n"));
+  tree.write("c/BBS/QUORVANE.BBS", dosText("UTILS Utilities C:\\FILES\\ 12\n"));
+  tree.makeDirectory("c/FILES");
+  tree.write("c/IN/A.TIC", dosText("Area UTILS\nFile FOO.TXT\nDesc Foo\n"));
+  tree.write("c/IN/FOO.TXT", "foo");
+  tree.write("c/WC/wcfile", "#!/bin/sh\n" + wcfile);
+  std::filesystem::permissions(tree.path("c/WC/wcfile"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+}
+
+TEST(RunLockTest, SecondRunWaitsItsTimeThenEndsAndTouchesOnlyTheLog) {
   testing::ScopedTempTree tree;
   tree.write("c/BBS/QUORVANE.CFG", "INBOUND=C:\\IN\r\n");
   int held = lockAsAnotherRun(tree.path("c/BBS"));
-  testing::ProgramResult result = runProgram(tree, "c/BBS");
+  // QUORVANE_NO_WAIT, which every test run has, does not cut the wait short.
+  const auto started = std::chrono::steady_clock::now();
+  testing::ProgramResult result =
+      runProgram(tree, "c/BBS", "quorvane", {}, {{"QUORVANE_LOCK_WAIT", "1"}});
+  const auto waited = std::chrono::steady_clock::now() - started;
   ::close(held);
+  EXPECT_GE(waited, std::chrono::seconds(1));
   EXPECT_EQ(kProblemReported, result.exitStatus);
-  EXPECT_EQ(dosText("Quorvane is already running in this directory.\n"), result.console);
+  EXPECT_EQ(dosText("Waiting for the Quorvane run that holds this directory.\n"
+                    "Quorvane is already running in this directory.\n"),
+            result.console);
   EXPECT_EQ(dosText("12-22-2026  10:30:45  Another Quorvane run holds this directory; this run "
                     "did nothing.\n"),
             tree.read("c/BBS/QUORVANE.ERR"));
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.CFG", "c/BBS/QUORVANE.ERR"}),
             tree.files("c"));
+}
+
+TEST(RunLockTest, SecondRunWaitsForTheFirstAndThenProcessesItsOwnTicket) {
+  testing::ScopedTempTree tree;
+  writeBoard(tree, "");
+  int held = lockAsAnotherRun(tree.path("c/BBS"));
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::close(held);
+  });
+  testing::ProgramResult result =
+      runProgram(tree, "c/BBS", "quorvane", {}, {{"QUORVANE_LOCK_WAIT", "30"}});
+  release.join();
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  EXPECT_TRUE(result.console.starts_with(
+      dosText("Waiting for the Quorvane run that holds this directory.\n* Quorvane")))
+      << result.console;
+  EXPECT_EQ("foo", tree.read("c/FILES/FOO.TXT"));
+}
+
+// The lock passes to the batch job's interpreter and ends with it; the
+// stand-in for WCFILE leaves a program running that would otherwise keep it.
+TEST(RunLockTest, AProgramLeftRunningByTheBatchJobHoldsNothing) {
+  testing::ScopedTempTree tree;
+  writeBoard(tree, "sleep 30 >/dev/null 2>&1 &\necho $! > " + tree.path("left.pid") + "\n");
+  testing::ProgramResult result = runProgram(tree, "c/BBS");
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  const pid_t left = std::stoi(tree.read("left.pid"));
+  int fd = ::open(tree.path("c/BBS").c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB)) << "the lock outlived the batch job";
+  ::close(fd);
+  ::kill(left, SIGKILL);
 }
 
 TEST(RunLockTest, RunThatDiedHoldsNothing) {
