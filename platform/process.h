@@ -34,7 +34,7 @@ struct ProgramDirectory {
 /// without COMSPEC, 53 when it cannot be found, 7 without memory.
 /// COMSPEC itself is found on the process's own PATH.
 int runCommand(std::string_view command, const ProgramDirectory& first = {},
-                const Where& where = Where::current());
+               const Where& where = Where::current());
 /// Replaces the process with "COMSPEC /C command"; no open file goes with it
 /// (every file opens close-on-exec).
 [[noreturn]] void handOffToCommand(std::string_view command, const ProgramDirectory& first = {},
