@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error_log.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 
@@ -34,10 +35,6 @@ void noteMove(const std::string& notePath, const std::string& source, std::strin
 
 void copyAcrossFileSystems(const std::string& notePath, const std::string& source,
                            std::string_view directory, const std::string& targetName) {
-  // A read-only source could be copied but not deleted, and would stay
-  // twice: opening it for appending, which changes nothing, refuses it (75)
-  // before anything is copied.
-  File::open(source, FileMode::append).close();
   noteMove(notePath, source, directory, targetName);
   const std::string copy = std::string(directory) + kCopyName;
   deleteWhetherPresent(copy);
@@ -55,7 +52,21 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
                        std::string_view directory, std::string_view targetName) {
   const std::string source = trimRight(fileName);
   const std::string name = targetName.empty() ? source : std::string(targetName);
-  if (!hasContentElseDelete(source)) return false;
+  if (source.empty()) raise(kBadFileName, Where::current(), "move with an empty file name");
+  // The source is looked at, never followed: only a regular file of its own
+  // is placed, so a link or a second name of another file that took a
+  // received file's place meanwhile publishes nothing.
+  const EntryFacts entry = inspectEntry(source);
+  if (entry.kind == EntryKind::missing) return false;
+  if (entry.kind != EntryKind::plainFile) {
+    writeErrorEntry(context, "File " + source + " left in " + currentDirectory() +
+                                 ": it is no longer a plain file");
+    return false;
+  }
+  if (entry.length == 0) {
+    deleteMatching(source);
+    return false;
+  }
   const std::string target = std::string(directory) + name;
   // A file already in the directory stays where it is; deleting the "older"
   // target would delete the file itself. The host paths tell it even when
@@ -71,6 +82,9 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
     deleteWhetherPresent(target);
     if (renameOnHostFileSystem(source, target)) return true;
   }
+  // A read-only source could be copied but not deleted, and would stay
+  // twice: it is refused (75) before anything is copied.
+  if (entry.readOnly) raise(kPathFileAccessError, Where::current(), "read-only file " + source);
   copyAcrossFileSystems(startDirectoryFile(context, kMoveNoteName), source, directory, name);
   return true;
 }

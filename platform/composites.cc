@@ -1,21 +1,27 @@
 #include "platform/composites.h"
 
+#include <sys/stat.h>
+
 #include "platform/dos_fs.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/host_calls.h"
 
 namespace qv {
 
 std::int64_t presentLength(std::string_view name, const Where& where) {
-  File file = File::open(name, FileMode::binary, where);
-  const std::int64_t length = file.length(where);
-  file.close(where);
-  return length;
+  const HostName found = resolveName(name, where);
+  if (!found.exists || found.isDirectory) return 0;
+  // Asked of the host, never by opening: an open could create the file,
+  // through a link that leads nowhere as well.
+  struct ::stat info;
+  if (host::stat(found.path().c_str(), &info) != 0) return 0;
+  return info.st_size;
 }
 
 bool hasContentElseDelete(std::string_view name, const Where& where) {
   if (presentLength(name, where) > 0) return true;
-  deleteMatching(name, where);
+  deleteWhetherPresent(name, where);
   return false;
 }
 

@@ -9,13 +9,14 @@
 
 namespace qv {
 
-/// The presence test: opens `name` in mode binary (which creates a missing
-/// file with length 0), takes its length and closes it. A
-/// missing and an empty file alike give 0; the file then exists, empty.
+/// The presence test: the length of the file `name` (links followed), 0 for
+/// a missing or empty file, a directory or a link that leads nowhere.
+/// Nothing is opened or created to find out.
 std::int64_t presentLength(std::string_view name, const Where& where = Where::current());
 
-/// The presence test for a file that must not stay behind missing or empty:
-/// true when it holds bytes; otherwise it is deleted.
+/// The presence test for a file that must not stay behind empty: true when
+/// it holds bytes; otherwise an empty file (or a link that leads nowhere) is
+/// deleted.
 bool hasContentElseDelete(std::string_view name, const Where& where = Where::current());
 
 /// True when `name` is an existing normal file; nothing is created to find

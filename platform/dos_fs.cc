@@ -57,9 +57,23 @@ std::vector<std::string_view> splitNames(std::string_view path) {
   return names;
 }
 
+// The directory search yields regular files only, never a symbolic link,
+// whatever it leads to.
 bool isNormalFile(const std::string& hostPath) {
   struct ::stat info;
-  return host::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return host::lstat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool hostEntryExists(const std::string& hostPath) {
+  struct ::stat info;
+  return host::stat(hostPath.c_str(), &info) == 0;
+}
+
+// Links followed: two names of one file or directory.
+bool sameHostInode(const std::string& first, const std::string& second) {
+  struct ::stat a, b;
+  return host::stat(first.c_str(), &a) == 0 && host::stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The one directory search of the program.
@@ -180,6 +194,7 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       name.exists = !found.entry.empty();
       name.entry = name.exists ? found.entry : creationName(part);
       name.mode = found.mode;
+      name.link = found.link;
       name.isDirectory = S_ISDIR(found.mode);
       return name;
     }
@@ -229,15 +244,18 @@ void deleteMatching(std::string_view pattern, const Where& where) {
   if (hasWildcard(mask)) {
     matches = matchingFiles(directory, mask, where);
   } else {
+    // A file named in full may be a symbolic link that leads to anything but
+    // a directory; deleting it removes the link alone.
     FoundEntry found = findEntry(directory.directoryPath, mask, where);
-    if (S_ISREG(found.mode)) matches.emplace_back(upperCaseAscii(found.entry), found.entry);
+    if (S_ISREG(found.mode) || (found.link && !S_ISDIR(found.mode)))
+      matches.emplace_back(upperCaseAscii(found.entry), found.entry);
   }
   if (matches.empty()) raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
   for (const auto& [capitals, entry] : matches) {
     std::string hostPath = directory.directoryPath + "/" + entry;
     struct ::stat info;
-    if (host::stat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
-    if (isReadOnly(hostPath, info.st_mode))
+    if (host::lstat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
+    if (!S_ISLNK(info.st_mode) && isReadOnly(hostPath, info.st_mode))
       raise(kPathFileAccessError, where, "read-only file " + capitals);
     if (host::unlink(hostPath.c_str()) != 0) {
       int cause = errno;
@@ -320,6 +338,46 @@ void endSearch() {
 
 bool isDirectory(std::string_view path, const Where& where) {
   return resolveName(path, where).isDirectory;
+}
+
+EntryFacts inspectEntry(std::string_view path, const Where& where) {
+  const HostName name = resolveName(path, where);
+  EntryFacts facts;
+  if (!name.exists) return facts;
+  struct ::stat info;
+  if (host::lstat(name.path().c_str(), &info) != 0) return facts;  // gone meanwhile
+  if (S_ISLNK(info.st_mode)) {
+    facts.kind = EntryKind::symbolicLink;
+  } else if (S_ISDIR(info.st_mode)) {
+    facts.kind = EntryKind::directory;
+  } else if (S_ISFIFO(info.st_mode)) {
+    facts.kind = EntryKind::fifo;
+  } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+    facts.kind = EntryKind::device;
+  } else if (S_ISREG(info.st_mode)) {
+    facts.kind = info.st_nlink == 1 ? EntryKind::plainFile : EntryKind::linkedFile;
+    facts.length = info.st_size;
+    facts.readOnly = isReadOnly(name.path(), info.st_mode);
+  } else {
+    facts.kind = EntryKind::other;
+  }
+  return facts;
+}
+
+bool sameHostEntry(std::string_view first, std::string_view second) {
+  try {
+    const HostName a = resolveName(first, Where::current());
+    const HostName b = resolveName(second, Where::current());
+    const bool hasA = a.exists && hostEntryExists(a.path());
+    const bool hasB = b.exists && hostEntryExists(b.path());
+    if (hasA && hasB) return sameHostInode(a.path(), b.path());
+    if (hasA || hasB) return false;
+    // Neither is there: the same name in the same directory.
+    return upperCaseAscii(a.entry) == upperCaseAscii(b.entry) &&
+           sameHostInode(a.directoryPath, b.directoryPath);
+  } catch (const DosError&) {
+    return false;
+  }
 }
 
 std::string currentDirectory() {

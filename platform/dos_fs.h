@@ -3,6 +3,7 @@
 // program creates names in capitals and reads them back in capitals.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,36 @@ std::string findNextFile(const Where& where = Where::current());
 /// True when the path names an existing directory (76 when a directory on
 /// its way is missing).
 bool isDirectory(std::string_view path, const Where& where = Where::current());
+
+/// What a directory entry is, told without following a symbolic link.
+enum class EntryKind {
+  missing,
+  plainFile,
+  linkedFile,
+  symbolicLink,
+  directory,
+  fifo,
+  device,
+  other
+};
+
+struct EntryFacts {
+  EntryKind kind = EntryKind::missing;
+  std::int64_t length = 0;  // a plain or linked file's
+  bool readOnly = false;    // a plain or linked file the program may not write
+};
+
+/// Looks at the entry a DOS path names without following a link on its last
+/// name and without creating anything: a regular file with one link is a
+/// plainFile, one with further links a linkedFile. 76 when a directory on
+/// its way is missing.
+EntryFacts inspectEntry(std::string_view path, const Where& where = Where::current());
+
+/// Whether two DOS paths reach the same host entry, links followed: the
+/// same file or directory by its device and inode, or for a name not there
+/// the same host path. False when either cannot be reached (a missing
+/// directory on its way, no such drive).
+bool sameHostEntry(std::string_view first, std::string_view second);
 
 /// "D:\PATH" of the current drive, "D:\" at a root.
 std::string currentDirectory();

@@ -23,6 +23,7 @@ struct HostName {
   // when it is missing, its status cannot be read, or the path ends at a
   // directory itself.
   unsigned mode = 0;
+  bool link = false;  // the entry itself is a symbolic link
   std::string path() const;
 };
 
@@ -48,10 +49,14 @@ void noteEntryCreated(const std::string& directoryPath, const std::string& entry
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
 
 /// A host entry that a DOS name reaches: its spelling (empty when missing)
-/// and its host mode (links followed; 0 when its status cannot be read).
+/// and its host mode (links followed; 0 when its status cannot be read). A
+/// symbolic link is an entry even when it leads nowhere; its mode is then
+/// the link's own, so nothing takes it for a missing name and creates a file
+/// where it points.
 struct FoundEntry {
   std::string entry;
   unsigned mode = 0;
+  bool link = false;
 };
 
 /// Case-blind lookup of one name in a host directory, with the entry's mode

@@ -128,11 +128,19 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
   const HostName to = resolveName(targetName, where);
   if (to.isDirectory) raise(kPathFileAccessError, where, targetName + " is a directory");
 
-  HostFile in(host::open(from.path().c_str(), O_RDONLY));
+  // The source is a received file: never read through a link, nor one that
+  // shares its bytes with another name; judged by the open descriptor.
+  HostFile in(host::open(from.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+  if (in.fd() < 0 && errno == ELOOP)
+    raise(kPathFileAccessError, where, sourceName + " is a link", ELOOP);
   if (in.fd() < 0) raiseOpen(errno, where, sourceName);
   struct ::stat info;
   if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, "stat " + sourceName);
-  HostFile out(host::open(to.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+    raise(kPathFileAccessError, where, sourceName + " is no plain file");
+  // Created only where nothing is, never through a link.
+  const int create = to.exists ? 0 : O_CREAT | O_EXCL;
+  HostFile out(host::open(to.path().c_str(), O_WRONLY | O_TRUNC | create, 0666));
   if (out.fd() < 0) raiseOpen(errno, where, targetName);
   if (!to.exists) noteEntryCreated(to.directoryPath, to.entry);
   copyBytes(in.fd(), out.fd(), info.st_size, where, targetName);

@@ -27,8 +27,10 @@ bool renameOnHostFileSystem(std::string_view oldName, std::string_view newName,
 /// when it exists), which then bears the source's access and modification
 /// times. The kernel copies where it can (copy_file_range, then sendfile);
 /// where it refuses, pieces of at most kCopyBufferSize go through memory.
-/// Raises 53 for a missing source, 76 for a missing directory of the target,
-/// and the numbers of the host's errors.
+/// Raises 53 for a missing source, 75 for one that is a symbolic link or no
+/// regular file with one link, 76 for a missing directory of the target,
+/// and the numbers of the host's errors. The target is created only where no
+/// entry is, never through a link.
 void copyFileKeepingTimes(std::string_view source, std::string_view target,
                           const Where& where = Where::current());
 

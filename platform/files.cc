@@ -133,6 +133,10 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
       flags = (opened.readOnly_ ? O_RDONLY : O_RDWR) | O_CREAT;
       break;
   }
+  // A file is created only where the lookup found no entry at all, and
+  // never through a symbolic link: a link that leads nowhere is an entry, and
+  // opening it fails instead of making a file where it points.
+  flags = target.exists ? flags & ~O_CREAT : flags | O_EXCL;
   if (opened.readOnly_ && mode != FileMode::input && mode != FileMode::binary)
     raise(kPathFileAccessError, where, "read-only file " + dosName);
   if (mode != FileMode::binary) opened.readOnly_ = false;
@@ -157,6 +161,36 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
     opened.position_ = appendOffset(fd, dosName, where);
     if (host::lseek(fd, opened.position_, SEEK_SET) < 0) raiseHost(errno, where, "seek " + dosName);
   }
+  return opened;
+}
+
+File File::openPlain(std::string_view name, const Where& where) {
+  std::string dosName = upperCaseAscii(name);
+  if (dosName.empty() || dosName.find_first_of("*?:") != std::string::npos)
+    raise(kBadFileName, where, "bad file name \"" + dosName + "\"");
+  HostName target = resolveName(dosName, where);
+  if (!target.exists || target.entry.empty()) raise(kFileNotFound, where, "no file " + dosName);
+  // Not through a link, and without waiting for a writer on a FIFO; what is
+  // opened is then judged by the descriptor itself, so nothing can be put in
+  // its place between the test and the reading.
+  int fd = host::open(target.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    int cause = errno;
+    const int number = cause == ELOOP    ? kPathFileAccessError
+                       : cause == ENOENT ? kPathNotFound
+                                         : errorNumberFromErrno(cause);
+    raise(number, where, "open " + dosName, cause);
+  }
+  File opened;
+  opened.mode_ = FileMode::binary;
+  opened.name_ = dosName;
+  opened.readOnly_ = true;
+  opened.fd_ = fd;
+  opened.open_ = true;
+  struct ::stat info;
+  if (host::fstat(fd, &info) != 0) raiseHost(errno, where, "stat " + dosName);
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+    raise(kPathFileAccessError, where, dosName + " is no plain file");
   return opened;
 }
 

@@ -25,7 +25,14 @@ class File {
   /// for reading only. "CONS:" is the console (mode output only, else 54).
   /// Raises 64 for an empty or wildcard name, 76 for a missing directory of
   /// the path, 75 for refused access.
+  /// A name that exists (a symbolic link too, even one that leads nowhere) is
+  /// opened, never created; a missing one is created, never through a link.
   static File open(std::string_view name, FileMode mode, const Where& where = Where::current());
+  /// Opens a plain file for reading its bytes as mode binary does: a regular
+  /// file with one link, its last name no symbolic link. A missing file
+  /// raises 53; a link, a FIFO (not waited for), a device, a directory or a
+  /// file with further links raises 75 and nothing of it is read.
+  static File openPlain(std::string_view name, const Where& where = Where::current());
 
   /// Holds no file, as a closed one.
   File() = default;

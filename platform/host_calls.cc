@@ -110,6 +110,11 @@ int stat(const char* path, struct ::stat* info) {
   return ::stat(path, info);
 }
 
+int lstat(const char* path, struct ::stat* info) {
+  if (failsNow(Call::lstat)) return -1;
+  return ::lstat(path, info);
+}
+
 int access(const char* path, int mode) {
   if (failsNow(Call::access)) return -1;
   return ::access(path, mode);

@@ -20,6 +20,7 @@ enum class Call {
   lseek,
   fstat,
   stat,
+  lstat,
   access,
   ftruncate,
   unlink,
@@ -45,6 +46,8 @@ off_t lseek(int fd, off_t offset, int whence);
 int fstat(int fd, struct ::stat* info);
 /// Follows symbolic links, as the host does for every name the program uses.
 int stat(const char* path, struct ::stat* info);
+/// The entry itself: a symbolic link is described, not followed.
+int lstat(const char* path, struct ::stat* info);
 int access(const char* path, int mode);
 int ftruncate(int fd, off_t length);
 int unlink(const char* path);

@@ -60,6 +60,17 @@ Listing& currentListing(const std::string& directoryPath, const Where& where) {
   return listings[directoryPath] = std::move(listing);
 }
 
+// The entry's mode, links followed; a link that leads nowhere keeps its own.
+// False when the entry is not there.
+bool describeEntry(const std::string& hostPath, FoundEntry& found) {
+  struct ::stat info;
+  if (host::lstat(hostPath.c_str(), &info) != 0) return false;
+  found.mode = info.st_mode;
+  found.link = S_ISLNK(info.st_mode);
+  if (found.link && host::stat(hostPath.c_str(), &info) == 0) found.mode = info.st_mode;
+  return true;
+}
+
 }  // namespace
 
 FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
@@ -69,17 +80,20 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
       capitals.find('\0') != std::string::npos)
     return {};
   // A name spelt in capitals on disk wins and needs no directory read.
-  struct ::stat info;
-  std::string exact = directoryPath + "/" + capitals;
-  if (host::stat(exact.c_str(), &info) == 0) return {capitals, info.st_mode};
+  FoundEntry found;
+  if (describeEntry(directoryPath + "/" + capitals, found)) {
+    found.entry = capitals;
+    return found;
+  }
   Listing& listing = currentListing(directoryPath, where);
-  auto found = listing.byFoldedName.find(capitals);
-  if (found == listing.byFoldedName.end()) return {};
-  for (const std::string& spelling : found->second) {
+  auto listed = listing.byFoldedName.find(capitals);
+  if (listed == listing.byFoldedName.end()) return {};
+  for (const std::string& spelling : listed->second) {
     // The listing may hold a capitals spelling that has just gone.
     if (spelling == capitals) continue;
-    std::string hostPath = directoryPath + "/" + spelling;
-    return {spelling, host::stat(hostPath.c_str(), &info) == 0 ? info.st_mode : 0u};
+    describeEntry(directoryPath + "/" + spelling, found);
+    found.entry = spelling;
+    return found;
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "core/work_files.h"
 #include "platform/primitives.h"
+#include "tic/ticket_text.h"
 
 namespace qv {
 namespace {
@@ -12,13 +13,28 @@ void writePassLine(const Ticket& ticket, bool firstOfRun) {
   work.close();
 }
 
+// The entry's lines become lines of the QWK message text as they stand, so
+// ticket text holds neither a QWK line end nor an "@" of an @-code there.
 void appendMessageEntry(const Ticket& ticket, const std::string& sizeNote, bool firstOfRun,
                         const ResolvedArea& area) {
+  auto fromTicket = [](const std::string& text) {
+    return TextPiece{.text = blankQwkLineEnds(text), .fromTicket = true};
+  };
+  const TextPiece description = area.descriptionFromTicket
+                                    ? fromTicket(area.displayDescription)
+                                    : TextPiece{.text = area.displayDescription};
+  auto line = [](std::vector<TextPiece> pieces) {
+    return layOutWithoutTicketCodes(std::move(pieces)) + "\r\n";
+  };
   File work = File::open(kEntriesMessage, FileMode::append);
-  if (!firstOfRun) work.writeLine("");
-  work.writeLine(" Area: " + ticket.area + " [" + area.displayDescription + "]");
-  work.writeLine(" File: " + ticket.file + sizeNote);
-  work.writeLine(" Desc: " + ticket.desc);
+  work.writeText((firstOfRun ? "" : "\r\n") +
+                 line({{.text = " Area: "},
+                       fromTicket(ticket.area),
+                       {.text = " ["},
+                       description,
+                       {.text = "]"}}) +
+                 line({{.text = " File: "}, fromTicket(ticket.file), {.text = sizeNote}}) +
+                 line({{.text = " Desc: "}, fromTicket(ticket.desc)}));
   work.close();
 }
 
@@ -39,18 +55,20 @@ void writeBulletinHeader(File& bulletin) {
 }
 
 // Columns count the @-codes as written; sizeNote's parenthesis lands under
-// the "Size" head in column 60.
+// the "Size" head in column 60. Ticket text never makes or joins an @-code.
 void writeBulletinEntry(File& bulletin, const Ticket& ticket, const std::string& sizeNote,
                         const ResolvedArea& area) {
-  bulletin.writeText("@0E@" + area.displayDescription);
-  bulletin.tabTo(39);
-  bulletin.writeText(ticket.file);
-  bulletin.tabTo(59);
-  bulletin.writeLine(sizeNote);
-  bulletin.writeLine("@0B@     " + ticket.desc + "@0E@");
-  bulletin.writeText("@0A@");
-  bulletin.tabTo(29);
-  bulletin.writeLine(std::string(30, '-'));
+  bulletin.writeText(layOutWithoutTicketCodes(
+      {{.text = "@0E@"},
+       {.text = area.displayDescription, .fromTicket = area.descriptionFromTicket},
+       tabPiece(39),
+       {.text = ticket.file, .fromTicket = true},
+       tabPiece(59),
+       {.text = sizeNote + "\r\n@0B@     "},
+       {.text = ticket.desc, .fromTicket = true},
+       {.text = "@0E@\r\n@0A@"},
+       tabPiece(29),
+       {.text = std::string(30, '-') + "\r\n"}}));
 }
 
 // The header and the first entry count as 13 lines, every later entry as 3;

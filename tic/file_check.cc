@@ -59,7 +59,7 @@ std::string readExpectation(const TicketReading& reading, FileExpectation& expec
 std::uint32_t fileCrc32(const std::string& name) {
   const auto piece = std::make_unique_for_overwrite<char[]>(kCrcPieceSize);
   std::uint32_t crc = 0;
-  File received = File::open(name, FileMode::binary);
+  File received = File::openPlain(name);
   for (;;) {
     const std::size_t got = received.readBytesInto(piece.get(), kCrcPieceSize);
     crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(piece.get()), got);
@@ -87,7 +87,10 @@ std::string findMatchingDuplicate(const std::string& file, const FileExpectation
   for (std::string name = findFirstFile(file + ".*"); !name.empty(); name = findNextFile())
     if (isDuplicateName(name, file) && !taken.contains(name)) candidates.push_back(name);
   for (const std::string& name : candidates) {
-    length = presentLength(name);
+    // Only a regular file with one link is received, a second copy too.
+    const EntryFacts copy = inspectEntry(name);
+    if (copy.kind != EntryKind::plainFile) continue;
+    length = copy.length;
     if (length > 0 && fileMismatch(name, length, expectation).empty()) return name;
   }
   return {};
@@ -96,8 +99,12 @@ std::string findMatchingDuplicate(const std::string& file, const FileExpectation
 Arrival findArrival(const std::string& file, const FileExpectation& expectation, bool checking,
                     bool holding, std::set<std::string>& taken) {
   Arrival arrival;
-  const std::int64_t length = holding && !isExistingFile(file) ? 0 : presentLength(file);
-  if (length == 0 && !holding) deleteMatching(file);
+  // Looked at, never followed or made: only a regular file with one link
+  // is received.
+  const EntryFacts entry = inspectEntry(file);
+  const bool plain = entry.kind == EntryKind::plainFile;
+  const std::int64_t length = plain ? entry.length : 0;
+  if (plain && length == 0 && !holding) deleteMatching(file);
   if (length > 0) {
     arrival.problem = checking ? fileMismatch(file, length, expectation) : std::string();
     if (arrival.problem.empty()) return Arrival{file, length, {}};

@@ -41,11 +41,12 @@ struct Arrival {
   std::string problem;  // why the arrived file is not the one the ticket describes
 };
 
-/// The file `file` of the current directory when it holds bytes, or with
-/// `checking`, when that one is missing or not the one expected, a second
-/// copy of the name that is (findMatchingDuplicate; it joins `taken`). With
-/// `holding` an empty file is left as it is and a missing one is not
-/// created; otherwise neither stays. Ends a directory search in progress.
+/// The file `file` of the current directory when it is a regular file with
+/// one link that holds bytes, or with `checking`, when that one is missing or
+/// not the one expected, a second copy of the name that is
+/// (findMatchingDuplicate; it joins `taken`). Nothing is created to find
+/// out; an empty file is deleted unless `holding`. Ends a directory search
+/// in progress.
 Arrival findArrival(const std::string& file, const FileExpectation& expectation, bool checking,
                     bool holding, std::set<std::string>& taken);
 

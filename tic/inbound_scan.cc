@@ -64,7 +64,13 @@ std::string renameAside(const std::string& ticketName) {
         number == 0 ? std::string(kSetAsideExtension)
                     : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
     const std::string asideName = renamedTicket(ticketName, extension);
-    if (hasContentElseDelete(asideName)) continue;
+    // Whatever holds the name stays, a link included, but for an empty file;
+    // asking creates nothing.
+    const EntryFacts holder = inspectEntry(asideName);
+    if (holder.kind == EntryKind::plainFile && holder.length == 0)
+      deleteMatching(asideName);
+    else if (holder.kind != EntryKind::missing)
+      continue;
     renameFile(ticketName, asideName);
     return asideName;
   }
@@ -138,9 +144,9 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   if (!isExistingFile(ticketName)) return;
   const TicketReading reading = readTicket(ticketName);
   std::string problem = ticketProblem(reading);
-  // A directory of that name could never be received, and would end this
-  // run and every later one at the size check.
-  if (problem.empty() && isDirectory(reading.ticket.file)) problem = "File names a directory";
+  // Only a regular file of its own is received: a link would publish what
+  // it leads to, a FIFO or a device would hang or feed the run.
+  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
   FileExpectation expectation;

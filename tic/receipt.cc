@@ -81,12 +81,13 @@ ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
                            const std::string& REPORT, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
-  const AreaEntry entry = lookupArea(areas, ticket.area).entry;
+  const AreaLookup lookup = lookupArea(areas, ticket.area);
+  const AreaEntry& entry = lookup.entry;
   appendAreaListLine(ticket);
   showReceiptRow(ticketName, ticket, sizeNote);
   const std::string displayDescription = replaceAll(entry.description, "_", " ");
   appendReceiptLogEntry(context, REPORT, ticket, displayDescription, sizeNote, replacedFiles);
-  return ResolvedArea{entry, displayDescription};
+  return ResolvedArea{entry, displayDescription, !lookup.found};
 }
 
 }  // namespace qv

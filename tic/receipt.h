@@ -22,7 +22,8 @@ struct AreaLookup {
 /// The resolved area of a ticket and the description that is shown for it.
 struct ResolvedArea {
   AreaEntry entry;
-  std::string displayDescription;  // every "_" of the description a space
+  std::string displayDescription;      // every "_" of the description a space
+  bool descriptionFromTicket = false;  // the table lacks the area: it is the tag
 };
 
 /// The table's first area whose tag equals `tag` byte for byte.

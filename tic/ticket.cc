@@ -1,10 +1,12 @@
 #include "tic/ticket.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
 #include "core/work_files.h"
 #include "platform/primitives.h"
+#include "tic/ticket_text.h"
 
 namespace qv {
 namespace {
@@ -21,7 +23,9 @@ void takeField(TicketReading& reading, std::string_view line) {
     ticket.file = upperCase(midPart(line, 6));
     reading.hasFile = true;
   }
-  if (line.starts_with("Desc ")) ticket.desc = midPart(line, 6, 70);
+  // A control byte of the description would reach callers' screens, break a
+  // list line the BBS imports (a bare LF), or end the text early (NUL).
+  if (line.starts_with("Desc ")) ticket.desc = blankControlBytes(midPart(line, 6, 70));
   if (line.starts_with("From ")) ticket.from = trimRight(trimLeft(midPart(line, 6)));
   if (line.starts_with("Pw ")) ticket.password = trimRight(trimLeft(midPart(line, 4)));
   if (line.starts_with("Size ")) {
@@ -81,6 +85,24 @@ bool isRunFileName(std::string_view name) {
          std::isdigit(static_cast<unsigned char>(extension[2]));
 }
 
+// The mail tosser's own files: packets, and bundles named by eight
+// hexadecimal digits, a day of the week and one digit or letter (0000FFFF.MO0).
+bool isMailPacketName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension == "PKT") return true;
+  if (base.size() != 8 || extension.size() != 3) return false;
+  for (char c : base)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  constexpr std::array<std::string_view, 7> kDays = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+  const auto last = static_cast<unsigned char>(extension[2]);
+  const bool dayPrefix =
+      std::find(kDays.begin(), kDays.end(), extension.substr(0, 2)) != kDays.end();
+  return dayPrefix && (std::isdigit(last) || (last >= 'A' && last <= 'Z'));
+}
+
 }  // namespace
 
 TicketReading parseTicket(std::string_view text) {
@@ -106,7 +128,7 @@ TicketReading parseTicket(std::string_view text) {
 TicketReading readTicket(const std::string& ticketName) {
   // Read whole in binary mode: a line too long for a text must set the
   // ticket aside, not end the run.
-  File file = File::open(ticketName, FileMode::binary);
+  File file = File::openPlain(ticketName);
   const std::int64_t length = file.length();
   if (length > kMaxTicketBytes) {
     file.close();
@@ -140,12 +162,34 @@ std::string ticketProblem(const TicketReading& reading) {
   if (!reading.hasFile) return "no File line";
   if (!isPlainDosName(reading.ticket.file)) return "File is not a plain DOS file name";
   if (isRunFileName(reading.ticket.file)) return "File has a name the run uses for its own files";
+  if (isMailPacketName(reading.ticket.file)) return "File is a mail packet";
   if (!canNameAreaList(reading.ticket.area)) return "Area cannot make a file name";
   return {};
 }
 
 std::string sizeNoteOf(std::int64_t length) {
   return " (" + std::to_string(length) + " bytes)";
+}
+
+std::string receivedFileProblem(const std::string& file) {
+  switch (inspectEntry(file).kind) {
+    case EntryKind::missing:
+    case EntryKind::plainFile:
+      return {};
+    case EntryKind::symbolicLink:
+      return "File is a symbolic link";
+    case EntryKind::linkedFile:
+      return "File has more than one link";
+    case EntryKind::directory:
+      return "File names a directory";
+    case EntryKind::fifo:
+      return "File is a FIFO";
+    case EntryKind::device:
+      return "File is a device";
+    case EntryKind::other:
+      break;
+  }
+  return "File is not a regular file";
 }
 
 std::string renamedTicket(const std::string& ticketName, std::string_view extension) {

@@ -13,7 +13,7 @@ namespace qv {
 struct Ticket {
   std::string area;      // "Area " line: characters 6 to 13, upper-cased
   std::string file;      // "File " line: characters 6 to the end, upper-cased
-  std::string desc;      // "Desc " line: characters 6 to 75, as written
+  std::string desc;      // "Desc " line: characters 6 to 75, control bytes blanked
   std::string from;      // "From " line: the sender's address, blanks trimmed
   std::string password;  // "Pw " line: blanks trimmed; never logged or shown
   std::string size;      // "Size " line: blanks trimmed; the file's length in decimal
@@ -43,8 +43,9 @@ inline constexpr std::int64_t kMaxTicketBytes = 1024 * 1024;
 /// passed over) and takes the
 /// fields of the lines that begin exactly with "Area ", "File ", "Desc ",
 /// "From ", "Pw ", "Size ", "Crc " or "Replaces "; the last line of a kind
-/// wins, nothing is trimmed from area, file and description. A line longer than the text limit
-/// stops the reading with `lineTooLong`.
+/// wins, nothing is trimmed from area, file and description, and every
+/// control byte of the description becomes a blank. A line longer than the
+/// text limit stops the reading with `lineTooLong`.
 TicketReading parseTicket(std::string_view text);
 
 /// Reads the ticket file of that name in the current directory and parses
@@ -65,11 +66,18 @@ bool canNameAreaList(std::string_view tag);
 /// field value is quoted); empty when its fields can be used. Besides names
 /// that are no plain DOS names, a `file` is refused under the names the run
 /// gives its own files in the inbound directory: QUORVANE.*, and *.TIC,
-/// *.QVN, *.BAD, *.B01 to *.B99, *.MSG, *.BBS and *.REP.
+/// *.QVN, *.BAD, *.B01 to *.B99, *.MSG, *.BBS and *.REP; and the mail
+/// tosser's packets and bundles (*.PKT, 0000FFFF.MO0 and the like).
 std::string ticketProblem(const TicketReading& reading);
 
 /// " (1234 bytes)" for a received file of that length.
 std::string sizeNoteOf(std::int64_t length);
+
+/// Why the inbound's entry under a ticket's file name must not be taken,
+/// told without following a link: a symbolic link, a file with more than
+/// one link, a directory, a FIFO, a device. Empty for a regular file with
+/// one link, or none at all.
+std::string receivedFileProblem(const std::string& file);
 
 /// The ticket name less its last four characters (".TIC"), then `extension`
 /// (".QVN" gives the work name, ".BAD" the set-aside name).

@@ -1,6 +1,8 @@
 #include "tic/ticket.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -101,6 +103,18 @@ TEST(ParseTicketTest, ProblemsThatSetATicketAside) {
       {"Area NET\r\nFile X.TIC\r\n", "File has a name the run uses for its own files"},
       {"Area NET\r\nFile X.B07\r\n", "File has a name the run uses for its own files"},
       {"Area NET\r\nFile MYBBS.REP\r\n", "File has a name the run uses for its own files"},
+      // The mail tosser's packets and bundles; names like them are files.
+      {"Area NET\r\nFile 0000FFFF.PKT\r\n", "File is a mail packet"},
+      {"Area NET\r\nFile X.PKT\r\n", "File is a mail packet"},
+      {"Area NET\r\nFile 00A1b2FF.MO0\r\n", "File is a mail packet"},
+      {"Area NET\r\nFile 1234ABCD.SUZ\r\n", "File is a mail packet"},
+      {"Area NET\r\nFile 1234ABCD.FR9\r\n", "File is a mail packet"},
+      {"Area NET\r\nFile DEMO.MOD\r\n", ""},
+      {"Area NET\r\nFile GAME.SAV\r\n", ""},
+      {"Area NET\r\nFile 1234ABCG.MO0\r\n", ""},
+      {"Area NET\r\nFile 1234ABC.MO0\r\n", ""},
+      {"Area NET\r\nFile 1234ABCD.MO\r\n", ""},
+      {"Area NET\r\nFile 1234ABCD.MO_\r\n", ""},
       {"Area NET\r\nFile X.BAT\r\n", ""},
       {"Area NET\r\nFile QUORVAN.ZIP\r\n", ""},
   };
@@ -200,6 +214,25 @@ TEST_F(ReadTicketTest, ALargeTicketIsNotRead) {
   const TicketReading fits = readTicket("FITS.TIC");
   EXPECT_FALSE(fits.fileTooLarge);
   EXPECT_TRUE(fits.lineTooLong);  // its last line is long, but the file was read
+}
+
+TEST_F(ReadTicketTest, OnlyARegularFileOfItsOwnIsReceived) {
+  tree_.write("outside/SECRET", "secret");
+  const std::string secret = tree_.path("outside/SECRET");
+  tree_.write("c/IN/PLAIN.ZIP", "plain");
+  ASSERT_EQ(0, ::symlink(secret.c_str(), tree_.path("c/IN/LINK.ZIP").c_str()));
+  ASSERT_EQ(0, ::link(secret.c_str(), tree_.path("c/IN/HARD.ZIP").c_str()));
+  ASSERT_EQ(0, ::mkfifo(tree_.path("c/IN/FIFO.ZIP").c_str(), 0600));
+  tree_.makeDirectory("c/IN/DIR.ZIP");
+  EXPECT_EQ("", receivedFileProblem("PLAIN.ZIP"));
+  EXPECT_EQ("", receivedFileProblem("MISSING.ZIP"));
+  EXPECT_EQ("File is a symbolic link", receivedFileProblem("LINK.ZIP"));
+  EXPECT_EQ("File has more than one link", receivedFileProblem("HARD.ZIP"));
+  EXPECT_EQ("File is a FIFO", receivedFileProblem("FIFO.ZIP"));
+  EXPECT_EQ("File names a directory", receivedFileProblem("DIR.ZIP"));
+  // A ticket is read only when it is a plain file, too.
+  ASSERT_EQ(0, ::symlink(secret.c_str(), tree_.path("c/IN/LINK.TIC").c_str()));
+  EXPECT_DOS_ERROR(readTicket("LINK.TIC"), 75);
 }
 
 }  // namespace
