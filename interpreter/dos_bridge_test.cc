@@ -184,6 +184,15 @@ TEST_F(DosBridgeTest, ALongTailIsReportedAndAProgramDosboxCannotSeeFails) {
       "8.3 name?)\n",
       result.errors);
   EXPECT_EQ("", calls());
+
+  // Nor can it run a program in a directory it cannot enter.
+  tree_.makeDirectory("d/LONGWORKDIR");
+  result = testing::runProgram(tree_, "d/LONGWORKDIR", "qvcmd", {"/C", "TOMCAT x"},
+                               {{"QUORVANE_DOS", emulator_}, {"QUORVANE_DOS_PATH", "C:\\WC"}});
+  EXPECT_EQ(1, result.exitStatus);
+  EXPECT_EQ("qvcmd: DOSBox cannot enter D:\\LONGWORKDIR: a name on its way is no DOS 8.3 name\n",
+            result.errors);
+  EXPECT_EQ("", calls());
 }
 
 TEST_F(DosBridgeTest, WithoutTheEmulatorADosProgramIsABadCommandNamingTheSetting) {

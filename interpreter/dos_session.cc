@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/dos_fs.h"
+#include "platform/dos_name.h"
 #include "platform/name_lookup.h"
 #include "platform/setup.h"
 
@@ -103,6 +104,19 @@ bool isMountable(const std::string& hostPath) {
   return true;
 }
 
+// True when DOSBox reaches the DOS path by the same names: every name on
+// its way after "X:\" is a plain 8.3 DOS name (DOSBox shows a longer host
+// name as NAME~1, in an order of its own).
+bool isReachableInDos(std::string_view dosPath) {
+  std::string_view rest = dosPath.substr(3);
+  while (!rest.empty()) {
+    std::size_t backslash = rest.find('\\');
+    if (!isPlainDosName(rest.substr(0, backslash))) return false;
+    rest = backslash == std::string_view::npos ? std::string_view{} : rest.substr(backslash + 1);
+  }
+  return true;
+}
+
 struct DriveView {
   std::array<std::string, kDriveCount> hostRoots;    // empty: no drive
   std::array<std::string, kDriveCount> directories;  // the current one of each drive
@@ -168,11 +182,12 @@ std::string commandFile(const DriveView& view, const std::vector<DosCall>& calls
     const std::string label = "Q" + std::to_string(i);
     const std::string status = privateFile(view, "S", i);
     for (const std::string& directory : view.directories)
-      if (!directory.empty()) text += "CD " + directory + "\r\n";
+      if (!directory.empty()) text += "CD " + withPercentDoubled(directory) + "\r\n";
     text += view.currentDrive + "\r\n";
-    text += "IF NOT EXIST " + call.program + " GOTO " + label + "_M\r\n";
-    text += call.program + withPercentDoubled(call.tail) + " <NUL >" + privateFile(view, "O", i) +
-            "\r\n";
+    const std::string program = withPercentDoubled(call.program);
+    text += "IF NOT EXIST " + program + " GOTO " + label + "_M\r\n";
+    text +=
+        program + withPercentDoubled(call.tail) + " <NUL >" + privateFile(view, "O", i) + "\r\n";
     for (int level = 255; level >= 1; --level)
       text += "IF ERRORLEVEL " + std::to_string(level) + " GOTO " + label + "_" +
               std::to_string(level) + "\r\n";
@@ -311,6 +326,10 @@ DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>
   if (!view.privateLetter) return failed("no drive letter is left for the DOS session's own files");
   for (const std::string& root : view.hostRoots)
     if (!isMountable(root)) return failed("DOSBox cannot mount the drive root " + root);
+  // A directory DOSBox cannot enter would leave a program in another one.
+  for (const std::string& directory : view.directories)
+    if (!directory.empty() && !isReachableInDos(directory))
+      return failed("DOSBox cannot enter " + directory + ": a name on its way is no DOS 8.3 name");
   PrivateDirectory directory;
   if (!directory.made() || !isMountable(directory.path()))
     return failed(std::string("no private directory for the DOS session: ") + std::strerror(errno));

@@ -5,6 +5,7 @@
 #include "platform/composites.h"
 #include "platform/dos_error.h"
 #include "platform/dos_fs.h"
+#include "platform/dos_name.h"
 #include "platform/file_transfer.h"
 #include "platform/files.h"
 #include "platform/process.h"

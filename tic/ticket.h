@@ -53,12 +53,6 @@ TicketReading parseTicket(std::string_view text);
 /// comes back `fileTooLarge`.
 TicketReading readTicket(const std::string& ticketName);
 
-/// True for a plain DOS file name of the current directory: a name part of
-/// 1 to 8 and an optional extension of 1 to 3 characters that DOS allows in
-/// names, no path, drive, wildcard, blank or control byte, and no device
-/// name (CON, NUL, LPT1 and the others).
-bool isPlainDosName(std::string_view name);
-
 /// True when the tag followed by ".BBS" is a plain DOS file name.
 bool canNameAreaList(std::string_view tag);
 
