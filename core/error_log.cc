@@ -8,7 +8,7 @@ namespace qv {
 namespace {
 
 // The explanation that follows a fatal entry, chosen by the error number.
-std::vector<std::string> explanationOf(int errorNumber) {
+std::vector<std::string> explanationOf(const RunContext& context, int errorNumber) {
   switch (errorNumber) {
     case kIllegalCall:
       return {" A flaw in your setup is indicated. Please recheck your QUORVANE.BBS file."};
@@ -17,7 +17,8 @@ std::vector<std::string> explanationOf(int errorNumber) {
     case kRenameAcrossDisks:
       return {" A bad file name has been found.  Please check your configuration."};
     case kPathNotFound:
-      return {" Quorvane cannot find a path you specified in QUORVANE.CFG or QUORVANE.BBS.",
+      return {" " + context.productName +
+                  " cannot find a path you specified in QUORVANE.CFG or QUORVANE.BBS.",
               " Please check your directories again.",
               " You should also check your configuration file to make sure that you follow",
               " the instructions on whether or not to terminate directory names with the '\\'",
@@ -78,14 +79,15 @@ void handleFatalError(const RunContext& context, int errorNumber, int errorPlace
     File log = File::open(startDirectoryFile(context, kErrorLogName), FileMode::append);
     log.writeText(stampedEntry(
         "Error" + numberText(errorNumber, 7) + " at address" + numberText(errorPlace, 15) + " ",
-        explanationOf(errorNumber)));
+        explanationOf(context, errorNumber)));
     log.close();
   } catch (const DosError&) {
     // The log cannot take the entry; the display still tells, and the run ends.
   }
   setScreenColours(7, 0);
   clearScreen();
-  writeScreen("Quorvane has exited with an error. Please check your QUORVANE.ERR file.");
+  writeScreen(context.productName + " has exited with an error. Please check your " +
+              kErrorLogName + " file.");
   screenNewLine();
   screenNewLine();
   beep();

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
+#include "platform/host_calls.h"
 #include "platform/process.h"
 #include "platform/setup.h"
 
@@ -85,6 +85,8 @@ void fail(const std::string& what) {
 void startFreshRun(const std::vector<std::string>& directories, const std::vector<TreeFile>& files,
                    std::string_view startRelative) {
   makeTreeOnce();
+  host::setPathWatch(checkPath);
+  host::setProgramWatch(checkNoProgram);
   for (const char* top : {"c", "d", "display"}) fs::remove_all(treePath(top));
   fs::create_directories(treePath("c"));
   fs::create_directories(treePath("d"));
@@ -135,70 +137,3 @@ std::vector<std::string> treeFiles(std::string_view relative) {
 }
 
 }  // namespace qv::fuzzing
-
-// The host calls of the platform layer that name a path or start a program,
-// linked with --wrap so that each is seen before it reaches the C library.
-extern "C" {
-int __real_open(const char* path, int flags, ...);
-int __real_stat(const char* path, struct stat* info);
-int __real_access(const char* path, int mode);
-int __real_unlink(const char* path);
-int __real_renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
-                     unsigned flags);
-DIR* __real_opendir(const char* path);
-int __real_posix_spawnp(pid_t* pid, const char* program, const posix_spawn_file_actions_t* actions,
-                        const posix_spawnattr_t* attributes, char* const argv[],
-                        char* const environment[]);
-int __real_execvp(const char* program, char* const argv[]);
-
-int __wrap_open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  qv::fuzzing::checkPath("open", path);
-  return __real_open(path, flags, mode);
-}
-
-int __wrap_stat(const char* path, struct stat* info) {
-  qv::fuzzing::checkPath("stat", path);
-  return __real_stat(path, info);
-}
-
-int __wrap_access(const char* path, int mode) {
-  qv::fuzzing::checkPath("access", path);
-  return __real_access(path, mode);
-}
-
-int __wrap_unlink(const char* path) {
-  qv::fuzzing::checkPath("unlink", path);
-  return __real_unlink(path);
-}
-
-int __wrap_renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
-                     unsigned flags) {
-  qv::fuzzing::checkPath("rename", from);
-  qv::fuzzing::checkPath("rename", to);
-  return __real_renameat2(fromDirectory, from, toDirectory, to, flags);
-}
-
-DIR* __wrap_opendir(const char* path) {
-  qv::fuzzing::checkPath("opendir", path);
-  return __real_opendir(path);
-}
-
-int __wrap_posix_spawnp(pid_t* pid, const char* program, const posix_spawn_file_actions_t* actions,
-                        const posix_spawnattr_t* attributes, char* const argv[],
-                        char* const environment[]) {
-  qv::fuzzing::checkNoProgram("spawn", program);
-  return __real_posix_spawnp(pid, program, actions, attributes, argv, environment);
-}
-
-int __wrap_execvp(const char* program, char* const argv[]) {
-  qv::fuzzing::checkNoProgram("exec", program);
-  return __real_execvp(program, argv);
-}
-}

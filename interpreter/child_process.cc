@@ -1,7 +1,6 @@
 #include "interpreter/child_process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -11,26 +10,7 @@
 #include "platform/host_calls.h"
 #include "platform/name_lookup.h"
 
-extern char** environ;
-
 namespace qv::qvcmd {
-namespace {
-
-// The host seam's spawn keeps the standard output; a redirected program needs
-// `outputFd` as its standard output instead. Returns 0 or an errno.
-int spawnWithOutput(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
-                    int outputFd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-  posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
-  int result = ::posix_spawn(pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
-}
-
-}  // namespace
-
 bool openRedirection(const Redirection& output, int& fd) {
   fd = -1;
   if (output.target == Redirection::Target::console) return true;
@@ -61,10 +41,8 @@ ProgramRun runHostProgram(const std::string& hostPath, std::vector<std::string> 
     return run;
   }
   pid_t pid;
-  int failure = outputFd < 0 ? qv::host::spawn(&pid, hostPath.c_str(), argPointers.data(),
-                                               hostDirectory.c_str())
-                             : spawnWithOutput(&pid, hostPath.c_str(), argPointers.data(),
-                                               hostDirectory.c_str(), outputFd);
+  int failure = qv::host::spawn(&pid, hostPath.c_str(), argPointers.data(), hostDirectory.c_str(),
+                                nullptr, outputFd);
   if (outputFd >= 0) qv::host::close(outputFd);
   if (failure == 0) {
     int status = 0;

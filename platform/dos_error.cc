@@ -5,55 +5,45 @@
 
 namespace qv {
 
+namespace {
+
+struct ErrorEntry {
+  int number;
+  std::string_view text;
+};
+
+// The run-time error table: every number the program raises, with its text.
+constexpr ErrorEntry kErrorTable[] = {
+    {kIllegalCall, "Illegal function call"},
+    {kOutOfMemory, "Out of memory"},
+    {kStringTooLong, "String too long"},
+    {kInternalError, "Internal error"},
+    {kBadFileNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kBadFileMode, "Bad file mode"},
+    {kFileAlreadyOpen, "File already open"},
+    {kDeviceIoError, "Device I/O error"},
+    {kFileAlreadyExists, "File already exists"},
+    {kDiskFull, "Disk full"},
+    {kInputPastEnd, "Input past end of file"},
+    {kBadRecordNumber, "Bad record number"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kRenameAcrossDisks, "Rename across disks"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+};
+
+}  // namespace
+
 std::string_view errorText(int number) {
-  switch (number) {
-    case 5:
-      return "Illegal function call";
-    case 7:
-      return "Out of memory";
-    case 15:
-      return "String too long";
-    case 51:
-      return "Internal error";
-    case 52:
-      return "Bad file name or number";
-    case 53:
-      return "File not found";
-    case 54:
-      return "Bad file mode";
-    case 55:
-      return "File already open";
-    case 57:
-      return "Device I/O error";
-    case 58:
-      return "File already exists";
-    case 61:
-      return "Disk full";
-    case 62:
-      return "Input past end of file";
-    case 63:
-      return "Bad record number";
-    case 64:
-      return "Bad file name";
-    case 67:
-      return "Too many files";
-    case 68:
-      return "Device unavailable";
-    case 70:
-      return "Permission denied";
-    case 71:
-      return "Disk not ready";
-    case 72:
-      return "Disk-media error";
-    case 74:
-      return "Rename across disks";
-    case 75:
-      return "Path/File access error";
-    case 76:
-      return "Path not found";
-    default:
-      return "Unprintable error";
-  }
+  for (const ErrorEntry& entry : kErrorTable)
+    if (entry.number == number) return entry.text;
+  return "Unprintable error";
 }
 
 int placeNumber(const Where& where) {

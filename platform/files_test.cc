@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -523,6 +524,19 @@ TEST_F(FilesTest, HostReadFailureRaises57) {
   File file2 = File::open("DATA.BIN", FileMode::binary);
   host::ScopedHostFault fault(host::Call::read, 1, EIO);
   EXPECT_DOS_ERROR(file2.readBytes(5), 57);
+}
+
+std::vector<std::string> watchedCalls;
+
+TEST_F(FilesTest, TheHostPathsOfAnOpenPassTheSeamsWatch) {
+  watchedCalls.clear();
+  host::setPathWatch([](const char* call, const char* path) {
+    watchedCalls.push_back(std::string(call) + " " + path);
+  });
+  File::open("W.TXT", FileMode::output).close();
+  host::setPathWatch(nullptr);
+  EXPECT_NE(watchedCalls.end(),
+            std::find(watchedCalls.begin(), watchedCalls.end(), "open " + tree_.path("c/W.TXT")));
 }
 
 }  // namespace

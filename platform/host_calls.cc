@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,16 @@ std::vector<char*> environmentIn(const char* hostDirectory, char* const envp[]) 
   return environment;
 }
 void (*fileOperationHook)() = nullptr;
+void (*pathWatch)(const char* call, const char* path) = nullptr;
+void (*programWatch)(const char* call, const char* program) = nullptr;
+
+void watchPath(const char* call, const char* path) {
+  if (pathWatch) pathWatch(call, path);
+}
+
+void watchProgram(const char* call, const char* program) {
+  if (programWatch) programWatch(call, program);
+}
 
 // True when this call must fail; errno is then set.
 bool failsNow(Call call) {
@@ -64,6 +76,7 @@ bool failsNow(Call call) {
 }  // namespace
 
 int open(const char* path, int flags, mode_t mode) {
+  watchPath("open", path);
   if (failsNow(Call::open)) return -1;
   int fd;
   do fd = ::open(path, flags | O_CLOEXEC, mode);
@@ -106,6 +119,7 @@ int fstat(int fd, struct ::stat* info) {
 }
 
 int stat(const char* path, struct ::stat* info) {
+  watchPath("stat", path);
   if (failsNow(Call::stat)) return -1;
   return ::stat(path, info);
 }
@@ -116,6 +130,7 @@ int lstat(const char* path, struct ::stat* info) {
 }
 
 int access(const char* path, int mode) {
+  watchPath("access", path);
   if (failsNow(Call::access)) return -1;
   return ::access(path, mode);
 }
@@ -126,11 +141,14 @@ int ftruncate(int fd, off_t length) {
 }
 
 int unlink(const char* path) {
+  watchPath("unlink", path);
   if (failsNow(Call::unlink)) return -1;
   return ::unlink(path);
 }
 
 int renameNoReplace(const char* from, const char* to) {
+  watchPath("rename", from);
+  watchPath("rename", to);
   if (failsNow(Call::rename)) return -1;
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
@@ -157,6 +175,7 @@ int futimens(int fd, const struct timespec times[2]) {
 }
 
 DIR* opendir(const char* path) {
+  watchPath("opendir", path);
   if (failsNow(Call::opendir)) return nullptr;
   return ::opendir(path);
 }
@@ -175,6 +194,7 @@ int closedir(DIR* dir) {
 }
 
 int lockDirectory(const char* path) {
+  watchPath("open", path);
   if (failsNow(Call::lockDirectory)) return -1;
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -189,10 +209,12 @@ int lockDirectory(const char* path) {
 }
 
 int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
-          char* const envp[]) {
+          char* const envp[], int outputFd) {
+  watchProgram("spawn", program);
   if (failsNow(Call::spawn)) return errno;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
   posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
   std::vector<char*> environment = environmentIn(hostDirectory, envp ? envp : environ);
   int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, environment.data());
@@ -209,6 +231,7 @@ pid_t waitpid(pid_t pid, int* status, int options) {
 }
 
 int exec(const char* program, char* const argv[], const char* hostDirectory, char* const envp[]) {
+  watchProgram("exec", program);
   if (failsNow(Call::exec)) return -1;
   if (::chdir(hostDirectory) != 0) return -1;
   std::vector<char*> environment = environmentIn(hostDirectory, envp ? envp : environ);
@@ -226,6 +249,28 @@ void keepInheritedDescriptorsFromChildren() {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   }
+}
+
+std::string canonicalPath(const char* path) {
+  if (failsNow(Call::realpath)) return {};
+  char resolved[PATH_MAX];
+  if (!::realpath(path, resolved)) return {};
+  return resolved;
+}
+
+std::string workingDirectory() {
+  if (failsNow(Call::getcwd)) return {};
+  char working[PATH_MAX];
+  if (!::getcwd(working, sizeof working)) return {};
+  return working;
+}
+
+void setPathWatch(void (*watch)(const char* call, const char* path)) {
+  pathWatch = watch;
+}
+
+void setProgramWatch(void (*watch)(const char* call, const char* program)) {
+  programWatch = watch;
 }
 
 void injectFault(Call call, int nth, int hostErrno, bool persistent) {

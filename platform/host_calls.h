@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace qv::host {
 
@@ -35,6 +36,8 @@ enum class Call {
   spawn,
   waitpid,
   exec,
+  realpath,
+  getcwd,
   count
 };
 
@@ -70,10 +73,11 @@ int closedir(DIR* dir);
 /// (EWOULDBLOCK: another process holds it).
 int lockDirectory(const char* path);
 /// posix_spawnp in `hostDirectory` with the environment `envp` (nullptr: the
-/// process's own) and PWD naming the directory; the program is found on the
-/// process's own PATH. Returns 0 or an errno.
+/// process's own) and PWD naming the directory and, unless -1, `outputFd` as
+/// its standard output; the program is found on the process's own PATH.
+/// Returns 0 or an errno.
 int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
-          char* const envp[] = nullptr);
+          char* const envp[] = nullptr, int outputFd = -1);
 pid_t waitpid(pid_t pid, int* status, int options);
 /// chdir to `hostDirectory`, then execvpe with `envp` (nullptr: the process's
 /// own environment) and PWD naming the directory; returns only on failure
@@ -85,6 +89,10 @@ int exec(const char* program, char* const argv[], const char* hostDirectory,
 /// keeps what it inherited (the run lock) to itself, and no program it starts
 /// holds it beyond the interpreter's end.
 void keepInheritedDescriptorsFromChildren();
+/// The canonical form of `path` (realpath), or empty text with errno set.
+std::string canonicalPath(const char* path);
+/// The process's working directory (getcwd), or empty text with errno set.
+std::string workingDirectory();
 
 /// Makes calls of one kind fail with `hostErrno`: the nth call from now, and
 /// with `persistent` every call after it too. Tests use ScopedHostFault.
@@ -101,6 +109,12 @@ void resetCallCounts();
 /// Called before every file-system call (not spawn, wait or exec), so that a
 /// test build can stop the process at its k-th file-system operation.
 void setFileOperationHook(void (*hook)());
+
+/// Called before a call with every host path it names ("open", "stat",
+/// "access", "unlink", "rename", "opendir") or the program it starts
+/// ("spawn", "exec"), so that a fuzzer can watch what the input reaches.
+void setPathWatch(void (*watch)(const char* call, const char* path));
+void setProgramWatch(void (*watch)(const char* call, const char* program));
 
 /// RAII form of injectFault; the real calls come back in the destructor.
 class ScopedHostFault {

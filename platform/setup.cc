@@ -9,17 +9,12 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/host_calls.h"
 #include "platform/name_lookup.h"
 #include "platform/platform_state.h"
 
 namespace qv {
 namespace {
-
-std::string canonical(const std::string& hostPath) {
-  char resolved[PATH_MAX];
-  if (!::realpath(hostPath.c_str(), resolved)) return {};
-  return resolved;
-}
 
 std::string variable(const char* name) {
   const char* value = std::getenv(name);
@@ -47,10 +42,10 @@ bool namesBelow(const std::string& root, const std::string& path, std::vector<st
   return true;
 }
 
-bool sameDirectory(const std::string& one, const char* other) {
+bool sameDirectory(const std::string& one, const std::string& other) {
   struct ::stat first, second;
-  return !one.empty() && one[0] == '/' && ::stat(one.c_str(), &first) == 0 &&
-         ::stat(other, &second) == 0 && first.st_dev == second.st_dev &&
+  return !one.empty() && one[0] == '/' && host::stat(one.c_str(), &first) == 0 &&
+         host::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 
@@ -95,14 +90,13 @@ PlatformSetup setupFromEnvironment() {
     anyDrive = anyDrive || !setup.driveRoots[static_cast<std::size_t>(drive)].empty();
   }
   if (!anyDrive) setup.driveRoots['C' - 'A'] = "/";
-  char working[PATH_MAX];
-  if (!::getcwd(working, sizeof working))
+  setup.startHostDirectory = host::workingDirectory();
+  if (setup.startHostDirectory.empty())
     throw HostSetupError("the working directory cannot be read");
-  setup.startHostDirectory = working;
   // The name the program was started in, which a shell and the hand-off
   // give in PWD: reached through a symbolic link, the host's own name for
   // the directory may lie under no drive.
-  if (std::string pwd = variable("PWD"); sameDirectory(pwd, working))
+  if (std::string pwd = variable("PWD"); sameDirectory(pwd, setup.startHostDirectory))
     setup.startHostDirectory = pwd;
   if (std::string clock = variable("QUORVANE_CLOCK"); !clock.empty()) {
     ClockInstant instant;
@@ -127,13 +121,13 @@ void startPlatform(const PlatformSetup& setup) {
   endSearch();
   PlatformState state;
   state.setup = setup;
-  std::string start = canonical(setup.startHostDirectory);
+  std::string start = host::canonicalPath(setup.startHostDirectory.c_str());
   std::size_t longest = 0;
   bool found = false;
   for (int drive = 0; drive < 26; ++drive) {
     const std::string& root = setup.driveRoots[static_cast<std::size_t>(drive)];
     if (root.empty()) continue;
-    std::string hostRoot = canonical(root);
+    std::string hostRoot = host::canonicalPath(root.c_str());
     if (hostRoot.empty())
       throw HostSetupError(std::string("drive ") + char('A' + drive) +
                            ": names no directory: " + root);

@@ -24,7 +24,8 @@ void writeAnnouncementLines(const RunContext& context, const Settings& settings)
   target.writeLine("");
   target.writeLine(" " + trimRight(settings.CLOSER));
   target.writeLine("");
-  target.writeLine(" * Quorvane " + context.version + " * " + trimRight(settings.TAGLINE));
+  target.writeLine(" * " + context.productName + " " + context.version + " * " +
+                   trimRight(settings.TAGLINE));
   target.close();
 }
 

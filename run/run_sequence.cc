@@ -40,8 +40,9 @@ void showWaiting() {
 // run are processed now; only after the wait does it leave them.
 void holdStartDirectory(const RunContext& context) {
   if (holdCurrentDirectoryWaiting(platformSetup().lockWaitSeconds, showWaiting)) return;
-  reportProblem(context, {{"Quorvane is already running in this directory."},
-                          "Another Quorvane run holds this directory; this run did nothing.",
+  reportProblem(context, {{context.productName + " is already running in this directory."},
+                          "Another " + context.productName +
+                              " run holds this directory; this run did nothing.",
                           {},
                           false,
                           0,
