@@ -83,11 +83,13 @@ fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# Benchmarks in an optimised build of their own: whole runs at scale, the copy
-# across drives against cp, and peak memory, printed as one table. They print
-# figures and fail nothing; their work files go under the build directory, and
-# the tmpfs drives of the copies between two file systems into a fresh
-# directory under BENCH_TMPFS, removed however the benchmarks end.
+# Benchmarks in an optimised build of their own, printed as one table: a run
+# placing a 1 GiB file against a 1 KiB run plus mv, whole runs at scale against
+# the floor program (system calls counted where strace is installed), start-up
+# and peak memory. They print figures and fail nothing; their work files go
+# under the build directory, and the tmpfs drives of the moves between two file
+# systems into a fresh directory under BENCH_TMPFS, removed however the
+# benchmarks end.
 BENCH_BUILD ?= build-bench
 BENCH_TMPFS ?= /dev/shm
 

@@ -1,26 +1,27 @@
-// quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY] [--benchmark_... flags]
+// quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY]
 //
-// The benchmarks of `make bench`: whole runs at scale, the copy across drives
-// against cp, and peak memory. Boards and the large file are made under
-// WORK-DIRECTORY and removed again; so are the drives of the copies between
-// two file systems, made under TMPFS-DIRECTORY (a directory on a tmpfs; none
-// or empty: those copies are skipped). Prints one table; the figures never
-// fail anything, so the exit status is 0 once the table is printed.
-#include <benchmark/benchmark.h>
+// The benchmarks of `make bench`: placing a 1 GiB file against mv, whole runs
+// at scale against the floor program, and start-up. Boards and the large file
+// are made under WORK-DIRECTORY and removed again; so are the drives on a
+// tmpfs, made under TMPFS-DIRECTORY (none or empty: those settings are
+// skipped). System calls are counted with strace where it is installed.
+// Prints one table; the figures never fail anything, so the exit status is 0
+// once the table is printed.
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "bench/bench_table.h"
-#include "bench/copy_rounds.h"
+#include "bench/move_rounds.h"
 #include "bench/scale_runs.h"
 
 namespace {
 
-constexpr int kCopyRounds = 5;
-// Fewer: across two file systems every round also copies the file back.
-constexpr int kCopyRoundsAcross = 3;
+constexpr int kMoveRounds = 3;
 
 // The processors this process may run on, as nproc counts them.
 int usableCores() {
@@ -29,57 +30,57 @@ int usableCores() {
   return CPU_COUNT(&set);
 }
 
-qv::bench::CopyFigures copyRounds(const qv::bench::CopySetting& setting, int rounds,
+// strace on the PATH, or empty.
+std::string findStrace() {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path ? path : "/usr/bin:/bin");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const std::string candidate = directory + "/strace";
+    if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+qv::bench::MoveFigures moveRounds(const qv::bench::MoveSetting& setting,
                                   const std::string& skipped = {}) {
   if (!skipped.empty()) {
-    qv::bench::CopyFigures figures;
+    qv::bench::MoveFigures figures;
     figures.setting = setting;
     figures.skipped = skipped;
     return figures;
   }
-  std::printf("Copy rounds, %s (%d of each way, 1 GiB) ...\n", setting.heading.c_str(), rounds);
+  std::printf("Move rounds, %s ...\n", setting.heading.c_str());
   std::fflush(stdout);
-  return qv::bench::runCopyRounds(setting, rounds);
+  return qv::bench::runMoveRounds(setting, kMoveRounds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   if (argc != 2 && argc != 3) {
-    std::fprintf(
-        stderr, "usage: quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY] [--benchmark_... flags]\n");
+    std::fprintf(stderr, "usage: quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY]\n");
     return 2;
   }
   const std::string work = std::filesystem::absolute(argv[1]).string();
   const std::string tmpfs =
       argc == 3 && *argv[2] ? std::filesystem::absolute(argv[2]).string() : "";
   std::filesystem::create_directories(work);
-  std::printf("Scale runs ...\n");
+  const std::string strace = findStrace();
+  std::printf("Scale runs%s ...\n", strace.empty() ? " (no strace: no system calls counted)" : "");
   std::fflush(stdout);
-  const auto scale = qv::bench::runScale(work);
-  const std::string copy = work + "/copy";
+  const auto scale = qv::bench::runScale(work, strace);
+  std::printf("Start-up runs ...\n");
+  std::fflush(stdout);
+  const auto startup = qv::bench::runStartup(work);
+  const std::string move = work + "/move";
   const std::string tmpfsSkipped = qv::bench::tmpfsSkipReason(tmpfs, work);
-  const std::vector<qv::bench::CopyFigures> copies{
-      copyRounds({.heading = "C: and D: both on the work directory's disk",
-                  .memoryFigure = "peak RSS, 1 GiB move in a process alone",
-                  .c = copy + "/c",
-                  .d = copy + "/d",
-                  .scratch = copy},
-                 kCopyRounds),
-      copyRounds({.heading = "C: on tmpfs, D: on the work directory's disk",
-                  .memoryFigure = "peak RSS, 1 GiB move alone, C: tmpfs -> D: disk",
-                  .c = tmpfs + "/c",
-                  .d = copy + "/d",
-                  .scratch = copy},
-                 kCopyRoundsAcross, tmpfsSkipped),
-      copyRounds({.heading = "C: on the work directory's disk, D: on tmpfs",
-                  .memoryFigure = "peak RSS, 1 GiB move alone, C: disk -> D: tmpfs",
-                  .c = copy + "/c",
-                  .d = tmpfs + "/d",
-                  .scratch = copy},
-                 kCopyRoundsAcross, tmpfsSkipped),
+  const std::vector<qv::bench::MoveFigures> moves{
+      moveRounds({.heading = "C: and D: on one disk fs", .c = move + "/c", .d = move + "/d"}),
+      moveRounds({.heading = "C: tmpfs -> D: disk", .c = tmpfs + "/c", .d = move + "/d"},
+                 tmpfsSkipped),
+      moveRounds({.heading = "C: disk -> D: tmpfs", .c = move + "/c", .d = tmpfs + "/d"},
+                 tmpfsSkipped),
   };
-  qv::bench::printTable(usableCores(), scale, copies);
+  qv::bench::printTable(usableCores(), scale, startup, moves, !strace.empty());
   return 0;
 }

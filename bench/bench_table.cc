@@ -7,10 +7,17 @@
 namespace qv::bench {
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kMaxScaleRatio = 11.0;
-constexpr double kMinCopyRatio = 0.9;
-constexpr double kMaxPeakMiB = 16.0;
+constexpr double kMinMoveRatio = 0.95;
+constexpr double kMaxMarginalRatio = 2.0;
+constexpr double kMaxScaleRatio = 10.0;
+constexpr double kMaxSyscallsPerTicket = 30.0;
+constexpr double kMaxPeakMiB = 10.0;
+constexpr double kMaxMovePeakMiB = 16.0;
+constexpr double kMaxGrowthBeyondNames = 64.0;
+constexpr double kMaxStartupRatio = 3.0;
+// The two names a ticket brings into the inbound directory: QV000001.TIC and
+// f0000001.zip.
+constexpr double kNameBytesPerTicket = 24.0;
 
 std::string format(const char* pattern, double value) {
   char text[64];
@@ -19,16 +26,23 @@ std::string format(const char* pattern, double value) {
 }
 
 void rule() {
-  std::printf("%s\n", std::string(112, '-').c_str());
+  std::printf("%s\n", std::string(132, '-').c_str());
 }
 
-void row(const std::string& figure, const std::string& value, const std::string& target = {},
+void row(const std::string& figure, const std::string& value, const std::string& comparison = {},
+         const std::string& ratio = {}, const std::string& target = {},
          const std::string& met = {}) {
-  std::printf("%-54s %-38s %-10s %s\n", figure.c_str(), value.c_str(), target.c_str(), met.c_str());
+  std::printf("%-44s %-22s %-30s %-8s %-9s %s\n", figure.c_str(), value.c_str(), comparison.c_str(),
+              ratio.c_str(), target.c_str(), met.c_str());
 }
 
 std::string verdict(bool met) {
   return met ? "yes" : "NO";
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 const ScaleFigure* findShape(const std::vector<ScaleFigure>& scale, int areas, int tickets) {
@@ -37,125 +51,135 @@ const ScaleFigure* findShape(const std::vector<ScaleFigure>& scale, int areas, i
   return nullptr;
 }
 
-double medianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+std::string runText(const RunFigure& run) {
+  if (!run.finished) return "run FAILED";
+  return format("%.4f s ", run.seconds) + format("%.1f MiB", run.peakKib / 1024.0);
 }
 
-// MiB/s of each round: the copy alone, or with the delete of the source.
-std::vector<double> rates(const std::vector<CopyRound>& rounds, bool withDelete) {
-  std::vector<double> result;
-  for (const CopyRound& round : rounds)
-    result.push_back(kCopyBytes / kMiB /
-                     (round.copySeconds + (withDelete ? round.deleteSeconds : 0)));
-  return result;
-}
-
-std::string rateText(const std::vector<double>& rounds) {
-  std::string text = format("%.0f MiB/s  (rounds", medianOf(rounds));
-  for (double rate : rounds) text += format(" %.0f", rate);
-  return text + ")";
-}
-
-void scaleRows(const std::vector<ScaleFigure>& scale) {
-  for (const ScaleFigure& figure : scale) {
-    char shape[64];
-    std::snprintf(shape, sizeof shape, "Scale  M=%-3d N=%-5d wall time, best of %d",
-                  figure.shape.areas, figure.shape.tickets, figure.rounds);
-    row(shape,
-        format("%.3f s/run  ", figure.seconds) +
-            format("%.3f ms/ticket", 1000.0 * figure.seconds / figure.shape.tickets),
-        {}, figure.finished ? "" : "run FAILED");
-  }
-  for (int areas : {10, 500}) {
-    const ScaleFigure* thousand = findShape(scale, areas, 1000);
-    const ScaleFigure* tenThousand = findShape(scale, areas, 10000);
-    if (!thousand || !tenThousand) continue;
-    const double ratio = tenThousand->seconds / thousand->seconds;
-    row("Scale  M=" + std::to_string(areas) + "  t(10,000) / t(1,000)", format("%.2f", ratio),
-        format("<= %.0f", kMaxScaleRatio), verdict(ratio <= kMaxScaleRatio));
-  }
-}
-
-void copyRows(const CopyFigures& copy) {
-  row("Copy   " + copy.setting.heading + ":", copy.skipped);
-  if (!copy.skipped.empty()) return;
-  if (!copy.problem.empty() || copy.move.empty() || copy.cp.empty() || copy.pieces.empty()) {
-    row("Copy   1 GiB across drives", "not measured: " + copy.problem);
+void moveRows(const MoveFigures& move) {
+  const std::string name = "Move 1 GiB, " + move.setting.heading;
+  if (!move.skipped.empty()) {
+    row(name, move.skipped);
     return;
   }
-  const std::vector<double> move = rates(copy.move, false);
-  const std::vector<double> cp = rates(copy.cp, false);
-  const std::vector<double> cpThenDelete = rates(copy.cp, true);
-  const std::vector<double> piecesThenDelete = rates(copy.pieces, true);
-  row("Copy   moveIntoDirectory C: -> D: (copy and delete)", rateText(move));
-  row("Copy   cp between the same directories", rateText(cp));
-  row("Copy   cp, then delete of the source", rateText(cpThenDelete));
-  row("Copy   bare 32,000-byte read/write loop, then delete", rateText(piecesThenDelete));
-  row("Copy   bare 32,000-byte read/write loop alone", rateText(rates(copy.pieces, false)));
-  std::vector<double> deletes;
-  for (const CopyRound& round : copy.cp) deletes.push_back(round.deleteSeconds);
-  row("Copy   delete of the 1 GiB source after cp, median", format("%.3f s", medianOf(deletes)));
-  const double toCp = medianOf(move) / medianOf(cp);
-  row("Copy   moveIntoDirectory / cp", format("%.2f", toCp), format(">= %.1f", kMinCopyRatio),
-      verdict(toCp >= kMinCopyRatio));
-  row("Copy   moveIntoDirectory / (cp, then delete)",
-      format("%.2f", medianOf(move) / medianOf(cpThenDelete)));
-  row("Copy   moveIntoDirectory / (bare loop, then delete)",
-      format("%.2f", medianOf(move) / medianOf(piecesThenDelete)));
+  if (!move.problem.empty() || move.largeRun.empty() || move.smallRun.empty()) {
+    row(name, "not measured: " + move.problem);
+    return;
+  }
+  std::vector<double> comparisons;
+  for (std::size_t i = 0; i < std::min(move.smallRun.size(), move.mv.size()); ++i)
+    comparisons.push_back(move.smallRun[i] + move.mv[i]);
+  const double large = medianOf(move.largeRun);
+  const double comparison = medianOf(comparisons);
+  const double ratio = comparison / large;
+  row(name, format("run %.3f s", large),
+      format("1 KiB run %.3f s", medianOf(move.smallRun)) +
+          format(" + mv %.3f s", medianOf(move.mv)),
+      format("%.2f", ratio), format(">= %.2f", kMinMoveRatio), verdict(ratio >= kMinMoveRatio));
+  const double peakMiB = move.largeRunPeakKib / 1024.0;
+  row("  peak RSS of the 1 GiB run", format("%.1f MiB", peakMiB), {}, {},
+      format("< %.0f MiB", kMaxMovePeakMiB), verdict(peakMiB > 0 && peakMiB < kMaxMovePeakMiB));
 }
 
-void memoryRow(const std::string& figure, long peakKib) {
-  const double mib = peakKib / 1024.0;
-  row("Memory " + figure, format("%.1f MiB", mib), format("< %.0f MiB", kMaxPeakMiB),
-      verdict(peakKib > 0 && mib < kMaxPeakMiB));
-}
-
-void memoryRows(const std::vector<ScaleFigure>& scale, const std::vector<CopyFigures>& copies) {
+void scaleRows(const std::vector<ScaleFigure>& scale, bool straceFound) {
   for (int areas : {10, 500}) {
-    if (const ScaleFigure* run = findShape(scale, areas, 10000))
-      memoryRow("peak RSS, 10,000-ticket run, M=" + std::to_string(areas), run->peakKib);
+    for (const ScaleFigure& figure : scale) {
+      if (figure.shape.areas != areas) continue;
+      char name[64];
+      std::snprintf(name, sizeof name, "Run M=%d N=%d (best of %d)", areas, figure.shape.tickets,
+                    figure.quorvane.rounds);
+      const bool both = figure.quorvane.finished && figure.floor.finished;
+      row(name, runText(figure.quorvane), "floor " + runText(figure.floor),
+          both ? format("%.2f", figure.quorvane.seconds / figure.floor.seconds) : "");
+    }
+    const ScaleFigure* thousand = findShape(scale, areas, 1000);
+    const ScaleFigure* tenThousand = findShape(scale, areas, 10000);
+    const ScaleFigure* largest = findShape(scale, areas, 50000);
+    const std::string m = "  M=" + std::to_string(areas) + " ";
+    if (thousand && tenThousand) {
+      auto marginal = [&](const RunFigure ScaleFigure::*program) {
+        return ((*tenThousand).*program).seconds - ((*thousand).*program).seconds;
+      };
+      const double ours = marginal(&ScaleFigure::quorvane) / 9000;
+      const double floor = marginal(&ScaleFigure::floor) / 9000;
+      row(m + "marginal cost per ticket", format("%.1f us", ours * 1e6),
+          format("floor %.1f us", floor * 1e6), format("%.2f", ours / floor),
+          format("<= %.0f", kMaxMarginalRatio), verdict(ours / floor <= kMaxMarginalRatio));
+      const double scaleRatio = tenThousand->quorvane.seconds / thousand->quorvane.seconds;
+      row(m + "t(10,000) / t(1,000)", format("%.2f", scaleRatio),
+          format("floor %.2f", tenThousand->floor.seconds / thousand->floor.seconds), {},
+          format("<= %.0f", kMaxScaleRatio), verdict(scaleRatio <= kMaxScaleRatio));
+      if (!straceFound) {
+        row(m + "system calls per ticket", "skipped (no strace)");
+      } else if (tenThousand->quorvane.syscalls > 0 && thousand->quorvane.syscalls > 0 &&
+                 tenThousand->floor.syscalls > 0 && thousand->floor.syscalls > 0) {
+        const double ours = (tenThousand->quorvane.syscalls - thousand->quorvane.syscalls) / 9000.0;
+        const double floor = (tenThousand->floor.syscalls - thousand->floor.syscalls) / 9000.0;
+        row(m + "system calls per ticket", format("%.1f", ours), format("floor %.1f", floor),
+            format("%.2f", ours / floor), format("<= %.0f", kMaxSyscallsPerTicket),
+            verdict(ours <= kMaxSyscallsPerTicket));
+      } else {
+        row(m + "system calls per ticket", "not counted (a strace run failed)");
+      }
+    }
+    if (thousand && largest) {
+      const double peakMiB = largest->quorvane.peakKib / 1024.0;
+      row(m + "peak RSS at N=50,000", format("%.1f MiB", peakMiB),
+          format("floor %.1f MiB", largest->floor.peakKib / 1024.0), {},
+          format("<= %.0f MiB", kMaxPeakMiB), verdict(peakMiB > 0 && peakMiB <= kMaxPeakMiB));
+      const double growth =
+          (largest->quorvane.peakKib - thousand->quorvane.peakKib) * 1024.0 / 49000.0;
+      const double limit = kMaxGrowthBeyondNames + kNameBytesPerTicket;
+      row(m + "growth 1,000 -> 50,000 per ticket", format("%.0f B", growth),
+          format("floor %.0f B",
+                 (largest->floor.peakKib - thousand->floor.peakKib) * 1024.0 / 49000.0),
+          {}, format("<= %.0f B", limit), verdict(growth <= limit));
+    }
   }
-  for (const CopyFigures& copy : copies) {
-    if (!copy.skipped.empty())
-      row("Memory " + copy.setting.memoryFigure, copy.skipped);
-    else if (copy.problem.empty())
-      memoryRow(copy.setting.memoryFigure, copy.moveAlone.peakKib);
-    else
-      row("Memory " + copy.setting.memoryFigure, "not measured");
-  }
+}
+
+void startupRow(const ScaleFigure& startup) {
+  const bool both = startup.quorvane.finished && startup.floor.finished;
+  const double ratio = startup.quorvane.seconds / startup.floor.seconds;
+  row("Start-up: 1 ticket, M=10, no BBSID (best of " + std::to_string(startup.quorvane.rounds) +
+          ")",
+      runText(startup.quorvane), "floor " + runText(startup.floor),
+      both ? format("%.2f", ratio) : "", format("<= %.0f", kMaxStartupRatio),
+      verdict(both && ratio <= kMaxStartupRatio));
 }
 
 }  // namespace
 
-void printTable(int cores, const std::vector<ScaleFigure>& scale,
-                const std::vector<CopyFigures>& copies) {
+void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
+                const std::vector<MoveFigures>& moves, bool straceFound) {
   std::printf("\nQuorvane benchmarks (%s build, %d cores by nproc)\n", QUORVANE_BENCH_BUILD_TYPE,
               cores);
   rule();
-  row("Figure", "Value", "Target", "Met");
+  row("Figure", "Quorvane", "Comparison", "Ratio", "Target", "Met");
   rule();
-  scaleRows(scale);
-  for (const CopyFigures& copy : copies) copyRows(copy);
-  memoryRows(scale, copies);
+  for (const MoveFigures& move : moves) moveRows(move);
+  scaleRows(scale, straceFound);
+  startupRow(startup);
   rule();
   std::printf(
-      "Scale: whole runs of the built quorvane, each on a fresh board, the shapes taking turns\n"
-      "  in every round; the shortest time of the rounds is shown (a shared machine only ever\n"
-      "  adds time). All tickets in one inbound directory, received files under lower-case host\n"
-      "  names, areas on C: (files renamed) and D: (files copied), no waits, fixed clock, BBSID\n"
-      "  and BULL set, PACKER=zip through qvcmd. COMSPEC is quorvane_bench_comspec: the packer\n"
-      "  command goes to qvcmd, the hand-off to QVNXYZ.BAT ends at once. Wall time and peak RSS\n"
-      "  (wait4) of the whole process tree, packer included.\n"
-      "Copy: one 1 GiB file, C: and D: two directories of one file system, or one on a tmpfs\n"
-      "  (make bench: a fresh directory under /dev/shm) and the other on the work directory's;\n"
-      "  in every round each way copies it once, in turn, each round begun by the next way.\n"
-      "  Before each measured copy: sync, then the source read once, so every copy starts with\n"
-      "  the source in the page cache and no writes pending. The move deletes its source\n"
-      "  itself; for the others the delete is timed apart. cp's time includes starting cp. No\n"
-      "  copy waits for its data to reach the disk. Between rounds the file goes back to C:\n"
-      "  untimed: renamed within one file system, copied across two.\n"
-      "Memory: wait4's ru_maxrss, taken by quorvane_timed, which starts each measured program.\n");
+      "Move: a whole run of one ticket whose received file (1 GiB) goes into an area on D:,\n"
+      "  against the same run with a 1 KiB file plus mv of the 1 GiB file between the same two\n"
+      "  host directories; the ways take turns at going first, median of the rounds; ratio =\n"
+      "  (1 KiB run + mv) / (1 GiB run). Before each timed step: sync, then the large file read\n"
+      "  once, so it is in the page cache with no writes pending; it goes back untimed.\n"
+      "Run: whole runs of the built quorvane and of quorvane_floor (per ticket only the\n"
+      "  unavoidable work, on the host directly), each on a fresh board, taking turns in every\n"
+      "  round; the shortest time of the rounds (a shared machine only ever adds time) and the\n"
+      "  largest peak RSS (wait4, whole process tree, packer included). All tickets in one\n"
+      "  inbound directory, received files under lower-case host names, areas on C: and D:\n"
+      "  (directories of one file system), no waits, fixed clock, BBSID and BULL set, PACKER=zip\n"
+      "  through qvcmd; the hand-off to QVNXYZ.BAT ends at once. Marginal cost =\n"
+      "  (t(10,000) - t(1,000)) / 9,000. System calls: strace -f -c over one more run at 1,000\n"
+      "  and at 10,000 tickets, (calls(10,000) - calls(1,000)) / 9,000. Growth per ticket:\n"
+      "  (peak(50,000) - peak(1,000)) / 49,000, against 64 B plus the %.0f bytes of the two\n"
+      "  names each ticket brings into the inbound directory.\n"
+      "Start-up: one ticket over 10 areas without BBSID, COMSPEC a program that ends at once.\n",
+      kNameBytesPerTicket);
 }
 
 }  // namespace qv::bench

@@ -3,13 +3,14 @@
 
 #include <vector>
 
-#include "bench/copy_rounds.h"
+#include "bench/move_rounds.h"
 #include "bench/scale_runs.h"
 
 namespace qv::bench {
 
-/// Prints the figures with their targets, then how they were taken.
-void printTable(int cores, const std::vector<ScaleFigure>& scale,
-                const std::vector<CopyFigures>& copies);
+/// Prints the figures beside their comparisons and targets, then how they
+/// were taken. `straceFound` tells whether system calls were counted.
+void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
+                const std::vector<MoveFigures>& moves, bool straceFound);
 
 }  // namespace qv::bench

@@ -30,6 +30,9 @@ std::string receivedDosName(int ticket) {
 bool onDriveC(int area) {
   return area % 2 == 0;
 }
+int areaOf(const BoardShape& shape, int ticket) {
+  return (ticket - 1) % shape.areas + 1;
+}
 
 // DOS text: every line ends with CR LF.
 void writeDosText(const fs::path& path, const std::vector<std::string>& lines) {
@@ -37,69 +40,94 @@ void writeDosText(const fs::path& path, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) file << line << "\r\n";
 }
 
-std::string areaDirectory(const std::string& root, int area) {
-  return root + (onDriveC(area) ? "/c" : "/d") + "/FILES/" + areaTag(area);
+std::string areaDirectory(const BoardPlaces& places, int area) {
+  return (onDriveC(area) ? places.c : places.d) + "/FILES/" + areaTag(area);
+}
+
+std::string inboundOf(const BoardPlaces& places) {
+  return places.c + "/MAIL/INBOUND";
 }
 
 }  // namespace
 
-void writeBoard(const std::string& root, const BoardShape& shape) {
-  const fs::path c = root + "/c";
+BoardPlaces placesUnder(const std::string& root) {
+  BoardPlaces places;
+  places.c = root + "/c";
+  places.d = root + "/d";
+  return places;
+}
+
+void writeBoard(const BoardPlaces& places, const BoardShape& shape) {
+  const fs::path c = places.c;
   for (const char* directory : {"WC/TIC", "WC/QWK", "WC/DISP", "MAIL/INBOUND"})
     fs::create_directories(c / directory);
-  fs::create_directories(root + "/d");
-  writeDosText(c / "WC/TIC/QUORVANE.CFG",
-               {"BBSID=BENCHBBS", "UPLOADER=Sysop", "CONF=1", "SUBJECT=New files this week",
-                "PACKER=zip", "INBOUND=C:\\MAIL\\INBOUND", "QWKDIR=C:\\WC\\QWK\\", "WCDIR=C:\\WC",
-                "BULL=C:\\WC\\DISP\\NEWFILES.BBS"});
-  std::vector<std::string> table{"; Area table of the scale runs"};
+  fs::create_directories(places.d);
+  std::vector<std::string> settings{"UPLOADER=Sysop",
+                                    "CONF=1",
+                                    "SUBJECT=New files this week",
+                                    "PACKER=zip",
+                                    "INBOUND=C:\\MAIL\\INBOUND",
+                                    "QWKDIR=C:\\WC\\QWK\\",
+                                    "WCDIR=C:\\WC",
+                                    "BULL=C:\\WC\\DISP\\NEWFILES.BBS"};
+  if (places.bbsid) settings.insert(settings.begin(), "BBSID=BENCHBBS");
+  writeDosText(c / "WC/TIC/QUORVANE.CFG", settings);
+  std::vector<std::string> table{"; Area table of the benchmark runs"};
   for (int area = 1; area <= shape.areas; ++area) {
-    fs::create_directories(areaDirectory(root, area));
+    fs::create_directories(areaDirectory(places, area));
     table.push_back(areaTag(area) + "    Bench_area_" + std::to_string(area) + "    " +
                     (onDriveC(area) ? "C:" : "D:") + "\\FILES\\" + areaTag(area) + "\\    " +
                     std::to_string(area));
   }
   writeDosText(c / "WC/TIC/QUORVANE.BBS", table);
-  const fs::path inbound = c / "MAIL/INBOUND";
-  const std::string content(200, 'x');
+  const fs::path inbound = inboundOf(places);
+  const std::string content(places.receivedBytes, 'x');
   for (int ticket = 1; ticket <= shape.tickets; ++ticket) {
-    const int area = (ticket - 1) % shape.areas + 1;
     writeDosText(
         inbound / numbered("QV%06d.TIC", ticket),
-        {"Area " + areaTag(area), "Origin 1:234/5", "From 1:234/5", "To 1:234/10",
+        {"Area " + areaTag(areaOf(shape, ticket)), "Origin 1:234/5", "From 1:234/5", "To 1:234/10",
          "File " + receivedDosName(ticket),
          "Desc Benchmark file " + std::to_string(ticket) + " of the scale runs", "Crc 00000000",
          "Created by BenchHatch 1.0", "Path 1:234/5 1798800000 Tue Dec 22 08:00:00 2026 UTC",
          "Seenby 1:234/10", "Pw BENCH"});
-    std::ofstream(inbound / receivedHostName(ticket), std::ios::binary) << content;
+    if (places.receivedBytes > 0)
+      std::ofstream(inbound / receivedHostName(ticket), std::ios::binary) << content;
   }
 }
 
-std::string startHostDirectory(const std::string& root) {
-  return root + "/c/WC/TIC";
+std::string startHostDirectory(const BoardPlaces& places) {
+  return places.c + "/WC/TIC";
 }
 
-std::vector<std::string> runEnvironment(const std::string& root, const std::string& comspec) {
+std::string receivedHostPath(const BoardPlaces& places, int ticket) {
+  return inboundOf(places) + "/" + receivedHostName(ticket);
+}
+
+std::string placedHostPath(const BoardPlaces& places, const BoardShape& shape, int ticket) {
+  return areaDirectory(places, areaOf(shape, ticket)) + "/" + receivedDosName(ticket);
+}
+
+std::vector<std::string> runEnvironment(const BoardPlaces& places, const std::string& display,
+                                        const std::string& comspec) {
   const char* path = std::getenv("PATH");
-  return {"QUORVANE_DRIVE_C=" + root + "/c",
-          "QUORVANE_DRIVE_D=" + root + "/d",
+  return {"QUORVANE_DRIVE_C=" + places.c,
+          "QUORVANE_DRIVE_D=" + places.d,
           "QUORVANE_NO_WAIT=1",
           "QUORVANE_CLOCK=2026-12-22 10:30:45.00",
-          "QUORVANE_DISPLAY=" + root + "/display",
+          "QUORVANE_DISPLAY=" + display,
           "COMSPEC=" + comspec,
           std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
 }
 
-bool boardFinished(const std::string& root, const BoardShape& shape) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(root + "/c/MAIL/INBOUND")) {
+bool boardFinished(const BoardPlaces& places, const BoardShape& shape, bool replyToo) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(inboundOf(places))) {
     const std::string name = entry.path().filename().string();
     if (name.ends_with(".TIC") || name.ends_with(".zip")) return false;
   }
-  for (int ticket = 1; ticket <= shape.tickets; ++ticket) {
-    const int area = (ticket - 1) % shape.areas + 1;
-    if (!fs::exists(areaDirectory(root, area) + "/" + receivedDosName(ticket))) return false;
-  }
-  return fs::exists(root + "/c/WC/QWK/BENCHBBS.REP") && fs::exists(root + "/c/WC/QVNXYZ.BAT");
+  for (int ticket = 1; ticket <= shape.tickets; ++ticket)
+    if (!fs::exists(placedHostPath(places, shape, ticket))) return false;
+  if (!replyToo) return true;
+  return fs::exists(places.c + "/WC/QWK/BENCHBBS.REP") && fs::exists(places.c + "/WC/QVNXYZ.BAT");
 }
 
 }  // namespace qv::bench

@@ -1,43 +1,132 @@
 #include "bench/scale_runs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "bench/child_run.h"
 
 namespace qv::bench {
 namespace {
 
-// Every shape gets as many rounds: the best of more rounds would favour the
-// smaller runs and so the ratio of the largest to them.
+// Every shape gets as many rounds, but the largest fewer: the best of more
+// rounds would favour the smaller runs, and the ratios that matter are
+// taken below 50,000.
 constexpr int kRounds = 5;
+constexpr int kRoundsAtTheLargest = 3;
+constexpr int kLargest = 50000;
+constexpr int kStartupRounds = 21;
 
-void runRound(const std::string& workDirectory, ScaleFigure& figure) {
-  const std::string root = workDirectory + "/scale-" + std::to_string(figure.shape.areas) + "-" +
-                           std::to_string(figure.shape.tickets);
+// The interpreter of the start-up runs: ends at once.
+std::string endingAtOnce() {
+  return ::access("/bin/true", X_OK) == 0 ? "/bin/true" : QUORVANE_BENCH_COMSPEC;
+}
+
+std::vector<std::string> programOf(bool floor, const BoardPlaces& places) {
+  if (floor) return {QUORVANE_BENCH_FLOOR, places.c, places.d};
+  return {QUORVANE_BENCH_QUORVANE};
+}
+
+// The total of strace -c's summary, -1 when there is none.
+long countedCalls(const std::string& summaryPath) {
+  std::ifstream summary(summaryPath);
+  std::string line;
+  long calls = -1;
+  while (std::getline(summary, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) fields.push_back(word);
+    if (fields.size() >= 5 && fields.back() == "total") calls = std::atol(fields[3].c_str());
+  }
+  return calls;
+}
+
+struct Measured {
+  ChildRun run;
+  bool finished = false;
+  long syscalls = -1;
+};
+
+// One run of a program on a fresh board, removed again when it finished.
+Measured measureOnce(const std::string& root, const BoardPlaces& places, const BoardShape& shape,
+                     bool floor, const std::string& comspec, const std::string& strace) {
   std::filesystem::remove_all(root);
-  writeBoard(root, figure.shape);
-  const ChildRun run =
-      runMeasured({QUORVANE_BENCH_QUORVANE}, runEnvironment(root, QUORVANE_BENCH_COMSPEC),
-                  startHostDirectory(root), root + "/console.txt");
-  figure.seconds = figure.rounds == 0 ? run.seconds : std::min(figure.seconds, run.seconds);
-  figure.peakKib = std::max(figure.peakKib, run.peakKib);
+  writeBoard(places, shape);
+  std::vector<std::string> argv = programOf(floor, places);
+  const std::string summary = root + "/strace.txt";
+  if (!strace.empty()) argv.insert(argv.begin(), {strace, "-f", "-c", "-o", summary});
+  Measured measured;
+  measured.run = runMeasured(argv, runEnvironment(places, root + "/display", comspec),
+                             startHostDirectory(places), root + "/console.txt");
+  measured.finished =
+      measured.run.exitStatus == 0 && boardFinished(places, shape, !floor && places.bbsid);
+  if (!strace.empty()) measured.syscalls = countedCalls(summary);
+  if (measured.finished) std::filesystem::remove_all(root);
+  return measured;
+}
+
+void record(const Measured& measured, RunFigure& figure) {
+  figure.seconds =
+      figure.rounds == 0 ? measured.run.seconds : std::min(figure.seconds, measured.run.seconds);
+  figure.peakKib = std::max(figure.peakKib, measured.run.peakKib);
   ++figure.rounds;
-  figure.finished = run.exitStatus == 0 && boardFinished(root, figure.shape);
-  if (figure.finished) std::filesystem::remove_all(root);
+  figure.finished = measured.finished;
+}
+
+void runRound(const std::string& workDirectory, const BoardShape& shape, bool floor,
+              RunFigure& figure) {
+  const std::string root = workDirectory + "/scale-" + std::to_string(shape.areas) + "-" +
+                           std::to_string(shape.tickets) + (floor ? "-floor" : "");
+  record(measureOnce(root, placesUnder(root), shape, floor, QUORVANE_BENCH_COMSPEC, {}), figure);
 }
 
 }  // namespace
 
-std::vector<ScaleFigure> runScale(const std::string& workDirectory) {
+std::vector<ScaleFigure> runScale(const std::string& workDirectory, const std::string& strace) {
   std::vector<ScaleFigure> figures;
   for (int areas : {10, 500})
-    for (int tickets : {100, 1000, 10000}) figures.push_back({.shape = {tickets, areas}});
+    for (int tickets : {1, 100, 1000, 10000, kLargest})
+      figures.emplace_back().shape = {tickets, areas};
   for (int round = 1; round <= kRounds; ++round) {
-    for (ScaleFigure& figure : figures)
-      if (figure.finished) runRound(workDirectory, figure);
+    for (ScaleFigure& figure : figures) {
+      if (figure.shape.tickets == kLargest && round > kRoundsAtTheLargest) continue;
+      // Each program goes first in every other round.
+      for (bool floor : {round % 2 == 0, round % 2 != 0}) {
+        RunFigure& program = floor ? figure.floor : figure.quorvane;
+        if (program.finished) runRound(workDirectory, figure.shape, floor, program);
+      }
+    }
+  }
+  if (strace.empty()) return figures;
+  for (ScaleFigure& figure : figures) {
+    if (figure.shape.tickets != 1000 && figure.shape.tickets != 10000) continue;
+    for (bool floor : {false, true}) {
+      const std::string root = workDirectory + "/strace" + (floor ? "-floor" : "");
+      const Measured measured =
+          measureOnce(root, placesUnder(root), figure.shape, floor, QUORVANE_BENCH_COMSPEC, strace);
+      if (measured.finished) (floor ? figure.floor : figure.quorvane).syscalls = measured.syscalls;
+    }
   }
   return figures;
+}
+
+ScaleFigure runStartup(const std::string& workDirectory) {
+  ScaleFigure figure;
+  figure.shape = {1, 10};
+  for (int round = 1; round <= kStartupRounds; ++round) {
+    for (bool floor : {round % 2 == 0, round % 2 != 0}) {
+      RunFigure& program = floor ? figure.floor : figure.quorvane;
+      if (!program.finished) continue;
+      const std::string root = workDirectory + "/startup" + (floor ? "-floor" : "");
+      BoardPlaces places = placesUnder(root);
+      places.bbsid = false;
+      record(measureOnce(root, places, figure.shape, floor, endingAtOnce(), {}), program);
+    }
+  }
+  return figure;
 }
 
 }  // namespace qv::bench

@@ -1,5 +1,5 @@
-// Whole runs of the program over boards of growing size, each timed as a
-// process of its own.
+// Whole runs of the program and of the floor program over boards of growing
+// size, each timed as a process of its own.
 #pragma once
 
 #include <string>
@@ -9,19 +9,32 @@
 
 namespace qv::bench {
 
-struct ScaleFigure {
-  BoardShape shape;
+/// The figures of one program over one shape.
+struct RunFigure {
   int rounds = 0;
   double seconds = 0;    // the shortest wall time of the rounds
   long peakKib = 0;      // the largest peak of the rounds
+  long syscalls = -1;    // strace -f -c's count of one more run; -1: not counted
   bool finished = true;  // every round ended with status 0 and its board placed
 };
 
-/// Each shape (N = 100, 1,000 and 10,000 tickets over M = 10 and 500 areas)
-/// on a fresh board under `workDirectory` every round, removed afterwards:
-/// five rounds, three of 10,000 tickets, the shapes taking turns within each
-/// round so that a busy spell of the machine falls on all of them alike. A
-/// board whose run failed stays, and its shape runs no further round.
-std::vector<ScaleFigure> runScale(const std::string& workDirectory);
+struct ScaleFigure {
+  BoardShape shape;
+  RunFigure quorvane;
+  RunFigure floor;
+};
+
+/// Each shape (N = 1, 100, 1,000, 10,000 and 50,000 tickets over M = 10 and
+/// 500 areas) on a fresh board under `workDirectory` every round, removed
+/// afterwards, by quorvane and by quorvane_floor in turn; the shapes take
+/// turns within each round so that a busy spell of the machine falls on all
+/// of them alike. With `strace` (its path; empty: none), one more run of each
+/// program at 1,000 and 10,000 tickets is counted by it. A board whose run
+/// failed stays, and its program runs no further round of that shape.
+std::vector<ScaleFigure> runScale(const std::string& workDirectory, const std::string& strace);
+
+/// Start-up: a run of one ticket over 10 areas without BBSID, the hand-off
+/// to a program that ends at once, against the floor's run of that board.
+ScaleFigure runStartup(const std::string& workDirectory);
 
 }  // namespace qv::bench
