@@ -310,6 +310,11 @@ void File::writeLine(std::string_view text, const Where& where) {
   column_ = 0;
 }
 
+void File::writeLines(const TextLines& lines, const Where& where) {
+  writeText(lines.text(), where);
+  column_ = lines.column();
+}
+
 void File::writeSpaces(long n, const Where& where) {
   long count = ((n % 256) + 256) % 256;
   writeText(std::string(static_cast<std::size_t>(count), ' '), where);

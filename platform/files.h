@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dos_error.h"
+#include "platform/text.h"
 
 namespace qv {
 
@@ -65,6 +66,9 @@ class File {
   /// writeText then endLine in one host write, so a stop between calls leaves
   /// no half line.
   void writeLine(std::string_view text, const Where& where = Where::current());
+  /// Lines composed from column 1, in one host write; the column goes on from
+  /// theirs.
+  void writeLines(const TextLines& lines, const Where& where = Where::current());
   /// n spaces, n taken modulo 256.
   void writeSpaces(long n, const Where& where = Where::current());
   /// Pads so that the next byte lands in the 1-based column; when the line is

@@ -189,4 +189,25 @@ bool compareText(std::string_view a, std::string_view b) {
   return a == b;
 }
 
+void TextLines::write(std::string_view text) {
+  text_ += text;
+  const std::size_t lineEnd = text.rfind('\n');
+  column_ = lineEnd == std::string_view::npos ? column_ + static_cast<long>(text.size())
+                                              : static_cast<long>(text.size() - lineEnd - 1);
+}
+
+void TextLines::writeLine(std::string_view text) {
+  text_ += text;
+  text_ += "\r\n";
+  column_ = 0;
+}
+
+void TextLines::tabTo(int column) {
+  if (column < 1 || column > 256) column = 1;
+  const long target = column - 1;
+  if (column_ > target) writeLine("");
+  text_.append(static_cast<std::size_t>(target - column_), ' ');
+  column_ = target;
+}
+
 }  // namespace qv

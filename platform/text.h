@@ -34,4 +34,23 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
 std::string numberText(double number, int digits);
 bool compareText(std::string_view a, std::string_view b);
 
+/// Lines composed in memory from column 1, with the tab rule of
+/// File::tabTo, so that a whole row or entry goes to a file in one write.
+class TextLines {
+ public:
+  void write(std::string_view text);
+  /// The text and CR LF.
+  void writeLine(std::string_view text);
+  /// Pads so that the next byte lands in the 1-based column; when the line is
+  /// already past it, CR LF first. Columns outside 1 to 256 count as 1.
+  void tabTo(int column);
+  const std::string& text() const { return text_; }
+  /// Bytes since the last line end.
+  long column() const { return column_; }
+
+ private:
+  std::string text_;
+  long column_ = 0;
+};
+
 }  // namespace qv

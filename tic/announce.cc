@@ -16,7 +16,7 @@ void writePassLine(const Ticket& ticket, bool firstOfRun) {
 // The entry's lines become lines of the QWK message text as they stand, so
 // ticket text holds neither a QWK line end nor an "@" of an @-code there.
 void appendMessageEntry(const Ticket& ticket, const std::string& sizeNote, bool firstOfRun,
-                        const ResolvedArea& area) {
+                        const ResolvedArea& area, AnnounceState& state) {
   auto fromTicket = [](const std::string& text) {
     return TextPiece{.text = blankQwkLineEnds(text), .fromTicket = true};
   };
@@ -26,21 +26,23 @@ void appendMessageEntry(const Ticket& ticket, const std::string& sizeNote, bool 
   auto line = [](std::vector<TextPiece> pieces) {
     return layOutWithoutTicketCodes(std::move(pieces)) + "\r\n";
   };
-  File work = File::open(kEntriesMessage, FileMode::append);
-  work.writeText((firstOfRun ? "" : "\r\n") +
-                 line({{.text = " Area: "},
-                       fromTicket(ticket.area),
-                       {.text = " ["},
-                       description,
-                       {.text = "]"}}) +
-                 line({{.text = " File: "}, fromTicket(ticket.file), {.text = sizeNote}}) +
-                 line({{.text = " Desc: "}, fromTicket(ticket.desc)}));
-  work.close();
+  if (!state.messageText.isOpen())
+    state.messageText = File::open(kEntriesMessage, FileMode::append);
+  state.messageText.writeText(
+      (firstOfRun ? "" : "\r\n") +
+      line({{.text = " Area: "},
+            fromTicket(ticket.area),
+            {.text = " ["},
+            description,
+            {.text = "]"}}) +
+      line({{.text = " File: "}, fromTicket(ticket.file), {.text = sizeNote}}) +
+      line({{.text = " Desc: "}, fromTicket(ticket.desc)}));
+  if (!state.keepOpen) state.messageText.close();
 }
 
 // The product word in a box of code-page-437 double rules, 12 columns wide
 // from column 40, under the BBS's colour codes.
-void writeBulletinHeader(File& bulletin) {
+void writeBulletinHeader(TextLines& bulletin) {
   const std::string indent(35, ' ');
   bulletin.writeLine("@CLS@");
   bulletin.writeLine(indent + "@1F@\xD5" + std::string(10, '\xCD') + "\xB8@0B@");
@@ -56,9 +58,9 @@ void writeBulletinHeader(File& bulletin) {
 
 // Columns count the @-codes as written; sizeNote's parenthesis lands under
 // the "Size" head in column 60. Ticket text never makes or joins an @-code.
-void writeBulletinEntry(File& bulletin, const Ticket& ticket, const std::string& sizeNote,
+void writeBulletinEntry(TextLines& bulletin, const Ticket& ticket, const std::string& sizeNote,
                         const ResolvedArea& area) {
-  bulletin.writeText(layOutWithoutTicketCodes(
+  bulletin.write(layOutWithoutTicketCodes(
       {{.text = "@0E@"},
        {.text = area.displayDescription, .fromTicket = area.descriptionFromTicket},
        tabPiece(39),
@@ -72,49 +74,50 @@ void writeBulletinEntry(File& bulletin, const Ticket& ticket, const std::string&
 }
 
 // The header and the first entry count as 13 lines, every later entry as 3;
-// past 21 a pause prompt follows.
+// past 21 a pause prompt follows. Each entry, with the header or the pause
+// prompt that goes with it, is one write.
 void addBulletinEntry(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
-                      const ResolvedArea& area, BulletinState& state) {
+                      const ResolvedArea& area, AnnounceState& state) {
+  TextLines entry;
   if (!state.begun) {
-    File bulletin = File::open(BULL, FileMode::output);
-    writeBulletinHeader(bulletin);
-    writeBulletinEntry(bulletin, ticket, sizeNote, area);
-    bulletin.close();
+    writeBulletinHeader(entry);
+    writeBulletinEntry(entry, ticket, sizeNote, area);
+    state.bulletin = File::open(BULL, FileMode::output);
     state.begun = true;
     state.pageLines = 13;
-    return;
+  } else {
+    writeBulletinEntry(entry, ticket, sizeNote, area);
+    state.pageLines += 3;
+    if (state.pageLines > 21) {
+      entry.writeLine("@PAUSE@");
+      state.pageLines = 0;
+    }
+    if (!state.bulletin.isOpen()) state.bulletin = File::open(BULL, FileMode::append);
   }
-  File bulletin = File::open(BULL, FileMode::append);
-  writeBulletinEntry(bulletin, ticket, sizeNote, area);
-  state.pageLines += 3;
-  if (state.pageLines > 21) {
-    bulletin.writeLine("@PAUSE@");
-    state.pageLines = 0;
-  }
-  bulletin.close();
+  state.bulletin.writeLines(entry);
+  if (!state.keepOpen) state.bulletin.close();
 }
 
 }  // namespace
 
 void announceTicket(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
-                    bool firstOfRun, const ResolvedArea& area, BulletinState& bulletin) {
+                    bool firstOfRun, const ResolvedArea& area, AnnounceState& state) {
   if (area.entry.isPassthrough()) {
     writePassLine(ticket, firstOfRun);
     return;
   }
-  appendMessageEntry(ticket, sizeNote, firstOfRun, area);
+  appendMessageEntry(ticket, sizeNote, firstOfRun, area, state);
   if (BULL.empty()) return;
-  addBulletinEntry(BULL, ticket, sizeNote, area, bulletin);
+  addBulletinEntry(BULL, ticket, sizeNote, area, state);
 }
 
-void closeBulletin(const RunContext& context, const std::string& BULL) {
+void closeBulletin(const RunContext& context, const std::string& BULL, AnnounceState& state) {
+  state.messageText.close();
   if (BULL.empty()) return;
-  File bulletin = File::open(BULL, FileMode::append);
-  bulletin.writeLine("@0B@ * " + context.productName + " v" + context.version + " * " +
-                     context.noticeLine + " * ");
-  bulletin.writeLine("");
-  bulletin.writeLine("@PAUSE@");
-  bulletin.close();
+  if (!state.bulletin.isOpen()) state.bulletin = File::open(BULL, FileMode::append);
+  state.bulletin.writeText("@0B@ * " + context.productName + " v" + context.version + " * " +
+                           context.noticeLine + " * \r\n\r\n@PAUSE@\r\n");
+  state.bulletin.close();
 }
 
 }  // namespace qv

@@ -21,7 +21,8 @@ namespace {
 struct ScanState {
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
-  BulletinState bulletin;
+  AnnounceState announce;
+  File receiptLog;  // open from the first receipt entry to the end of the scan
   std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
   HeldTickets heldBefore;                 // as earlier runs noted them
   HeldTickets heldNow;                    // the tickets this run holds
@@ -129,6 +130,21 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
   return filesToReplace(areas, area.entry.targetDirectory, ticket.replaces, ticket.file);
 }
 
+// The run's logs stay open from their first entry to the end of the scan,
+// each written at its own position: only while no two of them are one file.
+bool distinctFiles(const std::vector<std::string>& names) {
+  std::set<std::string> hostPaths;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    try {
+      if (!hostPaths.insert(hostPathOf(name)).second) return false;
+    } catch (const DosError&) {
+      // A path that leads nowhere fails where it is first written.
+    }
+  }
+  return true;
+}
+
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
                    const PasswordTable& passwords, const std::string& ticketName,
                    ScanState& state) {
@@ -175,9 +191,10 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   notePlacementOrder(
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced});
-  const ResolvedArea area =
-      recordReceipt(context, areas, settings.REPORT, ticket, ticketName, sizeNote, replaced);
-  announceTicket(settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.bulletin);
+  const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptLog, ticket,
+                                          ticketName, sizeNote, replaced);
+  if (!state.announce.keepOpen) state.receiptLog.close();
+  announceTicket(settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
   giveWorkName(ticketName);
   state.firstOfRun = false;
 }
@@ -202,6 +219,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
   ScanState state;
+  state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, kEntriesMessage});
   if (holdDays(settings) > 0) {
     state.heldBefore = readHeldTickets(context);
     state.now = readClock();
@@ -210,7 +228,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
     processTicket(context, settings, areas, passwords, ticketName, state);
   // Tickets no longer held (processed, set aside or gone) leave the note.
   writeHeldTickets(context, state.heldNow);
-  closeBulletin(context, settings.BULL);
+  state.receiptLog.close();
+  closeBulletin(context, settings.BULL, state.announce);
 }
 
 }  // namespace qv

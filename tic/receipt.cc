@@ -23,7 +23,7 @@ void appendAreaListLine(const Ticket& ticket) {
   list.close();
 }
 
-void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
+void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT, File& log,
                            const Ticket& ticket, const std::string& displayDescription,
                            const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
@@ -35,23 +35,25 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
                       "    File: " + ticket.file + sizeNote + "\r\n" + "    Desc: " + ticket.desc +
                       "\r\n";
   for (const std::string& replaced : replacedFiles) entry += "    Replaces: " + replaced + "\r\n";
-  File log = File::open(REPORT, FileMode::append);
+  if (!log.isOpen()) log = File::open(REPORT, FileMode::append);
   log.writeText(entry);
-  log.close();
 }
 
 }  // namespace
 
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
                     const std::string& sizeNote) {
+  // The row goes to the console in one write.
+  TextLines row;
+  row.write(ticketName);
+  row.tabTo(20);
+  row.write(ticket.area);
+  row.tabTo(35);
+  row.write(ticket.file);
+  row.tabTo(50);
+  row.writeLine(sizeNote);
   File console = File::open("CONS:", FileMode::output);
-  console.writeText(ticketName);
-  console.tabTo(20);
-  console.writeText(ticket.area);
-  console.tabTo(35);
-  console.writeText(ticket.file);
-  console.tabTo(50);
-  console.writeLine(sizeNote);
+  console.writeLines(row);
   console.close();
 }
 
@@ -64,21 +66,22 @@ AreaLookup lookupArea(const AreaTable& areas, const std::string& tag) {
 
 void showProcessingHead() {
   File console = File::open("CONS:", FileMode::output);
-  console.writeLine(std::string(79, '-'));
-  console.writeLine("Processing ");
+  console.writeText(std::string(79, '-') + "\r\nProcessing \r\n");
   console.close();
 }
 
 void showTicketRow(const std::string& ticketName, const std::string& text) {
+  TextLines row;
+  row.write(ticketName);
+  row.tabTo(20);
+  row.writeLine(text);
   File console = File::open("CONS:", FileMode::output);
-  console.writeText(ticketName);
-  console.tabTo(20);
-  console.writeLine(text);
+  console.writeLines(row);
   console.close();
 }
 
 ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
-                           const std::string& REPORT, const Ticket& ticket,
+                           const std::string& REPORT, File& receiptLog, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
   const AreaLookup lookup = lookupArea(areas, ticket.area);
@@ -86,7 +89,8 @@ ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
   appendAreaListLine(ticket);
   showReceiptRow(ticketName, ticket, sizeNote);
   const std::string displayDescription = replaceAll(entry.description, "_", " ");
-  appendReceiptLogEntry(context, REPORT, ticket, displayDescription, sizeNote, replacedFiles);
+  appendReceiptLogEntry(context, REPORT, receiptLog, ticket, displayDescription, sizeNote,
+                        replacedFiles);
   return ResolvedArea{entry, displayDescription, !lookup.found};
 }
 

@@ -7,6 +7,7 @@
 
 #include "board/area_table.h"
 #include "core/run_context.h"
+#include "platform/files.h"
 #include "tic/ticket.h"
 
 namespace qv {
@@ -42,9 +43,10 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket, const s
 /// Resolves the area, appends the ticket's line to the area's list (tag +
 /// ".BBS" in the current directory), shows its console row and appends its
 /// six-line entry to the REPORT log, with a "Replaces:" line for each of
-/// `replacedFiles`.
+/// `replacedFiles`. The log is opened into `receiptLog` at the first entry
+/// and stays open for the caller's later entries; each entry is one write.
 ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
-                           const std::string& REPORT, const Ticket& ticket,
+                           const std::string& REPORT, File& receiptLog, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles = {});
 

@@ -12,11 +12,21 @@
 namespace qv {
 namespace {
 
-void appendScanListLine(const std::string& SCANLIST, const std::string& path) {
-  File list = File::open(SCANLIST, FileMode::append);
-  list.writeLine(path);
-  list.close();
-}
+// The scan list stays open for the step, each line one write; it is closed
+// before anything could replace or delete the file under it.
+struct ScanList {
+  const std::string& SCANLIST;
+  std::string hostPath;
+  File file;
+
+  void append(const std::string& path) {
+    if (!file.isOpen()) file = File::open(SCANLIST, FileMode::append);
+    file.writeLine(path);
+  }
+  void closeBefore(const std::string& changedHostPath) {
+    if (changedHostPath == hostPath) file.close();
+  }
+};
 
 // The host paths of the files this step placed, which no older-version
 // deletion of a later ticket may take.
@@ -24,10 +34,13 @@ using PlacedFiles = std::set<std::string>;
 
 // Once the file is in place, the older versions its ticket named go.
 void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
-                         const PlacedFiles& placed) {
+                         const PlacedFiles& placed, ScanList& scanList) {
   for (const std::string& drop : order.drops) {
     const std::string path = area.targetDirectory + drop;
-    if (!placed.contains(hostPathOf(path))) deleteWhetherPresent(path);
+    const std::string hostPath = hostPathOf(path);
+    if (placed.contains(hostPath)) continue;
+    scanList.closeBefore(hostPath);
+    deleteWhetherPresent(path);
   }
 }
 
@@ -35,29 +48,31 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
-void placeAreaFiles(const RunContext& context, const AreaEntry& area, const std::string& SCANLIST,
+void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
                     const PlacementOrders& orders, PlacedFiles& placed) {
   const std::string listName = areaListName(area.tag);
   if (!hasContentElseDelete(listName)) return;
   File list = File::open(listName, FileMode::input);
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
-    if (!area.isPassthrough()) appendScanListLine(SCANLIST, area.targetDirectory + fileName);
+    if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
     const auto noted = orders.find({area.tag, fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
     const std::string target = area.targetDirectory + fileName;
+    scanList.closeBefore(hostPathOf(target));
     if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
       placed.insert(hostPathOf(target));
-      deleteOlderVersions(area, order, placed);
+      deleteOlderVersions(area, order, placed, scanList);
     } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
       // Only a file that arrived has older versions noted: with its source
       // gone and the file in the directory, a run that stopped after the
       // move placed it, and the deletions that it did not get to follow.
-      deleteOlderVersions(area, order, placed);
+      deleteOlderVersions(area, order, placed, scanList);
     }
   }
   list.close();
+  scanList.closeBefore(hostPathOf(area.targetDirectory + listName));
   moveIntoDirectory(context, listName, area.targetDirectory);
 }
 
@@ -68,9 +83,16 @@ void processScanList(const RunContext& context, const std::string& inbound,
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
   PlacedFiles placed;
+  ScanList scanList{SCANLIST, {}, {}};
+  try {
+    scanList.hostPath = hostPathOf(SCANLIST);
+  } catch (const DosError&) {
+    // A path that leads nowhere fails where it is first written.
+  }
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, SCANLIST, orders, placed);
+    placeAreaFiles(context, area, scanList, orders, placed);
   });
+  scanList.file.close();
   deletePlacementOrders(context);
 }
 
