@@ -98,6 +98,11 @@ void File::requireOpen(const Where& where) const {
   if (!open_) raise(kBadFileNumber, where, "file not open");
 }
 
+std::size_t filesToKeepOpen() {
+  const std::size_t limit = host::openFileLimit();
+  return limit < 4 ? 1 : limit / 2;
+}
+
 File File::open(std::string_view name, FileMode mode, const Where& where) {
   std::string dosName = upperCaseAscii(name);
   if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)

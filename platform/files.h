@@ -13,6 +13,11 @@ namespace qv {
 
 enum class FileMode { input, output, append, binary };
 
+/// How many files a step may keep open at once for the length of the run:
+/// half of what the host allows the process, so that the rest of the run
+/// always finds descriptors; at least 1.
+std::size_t filesToKeepOpen();
+
 /// Move-only: the file closes itself when its File goes, so that a step that
 /// throws leaves nothing open; that close reports no failure. Where a failed
 /// close matters, close() reports it. A closed or moved-from File raises 52 on

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,6 +272,12 @@ void setPathWatch(void (*watch)(const char* call, const char* path)) {
 
 void setProgramWatch(void (*watch)(const char* call, const char* program)) {
   programWatch = watch;
+}
+
+std::size_t openFileLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 void injectFault(Call call, int nth, int hostErrno, bool persistent) {

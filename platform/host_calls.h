@@ -94,6 +94,10 @@ std::string canonicalPath(const char* path);
 /// The process's working directory (getcwd), or empty text with errno set.
 std::string workingDirectory();
 
+/// The soft limit of open descriptors of the process (RLIMIT_NOFILE); 0 when
+/// the host tells none.
+std::size_t openFileLimit();
+
 /// Makes calls of one kind fail with `hostErrno`: the nth call from now, and
 /// with `persistent` every call after it too. Tests use ScopedHostFault.
 void injectFault(Call call, int nth, int hostErrno, bool persistent);

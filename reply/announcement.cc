@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/work_files.h"
 #include "platform/primitives.h"
@@ -12,6 +13,24 @@ namespace {
 
 constexpr char kQwkLineEnd = '\xE3';
 
+// The lines of a work file gathered into writes of about this size: one
+// write per line would cost a host call per line of every entry.
+constexpr std::size_t kGatheredWrite = 64 * 1024;
+
+// Copies every line of `source` to `target`, each ended by `lineEnd`.
+void copyLines(File& source, File& target, std::string_view lineEnd) {
+  std::string gathered;
+  while (!source.atEnd()) {
+    gathered += source.readLine();
+    gathered += lineEnd;
+    if (gathered.size() >= kGatheredWrite) {
+      target.writeText(gathered);
+      gathered.clear();
+    }
+  }
+  target.writeText(gathered);
+}
+
 // The announcement as text lines: the header, the entries of TEMP.MSG as
 // they stand, the closer and the tagline.
 void writeAnnouncementLines(const RunContext& context, const Settings& settings) {
@@ -19,7 +38,7 @@ void writeAnnouncementLines(const RunContext& context, const Settings& settings)
   target.writeLine(" " + trimRight(settings.HEADER));
   target.writeLine("");
   File source = File::open(kEntriesMessage, FileMode::input);
-  while (!source.atEnd()) target.writeLine(source.readLine());
+  copyLines(source, target, "\r\n");
   source.close();
   target.writeLine("");
   target.writeLine(" " + trimRight(settings.CLOSER));
@@ -35,7 +54,7 @@ void writeAnnouncementLines(const RunContext& context, const Settings& settings)
 void writeReplyText() {
   File target = File::open(kAnnouncementText, FileMode::output);
   File source = File::open(kAnnouncementLines, FileMode::input);
-  while (!source.atEnd()) target.writeText(source.readLine() + kQwkLineEnd);
+  copyLines(source, target, std::string_view(&kQwkLineEnd, 1));
   source.close();
   const std::int64_t partial = target.length() % kQwkBlockSize;
   if (partial != 0) target.writeSpaces(kQwkBlockSize - partial);

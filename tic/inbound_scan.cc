@@ -22,7 +22,7 @@ struct ScanState {
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
   AnnounceState announce;
-  File receiptLog;  // open from the first receipt entry to the end of the scan
+  ReceiptFiles receiptFiles;
   std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
   HeldTickets heldBefore;                 // as earlier runs noted them
   HeldTickets heldNow;                    // the tickets this run holds
@@ -191,9 +191,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   notePlacementOrder(
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced});
-  const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptLog, ticket,
-                                          ticketName, sizeNote, replaced);
-  if (!state.announce.keepOpen) state.receiptLog.close();
+  const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptFiles,
+                                          ticket, ticketName, sizeNote, replaced);
   announceTicket(settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
   giveWorkName(ticketName);
   state.firstOfRun = false;
@@ -220,6 +219,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .restoreStartDirectory = true});
   ScanState state;
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, kEntriesMessage});
+  state.receiptFiles.keepOpen = state.announce.keepOpen;
   if (holdDays(settings) > 0) {
     state.heldBefore = readHeldTickets(context);
     state.now = readClock();
@@ -228,7 +228,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
     processTicket(context, settings, areas, passwords, ticketName, state);
   // Tickets no longer held (processed, set aside or gone) leave the note.
   writeHeldTickets(context, state.heldNow);
-  state.receiptLog.close();
+  state.receiptFiles.log.close();
+  state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);
 }
 

@@ -14,18 +14,24 @@ namespace {
 // DOS name has at most 12 characters, so column 13 always holds a space.
 // The line goes to the list in one write: half a line left by a run stopped
 // dead would run into the next run's line and lose both file names.
-void appendAreaListLine(const Ticket& ticket) {
+void appendAreaListLine(const Ticket& ticket, ReceiptFiles& files) {
   const std::size_t descriptionColumn = 14;
   std::string line = ticket.file;
   line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
-  File list = File::open(areaListName(ticket.area), FileMode::append);
-  list.writeLine(line + ticket.desc);
-  list.close();
+  auto list = files.areaLists.find(ticket.area);
+  if (list == files.areaLists.end()) {
+    if (files.areaLists.size() >= filesToKeepOpen()) files.areaLists.clear();
+    list = files.areaLists
+               .emplace(ticket.area, File::open(areaListName(ticket.area), FileMode::append))
+               .first;
+  }
+  list->second.writeLine(line + ticket.desc);
+  if (!files.keepOpen) files.areaLists.erase(list);
 }
 
-void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT, File& log,
-                           const Ticket& ticket, const std::string& displayDescription,
-                           const std::string& sizeNote,
+void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
+                           ReceiptFiles& files, const Ticket& ticket,
+                           const std::string& displayDescription, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
   // The entry goes to the log in one write, so that a run stopped dead
   // leaves no half entry.
@@ -35,8 +41,9 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
                       "    File: " + ticket.file + sizeNote + "\r\n" + "    Desc: " + ticket.desc +
                       "\r\n";
   for (const std::string& replaced : replacedFiles) entry += "    Replaces: " + replaced + "\r\n";
-  if (!log.isOpen()) log = File::open(REPORT, FileMode::append);
-  log.writeText(entry);
+  if (!files.log.isOpen()) files.log = File::open(REPORT, FileMode::append);
+  files.log.writeText(entry);
+  if (!files.keepOpen) files.log.close();
 }
 
 }  // namespace
@@ -81,15 +88,15 @@ void showTicketRow(const std::string& ticketName, const std::string& text) {
 }
 
 ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
-                           const std::string& REPORT, File& receiptLog, const Ticket& ticket,
+                           const std::string& REPORT, ReceiptFiles& files, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
   const AreaLookup lookup = lookupArea(areas, ticket.area);
   const AreaEntry& entry = lookup.entry;
-  appendAreaListLine(ticket);
+  appendAreaListLine(ticket, files);
   showReceiptRow(ticketName, ticket, sizeNote);
   const std::string displayDescription = replaceAll(entry.description, "_", " ");
-  appendReceiptLogEntry(context, REPORT, receiptLog, ticket, displayDescription, sizeNote,
+  appendReceiptLogEntry(context, REPORT, files, ticket, displayDescription, sizeNote,
                         replacedFiles);
   return ResolvedArea{entry, displayDescription, !lookup.found};
 }

@@ -2,6 +2,7 @@
 // and its entry in the receipt log.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ struct ResolvedArea {
   bool descriptionFromTicket = false;  // the table lacks the area: it is the tag
 };
 
+/// The files a scan appends to for the receipts: the REPORT log and the area
+/// lists, each kept open from its first entry until the scan ends (with
+/// `keepOpen`, and no more lists at once than filesToKeepOpen allows).
+struct ReceiptFiles {
+  bool keepOpen = true;
+  File log;
+  std::map<std::string, File> areaLists;  // by tag
+};
+
 /// The table's first area whose tag equals `tag` byte for byte.
 AreaLookup lookupArea(const AreaTable& areas, const std::string& tag);
 
@@ -43,10 +53,10 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket, const s
 /// Resolves the area, appends the ticket's line to the area's list (tag +
 /// ".BBS" in the current directory), shows its console row and appends its
 /// six-line entry to the REPORT log, with a "Replaces:" line for each of
-/// `replacedFiles`. The log is opened into `receiptLog` at the first entry
-/// and stays open for the caller's later entries; each entry is one write.
+/// `replacedFiles`. The files are opened into `files` at their first entry
+/// and stay open for the caller's later entries; each entry is one write.
 ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
-                           const std::string& REPORT, File& receiptLog, const Ticket& ticket,
+                           const std::string& REPORT, ReceiptFiles& files, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles = {});
 
