@@ -30,8 +30,12 @@ DEB_SOURCE = $(DEB_BUILD)/quorvane
 
 deb:
 	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_SOURCE)
-	git ls-files -z --cached --others --exclude-standard | \
-	  tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C $(DEB_SOURCE)
+	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -z --cached --others --exclude-standard | \
+	    tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C $(DEB_SOURCE); \
+	else \
+	  tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C $(DEB_SOURCE); \
+	fi
 	cd $(DEB_SOURCE) && dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls $(DEB_BUILD)/quorvane_*.deb
 
