@@ -20,8 +20,8 @@ const char* const kHelp =
     "Start it from the directory that holds QUORVANE.CFG and QUORVANE.BBS.\n"
     "Environment: QUORVANE_DRIVE_A to QUORVANE_DRIVE_Z (host directories that\n"
     "serve as drives), COMSPEC (the command interpreter, such as qvcmd),\n"
-    "QUORVANE_CLOCK, QUORVANE_NO_WAIT, QUORVANE_DISPLAY; for DOS programs in\n"
-    "DOSBox, QUORVANE_DOS, QUORVANE_DOS_PATH, QUORVANE_DOS_TIMEOUT.\n"
+    "QUORVANE_LOCK_WAIT, QUORVANE_CLOCK, QUORVANE_NO_WAIT, QUORVANE_DISPLAY; for\n"
+    "DOS programs in DOSBox, QUORVANE_DOS, QUORVANE_DOS_PATH, QUORVANE_DOS_TIMEOUT.\n"
     "Exit status: 0 normal end, 1 problem reported, 2 fatal error, 3 host setup.\n"
     "See man quorvane and man quorvane.cfg.\n";
 
