@@ -114,10 +114,11 @@ void holdTicket(const RunContext& context, const Settings& settings, const Ticke
 
 // With REPLACES=YES, the older versions in the area's directory that the
 // arrived file supersedes. A refused pattern is logged, never quoted, and
-// the ticket goes on; an area the table lacks has no directory to look in.
+// the ticket goes on; a file that has not arrived supersedes nothing, and an
+// area the table lacks has no directory to look in.
 std::vector<std::string> olderVersions(const RunContext& context, const Settings& settings,
                                        const AreaTable& areas, const TicketReading& reading,
-                                       const std::string& ticketName) {
+                                       const std::string& ticketName, bool arrived) {
   if (settings.REPLACES != "YES" || !reading.hasReplaces) return {};
   const Ticket& ticket = reading.ticket;
   const std::string refusal = replacesProblem(ticket.replaces);
@@ -126,7 +127,7 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
     return {};
   }
   const AreaLookup area = lookupArea(areas, ticket.area);
-  if (!area.found) return {};
+  if (!arrived || !area.found) return {};
   return filesToReplace(areas, area.entry.targetDirectory, ticket.replaces, ticket.file);
 }
 
@@ -184,8 +185,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
-      arrival.source.empty() ? std::vector<std::string>{}
-                             : olderVersions(context, settings, areas, reading, ticketName);
+      olderVersions(context, settings, areas, reading, ticketName, !arrival.source.empty());
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(

@@ -335,13 +335,17 @@ TEST(FileCheckRunTest, ReplacesInAnAreaTheTableLacksOrForAMissingFileDeletesNoth
   tree.write("c/IN/OLD.ZIP", "an old one waiting");
   writeTicket(tree, "A.TIC", "Area NO_SUCH\nFile NEW.ZIP\nDesc New\nReplaces OLD.ZIP\n");
   writeTicket(tree, "B.TIC", "Area NET_A\nFile LATE.ZIP\nDesc Late\nReplaces OLD.ZIP\n");
+  writeTicket(tree, "C.TIC", "Area NET_A\nFile LATER.ZIP\nDesc Later\nReplaces *.*\n");
   tree.write("c/IN/NEW.ZIP", "new");
   const testing::ProgramResult result = runBoard(tree);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   EXPECT_EQ("old", tree.read("c/FILES/A/OLD.ZIP"));
   EXPECT_EQ("an old one waiting", tree.read("c/IN/OLD.ZIP"));
   EXPECT_EQ(std::string::npos, tree.read("c/WC/TIC/QUORVANE.LOG").find("Replaces:"));
-  EXPECT_EQ(kLogHeader, tree.read("c/WC/TIC/QUORVANE.ERR"));
+  // A refused pattern is told of even when it would not have deleted anything.
+  EXPECT_EQ(kLogHeader + kStamp +
+                dosText("Ticket C.TIC: Replaces line refused: its name part is wildcards alone\n"),
+            tree.read("c/WC/TIC/QUORVANE.ERR"));
 }
 
 }  // namespace
