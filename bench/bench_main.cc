@@ -1,11 +1,10 @@
 // quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY]
 //
 // The benchmarks of `make bench`: placing a 1 GiB file against mv, whole runs
-// at scale against the floor program, and start-up. Boards and the large file
-// are made under WORK-DIRECTORY and removed again; so are the drives on a
-// tmpfs, made under TMPFS-DIRECTORY (none or empty: those settings are
-// skipped). System calls are counted with strace where it is installed.
-// Prints one table; the figures never fail anything, so the exit status is 0
+// at scale against the floor program, start-up, and CHECK=YES against cat. Boards and the large
+// file are made under WORK-DIRECTORY and removed again; so are the drives on a tmpfs, made under
+// TMPFS-DIRECTORY (none or empty: those settings are skipped). System calls are counted with strace
+// where it is installed. Prints one table; the figures never fail anything, so the exit status is 0
 // once the table is printed.
 #include <sched.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "bench/bench_table.h"
+#include "bench/check_rounds.h"
 #include "bench/move_rounds.h"
 #include "bench/scale_runs.h"
 
@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
       moveRounds({.heading = "C: disk -> D: tmpfs", .c = move + "/c", .d = tmpfs + "/d"},
                  tmpfsSkipped),
   };
-  qv::bench::printTable(usableCores(), scale, startup, moves, !strace.empty());
+  std::printf("Check rounds (CHECK=NO, CHECK=YES and cat, 1 GiB) ...\n");
+  std::fflush(stdout);
+  const qv::bench::CheckFigures check = qv::bench::runCheckRounds(work);
+  qv::bench::printTable(usableCores(), scale, startup, moves, check, !strace.empty());
   return 0;
 }

@@ -15,6 +15,7 @@ constexpr double kMaxPeakMiB = 10.0;
 constexpr double kMaxMovePeakMiB = 16.0;
 constexpr double kMaxGrowthBeyondNames = 64.0;
 constexpr double kMaxStartupRatio = 3.0;
+constexpr double kMaxCheckToRead = 1.5;
 // The two names a ticket brings into the inbound directory: QV000001.TIC and
 // f0000001.zip.
 constexpr double kNameBytesPerTicket = 24.0;
@@ -148,10 +149,28 @@ void startupRow(const ScaleFigure& startup) {
       verdict(both && ratio <= kMaxStartupRatio));
 }
 
+void checkRows(const CheckFigures& check) {
+  if (!check.problem.empty()) {
+    row("Check: 1 GiB received file", "not measured: " + check.problem);
+    return;
+  }
+  const std::string best = " (best of " + std::to_string(check.rounds) + ")";
+  row("Check: whole run, CHECK=NO" + best, format("%.4f s", check.uncheckedSeconds));
+  row("Check: whole run, CHECK=YES" + best,
+      format("%.4f s ", check.checkedSeconds) + format("%.1f MiB", check.checkedPeakKib / 1024.0));
+  const double added = check.checkedSeconds - check.uncheckedSeconds;
+  const double ratio = added / check.catSeconds;
+  row("Check: CHECK=YES - CHECK=NO, 1 GiB",
+      format("%.4f s ", added) + format("%.0f MiB/s", 1024 / added),
+      format("cat >/dev/null %.4f s", check.catSeconds), format("%.2f", ratio),
+      format("<= %.1f", kMaxCheckToRead), verdict(ratio <= kMaxCheckToRead));
+}
+
 }  // namespace
 
 void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
-                const std::vector<MoveFigures>& moves, bool straceFound) {
+                const std::vector<MoveFigures>& moves, const CheckFigures& check,
+                bool straceFound) {
   std::printf("\nQuorvane benchmarks (%s build, %d cores by nproc)\n", QUORVANE_BENCH_BUILD_TYPE,
               cores);
   rule();
@@ -160,6 +179,7 @@ void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFig
   for (const MoveFigures& move : moves) moveRows(move);
   scaleRows(scale, straceFound);
   startupRow(startup);
+  checkRows(check);
   rule();
   std::printf(
       "Move: a whole run of one ticket whose received file (1 GiB) goes into an area on D:,\n"
@@ -178,7 +198,11 @@ void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFig
       "  and at 10,000 tickets, (calls(10,000) - calls(1,000)) / 9,000. Growth per ticket:\n"
       "  (peak(50,000) - peak(1,000)) / 49,000, against 64 B plus the %.0f bytes of the two\n"
       "  names each ticket brings into the inbound directory.\n"
-      "Start-up: one ticket over 10 areas without BBSID, COMSPEC a program that ends at once.\n",
+      "Start-up: one ticket over 10 areas without BBSID, COMSPEC a program that ends at once.\n"
+      "Check: one ticket with Size and Crc lines for a 1 GiB file, its area on the same drive\n"
+      "  (the file is renamed), no BBSID; each round runs CHECK=NO, CHECK=YES, then /bin/sh -c\n"
+      "  'cat FILE >/dev/null', the file renamed back untimed and read once before the rounds,\n"
+      "  so the page cache is warm for all; shortest of the rounds; ratio = added time / cat.\n",
       kNameBytesPerTicket);
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bench/check_rounds.h"
 #include "bench/move_rounds.h"
 #include "bench/scale_runs.h"
 
@@ -11,6 +12,6 @@ namespace qv::bench {
 /// Prints the figures beside their comparisons and targets, then how they
 /// were taken. `straceFound` tells whether system calls were counted.
 void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
-                const std::vector<MoveFigures>& moves, bool straceFound);
+                const std::vector<MoveFigures>& moves, const CheckFigures& check, bool straceFound);
 
 }  // namespace qv::bench

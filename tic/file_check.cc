@@ -11,10 +11,10 @@
 namespace qv {
 namespace {
 
-// Large enough that the host read and the checksum run at memory speed,
-// small enough to stay in the processor's cache; a file of any length is
-// read through this one piece.
-constexpr std::size_t kCrcPieceSize = 256 * 1024;
+// The host's copy out of its cache is quickest in pieces that stay in the
+// processor's cache (twice this size already reads at half the speed); a
+// file of any length is read through this one piece.
+constexpr std::size_t kCrcPieceSize = 128 * 1024;
 
 bool allDigitsOf(std::string_view text, std::string_view digits) {
   return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
