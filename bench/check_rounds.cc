@@ -59,9 +59,11 @@ void refillInbound(const Board& board) {
 ChildRun runBoard(const Board& board, const char* check) {
   writeSettings(board, check);
   refillInbound(board);
+  const BoardPlaces places = placesUnder(board.root);
   const ChildRun run =
-      runMeasured({QUORVANE_BENCH_QUORVANE}, runEnvironment(board.root, QUORVANE_BENCH_COMSPEC),
-                  startHostDirectory(board.root), board.root + "/console.txt");
+      runMeasured({QUORVANE_BENCH_QUORVANE},
+                  runEnvironment(places, board.root + "/display", QUORVANE_BENCH_COMSPEC),
+                  startHostDirectory(places), board.root + "/console.txt");
   if (run.exitStatus == 0 && !fs::exists(board.placed)) return ChildRun{};
   return run;
 }
