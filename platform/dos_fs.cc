@@ -336,6 +336,17 @@ void endSearch() {
   search = Search{};
 }
 
+void makeDirectory(std::string_view path, const Where& where) {
+  const HostName name = resolveName(path, where);
+  if (name.exists || name.entry.empty())
+    raise(kPathFileAccessError, where, "cannot make directory " + std::string(path));
+  if (host::mkdir(name.path().c_str(), 0777) != 0) {
+    const int cause = errno;
+    raise(errorNumberFromErrno(cause, true), where, "make directory " + std::string(path), cause);
+  }
+  noteEntryCreated(name.directoryPath, name.entry);
+}
+
 bool isDirectory(std::string_view path, const Where& where) {
   return resolveName(path, where).isDirectory;
 }

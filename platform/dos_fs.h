@@ -28,6 +28,10 @@ std::string findFirstFile(std::string_view mask, const Where& where = Where::cur
 /// The next name of the search, or empty text; 5 before any search.
 std::string findNextFile(const Where& where = Where::current());
 
+/// Makes a directory, its name in capitals. 75 when its name is taken, 76
+/// for a missing directory on its way.
+void makeDirectory(std::string_view path, const Where& where = Where::current());
+
 /// True when the path names an existing directory (76 when a directory on
 /// its way is missing).
 bool isDirectory(std::string_view path, const Where& where = Where::current());

@@ -147,6 +147,11 @@ int unlink(const char* path) {
   return ::unlink(path);
 }
 
+int mkdir(const char* path, mode_t mode) {
+  if (failsNow(Call::mkdir)) return -1;
+  return ::mkdir(path, mode);
+}
+
 int renameNoReplace(const char* from, const char* to) {
   watchPath("rename", from);
   watchPath("rename", to);

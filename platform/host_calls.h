@@ -25,6 +25,7 @@ enum class Call {
   access,
   ftruncate,
   unlink,
+  mkdir,
   rename,
   copyFileRange,
   sendfile,
@@ -54,6 +55,7 @@ int lstat(const char* path, struct ::stat* info);
 int access(const char* path, int mode);
 int ftruncate(int fd, off_t length);
 int unlink(const char* path);
+int mkdir(const char* path, mode_t mode);
 /// Never replaces an existing new name (EEXIST instead).
 int renameNoReplace(const char* from, const char* to);
 /// Kernel copies of up to n bytes from the position of `in` to the position

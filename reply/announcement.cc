@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 #include "reply/qwk_block.h"
@@ -65,7 +66,7 @@ void writeReplyText() {
 
 void composeAnnouncement(const RunContext& context, const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  const ScopedDirectory inbound(settings.INBOUND);
+  const ScopedDirectory work(workDirectory(context));
   if (!hasContentElseDelete(kEntriesMessage)) return;
   writeAnnouncementLines(context, settings);
   writeReplyText();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_directory.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -24,13 +25,18 @@ class AnnouncementTest : public testing::PlatformTest {
     s.TAGLINE = "Taglineten";
     return s;
   }
+  void SetUp() override {
+    testing::PlatformTest::SetUp();
+    context_ = recordRunContext();
+    prepareWorkDirectory(context_);
+  }
   RunContext context_;
 };
 
 TEST_F(AnnouncementTest, ThreeEntryLinesMakeOneBlockFilledWithSpaces) {
-  tree_.write("c/TEMP.MSG", dosText("aaaaaaaaaaaaaaaaaaaa\n"
-                                    "bbbbbbbbbbbbbbbbbbbb\n"
-                                    "cccccccccccccccccccc\n"));
+  tree_.write("c/QVWORK/TEMP.MSG", dosText("aaaaaaaaaaaaaaaaaaaa\n"
+                                           "bbbbbbbbbbbbbbbbbbbb\n"
+                                           "cccccccccccccccccccc\n"));
   composeAnnouncement(context_, settings());
   // 12 + 1 + 3 x 21 + 1 + 12 + 1 + 30 = 120 bytes of lines and terminators.
   const std::string expected =
@@ -45,21 +51,22 @@ TEST_F(AnnouncementTest, ThreeEntryLinesMakeOneBlockFilledWithSpaces) {
       " * Quorvane 1.03 * Taglineten\xE3"
       "        ";
   EXPECT_EQ(128u, expected.size());
-  EXPECT_EQ(expected, tree_.read("c/REPLY.MSG"));
-  EXPECT_EQ(std::vector<std::string>{"c/REPLY.MSG"}, tree_.files("c"));
+  EXPECT_EQ(expected, tree_.read("c/QVWORK/REPLY.MSG"));
+  EXPECT_EQ(std::vector<std::string>{"c/QVWORK/REPLY.MSG"}, tree_.files("c/QVWORK"));
 }
 
 TEST_F(AnnouncementTest, TextOfWholeBlocksGetsNoFill) {
   // 57 bytes of frame and 199 of entries: exactly two blocks.
-  tree_.write("c/TEMP.MSG", dosText(std::string(98, 'a') + "\n" + std::string(99, 'b') + "\n"));
+  tree_.write("c/QVWORK/TEMP.MSG",
+              dosText(std::string(98, 'a') + "\n" + std::string(99, 'b') + "\n"));
   composeAnnouncement(context_, settings());
-  const std::string reply = tree_.read("c/REPLY.MSG");
+  const std::string reply = tree_.read("c/QVWORK/REPLY.MSG");
   ASSERT_EQ(256u, reply.size());
   EXPECT_EQ(" * Quorvane 1.03 * Taglineten\xE3", reply.substr(256 - 30));
 }
 
 TEST_F(AnnouncementTest, EmptyLinesStayAndSettingsLoseTrailingSpacesOnly) {
-  tree_.write("c/TEMP.MSG", dosText(" Area: ONE\n\n Area: TWO\n"));
+  tree_.write("c/QVWORK/TEMP.MSG", dosText(" Area: ONE\n\n Area: TWO\n"));
   Settings s = settings();
   s.HEADER = "  New files   ";
   s.CLOSER = "Enjoy ";
@@ -76,25 +83,25 @@ TEST_F(AnnouncementTest, EmptyLinesStayAndSettingsLoseTrailingSpacesOnly) {
       "\xE3"
       " * Quorvane 1.03 * Tag  line\xE3";
   expected += std::string(128 - expected.size(), ' ');
-  EXPECT_EQ(expected, tree_.read("c/REPLY.MSG"));
+  EXPECT_EQ(expected, tree_.read("c/QVWORK/REPLY.MSG"));
 }
 
 TEST_F(AnnouncementTest, WithoutBbsIdNothingIsTouched) {
-  tree_.write("c/TEMP.MSG", dosText(" Area: ONE\n"));
+  tree_.write("c/QVWORK/TEMP.MSG", dosText(" Area: ONE\n"));
   Settings s = settings();
   s.BBSID.clear();
   composeAnnouncement(context_, s);
-  EXPECT_EQ(std::vector<std::string>{"c/TEMP.MSG"}, tree_.files("c"));
-  EXPECT_EQ(dosText(" Area: ONE\n"), tree_.read("c/TEMP.MSG"));
+  EXPECT_EQ(std::vector<std::string>{"c/QVWORK/TEMP.MSG"}, tree_.files("c/QVWORK"));
+  EXPECT_EQ(dosText(" Area: ONE\n"), tree_.read("c/QVWORK/TEMP.MSG"));
 }
 
 TEST_F(AnnouncementTest, MissingOrEmptyEntriesMakeNoText) {
   composeAnnouncement(context_, settings());
-  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c"));
+  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c/QVWORK"));
 
-  tree_.write("c/TEMP.MSG", "");
+  tree_.write("c/QVWORK/TEMP.MSG", "");
   composeAnnouncement(context_, settings());
-  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c"));
+  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c/QVWORK"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error_log.h"
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 void packReply(const RunContext& context, const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  const ScopedDirectory inbound(settings.INBOUND);
+  const ScopedDirectory work(workDirectory(context));
   // The packer is a host program and sees names as the host spells them.
   const std::string baseName = replyBaseName(settings);
   const std::string messageFile = messageFileName(baseName);

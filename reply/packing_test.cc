@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run_context.h"
+#include "core/work_directory.h"
 #include "platform/host_calls.h"
 #include "platform/primitives.h"
 #include "platform/setup.h"
@@ -30,6 +31,7 @@ class PackTest : public testing::PlatformTest {
     startPlatform(setup);
     tree_.makeDirectory("c/IN");
     context_ = recordRunContext();
+    prepareWorkDirectory(context_);
     changeDirectory("C:\\IN");
   }
   RunContext context_;
@@ -53,15 +55,16 @@ class PackTest : public testing::PlatformTest {
   }
 };
 
-TEST_F(PackTest, RunsThePackerCommandInTheCurrentDirectory) {
+TEST_F(PackTest, RunsThePackerCommandInTheWorkDirectory) {
   startWithInterpreter(recordingInterpreter());
-  tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
+  tree_.write("c/QVWORK/MYBBS.MSG", binaryBytes(384));
   Settings s = settings();
   // The host holds the message file in capitals; trailing blanks belong to
   // no file name.
   s.BBSID = "MyBbs  ";
   packReply(context_, s);
-  EXPECT_EQ(tree_.path("c/IN") + "\n/C\nPKZIP MYBBS.REP MYBBS.MSG >NUL\n", tree_.read("called"));
+  EXPECT_EQ(tree_.path("c/QVWORK") + "\n/C\nPKZIP MYBBS.REP MYBBS.MSG >NUL\n",
+            tree_.read("called"));
   EXPECT_NE(std::string::npos, tree_.read("display").find("\x1b[2J"));
 }
 
@@ -69,7 +72,7 @@ TEST_F(PackTest, APackerThatMakesNoPacketIsReportedWithItsCommandAndStatus) {
   for (int exitStatus : {0, 3}) {
     SCOPED_TRACE(exitStatus);
     startWithInterpreter(recordingInterpreter(false, exitStatus));
-    tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
+    tree_.write("c/QVWORK/MYBBS.MSG", binaryBytes(384));
     tree_.write("c/QUORVANE.ERR", "");
     EXPECT_EQ(1, testing::endStatusOf([&] { packReply(context_, settings()); }));
     EXPECT_EQ(testing::dosText(testing::kStamp +
@@ -78,7 +81,7 @@ TEST_F(PackTest, APackerThatMakesNoPacketIsReportedWithItsCommandAndStatus) {
                                std::to_string(exitStatus) + "\n"),
               tree_.read("c/QUORVANE.ERR"));
     // The composed message stays for the next run; no empty packet is left.
-    EXPECT_EQ((Files{"c/IN/MYBBS.MSG", "c/QUORVANE.ERR"}), tree_.files("c"));
+    EXPECT_EQ((Files{"c/QUORVANE.ERR", "c/QVWORK/MYBBS.MSG"}), tree_.files("c"));
   }
 }
 
@@ -86,11 +89,11 @@ TEST_F(PackTest, WithoutBbsIdOrMessageNoPackerRuns) {
   startWithInterpreter(recordingInterpreter());
   Settings noBbsId = settings();
   noBbsId.BBSID.clear();
-  tree_.write("c/IN/MYBBS.MSG", binaryBytes(384));
+  tree_.write("c/QVWORK/MYBBS.MSG", binaryBytes(384));
   packReply(context_, noBbsId);
   EXPECT_FALSE(tree_.exists("called"));
 
-  tree_.write("c/IN/MYBBS.MSG", "");
+  tree_.write("c/QVWORK/MYBBS.MSG", "");
   packReply(context_, settings());
   packReply(context_, settings());
   EXPECT_FALSE(tree_.exists("called"));
@@ -100,13 +103,13 @@ TEST_F(PackTest, WithoutBbsIdOrMessageNoPackerRuns) {
 TEST_F(PackTest, ZipThroughQvcmdPacksTheMessageFile) {
   startWithInterpreter(testing::programDirectory() + "/qvcmd");
   const std::string message = binaryBytes(100000);
-  tree_.write("c/IN/MYBBS.MSG", message);
+  tree_.write("c/QVWORK/MYBBS.MSG", message);
   Settings s = settings();
   s.BBSID = "mybbs";
   s.PACKER = "zip";
   packReply(context_, s);
-  ASSERT_TRUE(tree_.exists("c/IN/MYBBS.REP"));
-  const std::string command = "unzip -p '" + tree_.path("c/IN/MYBBS.REP") + "' MYBBS.MSG";
+  ASSERT_TRUE(tree_.exists("c/QVWORK/MYBBS.REP"));
+  const std::string command = "unzip -p '" + tree_.path("c/QVWORK/MYBBS.REP") + "' MYBBS.MSG";
   FILE* unzip = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, unzip);
   std::string unpacked;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "placement/copy_pieces.h"
 #include "platform/primitives.h"
@@ -58,9 +59,9 @@ std::string leadingBlocks(const Settings& settings, std::int64_t textLength) {
 
 }  // namespace
 
-void writeQwkReply(const Settings& settings) {
+void writeQwkReply(const RunContext& context, const Settings& settings) {
   if (settings.BBSID.empty()) return;
-  const ScopedDirectory inbound(settings.INBOUND);
+  const ScopedDirectory work(workDirectory(context));
   if (!hasContentElseDelete(kAnnouncementText)) return;
   const std::string messageFile = messageFileName(replyBaseName(settings));
   std::string textFile = kAnnouncementText;

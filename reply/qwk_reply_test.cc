@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_directory.h"
 #include "reply/announcement.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -39,12 +40,18 @@ class QwkReplyTest : public testing::PlatformTest {
     s.CONF = "1";
     return s;
   }
+  void SetUp() override {
+    testing::PlatformTest::SetUp();
+    context_ = recordRunContext();
+    prepareWorkDirectory(context_);
+  }
+  RunContext context_;
 };
 
 TEST_F(QwkReplyTest, WritesBbsIdBlockHeaderAndText) {
   const std::string text = replyText(1);
-  tree_.write("c/REPLY.MSG", text);
-  writeQwkReply(settings());
+  tree_.write("c/QVWORK/REPLY.MSG", text);
+  writeQwkReply(context_, settings());
   const std::string bbsIdBlock = "MYBBS" + spaces(123);     // upper-cased
   const std::string header = std::string(" ")               //   0 status
                              + "1" + spaces(6)              //   1 conference, as message number
@@ -61,8 +68,8 @@ TEST_F(QwkReplyTest, WritesBbsIdBlockHeaderAndText) {
                              + spaces(2)                    // 125 logical number
                              + " ";                         // 127 network tag
   ASSERT_EQ(128u, header.size());
-  EXPECT_EQ(bbsIdBlock + header + text, tree_.read("c/MYBBS.MSG"));
-  EXPECT_EQ(std::vector<std::string>{"c/MYBBS.MSG"}, tree_.files("c"));
+  EXPECT_EQ(bbsIdBlock + header + text, tree_.read("c/QVWORK/MYBBS.MSG"));
+  EXPECT_EQ(std::vector<std::string>{"c/QVWORK/MYBBS.MSG"}, tree_.files("c/QVWORK"));
 }
 
 TEST_F(QwkReplyTest, BlockCountCountsHeaderAndTextBlocks) {
@@ -73,9 +80,9 @@ TEST_F(QwkReplyTest, BlockCountCountsHeaderAndTextBlocks) {
   for (const Case& c : {Case{1, "2     "}, Case{10, "11    "}}) {
     SCOPED_TRACE(c.field);
     const std::string text = replyText(c.textBlocks);
-    tree_.write("c/REPLY.MSG", text);
-    writeQwkReply(settings());
-    const std::string message = tree_.read("c/MYBBS.MSG");
+    tree_.write("c/QVWORK/REPLY.MSG", text);
+    writeQwkReply(context_, settings());
+    const std::string message = tree_.read("c/QVWORK/MYBBS.MSG");
     ASSERT_EQ(256 + text.size(), message.size());
     EXPECT_EQ(c.field, message.substr(128 + 116, 6));
     EXPECT_EQ(text, message.substr(256));
@@ -83,38 +90,38 @@ TEST_F(QwkReplyTest, BlockCountCountsHeaderAndTextBlocks) {
 }
 
 TEST_F(QwkReplyTest, OlderMessageFileIsReplacedNotExtended) {
-  tree_.write("c/MYBBS.MSG", std::string(5000, 'x'));
-  tree_.write("c/REPLY.MSG", replyText(1));
-  writeQwkReply(settings());
-  EXPECT_EQ(384u, tree_.read("c/MYBBS.MSG").size());
+  tree_.write("c/QVWORK/MYBBS.MSG", std::string(5000, 'x'));
+  tree_.write("c/QVWORK/REPLY.MSG", replyText(1));
+  writeQwkReply(context_, settings());
+  EXPECT_EQ(384u, tree_.read("c/QVWORK/MYBBS.MSG").size());
 }
 
 TEST_F(QwkReplyTest, WithoutBbsIdOrTextNoMessageFile) {
   Settings noBbsId = settings();
   noBbsId.BBSID.clear();
-  tree_.write("c/REPLY.MSG", replyText(1));
-  writeQwkReply(noBbsId);
-  EXPECT_EQ(std::vector<std::string>{"c/REPLY.MSG"}, tree_.files("c"));
+  tree_.write("c/QVWORK/REPLY.MSG", replyText(1));
+  writeQwkReply(context_, noBbsId);
+  EXPECT_EQ(std::vector<std::string>{"c/QVWORK/REPLY.MSG"}, tree_.files("c/QVWORK"));
 
-  tree_.write("c/REPLY.MSG", "");
-  writeQwkReply(settings());
-  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c"));
+  tree_.write("c/QVWORK/REPLY.MSG", "");
+  writeQwkReply(context_, settings());
+  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c/QVWORK"));
 
-  writeQwkReply(settings());
-  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c"));
+  writeQwkReply(context_, settings());
+  EXPECT_EQ(std::vector<std::string>{}, tree_.files("c/QVWORK"));
 }
 
 TEST_F(QwkReplyTest, BbsIdReplyGetsItsMessageUnderTheTextsName) {
   const std::string text = replyText(2);
-  tree_.write("c/REPLY.MSG", text);
+  tree_.write("c/QVWORK/REPLY.MSG", text);
   Settings s = settings();
   s.BBSID = "Reply";
-  writeQwkReply(s);
-  const std::string message = tree_.read("c/REPLY.MSG");
+  writeQwkReply(context_, s);
+  const std::string message = tree_.read("c/QVWORK/REPLY.MSG");
   ASSERT_EQ(256 + text.size(), message.size());
   EXPECT_EQ("REPLY" + spaces(123), message.substr(0, 128));
   EXPECT_EQ(text, message.substr(256));
-  EXPECT_EQ(std::vector<std::string>{"c/REPLY.MSG"}, tree_.files("c"));
+  EXPECT_EQ(std::vector<std::string>{"c/QVWORK/REPLY.MSG"}, tree_.files("c/QVWORK"));
 }
 
 TEST_F(QwkReplyTest, ThousandAnnouncedFilesMakeAValidMessageFile) {
@@ -126,19 +133,19 @@ TEST_F(QwkReplyTest, ThousandAnnouncedFilesMakeAValidMessageFile) {
                ".ZIP (123456 bytes)\n Desc: " + "File number " + number +
                " of this run's long delivery\n";
   }
-  tree_.write("c/TEMP.MSG", dosText(entries));
+  tree_.write("c/QVWORK/TEMP.MSG", dosText(entries));
   Settings s = settings();
   s.HEADER = "New files:";
   s.CLOSER = "Enjoy.";
   s.TAGLINE = "Tag";
-  composeAnnouncement(RunContext{}, s);
-  const std::string text = tree_.read("c/REPLY.MSG");
+  composeAnnouncement(context_, s);
+  const std::string text = tree_.read("c/QVWORK/REPLY.MSG");
   ASSERT_GT(text.size(), 32768u * 3);
   ASSERT_EQ(0u, text.size() % 128);
   EXPECT_EQ(std::string::npos, text.find('\r'));
 
-  writeQwkReply(s);
-  const std::string message = tree_.read("c/MYBBS.MSG");
+  writeQwkReply(context_, s);
+  const std::string message = tree_.read("c/QVWORK/MYBBS.MSG");
   ASSERT_EQ(256 + text.size(), message.size());
   const std::string blocks = std::to_string(1 + text.size() / 128);
   EXPECT_EQ(blocks + spaces(6 - blocks.size()), message.substr(128 + 116, 6));
@@ -148,10 +155,10 @@ TEST_F(QwkReplyTest, ThousandAnnouncedFilesMakeAValidMessageFile) {
 
 TEST_F(QwkReplyTest, BlockCountBeyondSixDigitsRaises15) {
   // 999,999 text blocks (a sparse file) need a count of seven digits.
-  tree_.write("c/REPLY.MSG", "");
-  std::filesystem::resize_file(tree_.path("c/REPLY.MSG"), 999999ull * 128);
-  EXPECT_DOS_ERROR(writeQwkReply(settings()), 15);
-  EXPECT_FALSE(tree_.exists("c/MYBBS.MSG"));
+  tree_.write("c/QVWORK/REPLY.MSG", "");
+  std::filesystem::resize_file(tree_.path("c/QVWORK/REPLY.MSG"), 999999ull * 128);
+  EXPECT_DOS_ERROR(writeQwkReply(context_, settings()), 15);
+  EXPECT_FALSE(tree_.exists("c/QVWORK/MYBBS.MSG"));
 }
 
 }  // namespace

@@ -34,15 +34,25 @@ struct CallName {
   Call call;
 };
 constexpr CallName kCallNames[] = {
-    {"open", Call::open},         {"close", Call::close},
-    {"read", Call::read},         {"write", Call::write},
-    {"lseek", Call::lseek},       {"fstat", Call::fstat},
-    {"stat", Call::stat},         {"lstat", Call::lstat},
-    {"access", Call::access},     {"ftruncate", Call::ftruncate},
-    {"unlink", Call::unlink},     {"rename", Call::rename},
-    {"opendir", Call::opendir},   {"readdir", Call::readdir},
-    {"closedir", Call::closedir}, {"copy_file_range", Call::copyFileRange},
-    {"sendfile", Call::sendfile}, {"futimens", Call::futimens},
+    {"open", Call::open},
+    {"close", Call::close},
+    {"read", Call::read},
+    {"write", Call::write},
+    {"lseek", Call::lseek},
+    {"fstat", Call::fstat},
+    {"stat", Call::stat},
+    {"lstat", Call::lstat},
+    {"access", Call::access},
+    {"ftruncate", Call::ftruncate},
+    {"unlink", Call::unlink},
+    {"mkdir", Call::mkdir},
+    {"rename", Call::rename},
+    {"opendir", Call::opendir},
+    {"readdir", Call::readdir},
+    {"closedir", Call::closedir},
+    {"copy_file_range", Call::copyFileRange},
+    {"sendfile", Call::sendfile},
+    {"futimens", Call::futimens},
 };
 
 struct ErrnoName {

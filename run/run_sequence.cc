@@ -8,6 +8,7 @@
 #include "core/banners.h"
 #include "core/error_log.h"
 #include "core/exit_status.h"
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
@@ -24,9 +25,12 @@ namespace qv {
 namespace {
 
 // A run whose tickets were all set aside leaves neither kind of work file.
-void deleteWorkFiles(const std::string& inbound) {
+void deleteWorkFiles(const RunContext& context, const std::string& inbound) {
+  {
+    const ScopedDirectory work(workDirectory(context));
+    deleteAnyMatching(kMessagePattern);
+  }
   const ScopedDirectory here(inbound);
-  deleteAnyMatching(kMessagePattern);
   deleteAnyMatching(kWorkNamePattern);
 }
 
@@ -55,20 +59,21 @@ void runSteps(const RunContext& context) {
   const AreaTable areas = checkAreaTable(context);
   Settings settings = readSettings(context);
   validateSettings(context, settings);
+  prepareWorkDirectory(context);
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
   scanInbound(context, settings, areas);
   processScanList(context, settings.INBOUND, settings.SCANLIST);
   composeAnnouncement(context, settings);
-  writeQwkReply(settings);
+  writeQwkReply(context, settings);
   showClosingBanner(context);
   packReply(context, settings);
   if (!settings.BBSID.empty()) {
-    const ScopedDirectory inbound(settings.INBOUND);
+    const ScopedDirectory work(workDirectory(context));
     moveIntoDirectory(context, packetName, settings.QWKDIR);
   }
-  deleteWorkFiles(settings.INBOUND);
+  deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.
   if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);

@@ -1,5 +1,6 @@
 #include "tic/announce.h"
 
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 #include "tic/ticket_text.h"
@@ -7,16 +8,18 @@
 namespace qv {
 namespace {
 
-void writePassLine(const Ticket& ticket, bool firstOfRun) {
-  File work = File::open(kPassthroughMessage, firstOfRun ? FileMode::output : FileMode::append);
+void writePassLine(const RunContext& context, const Ticket& ticket, bool firstOfRun) {
+  File work = File::open(workFilePath(context, kPassthroughMessage),
+                         firstOfRun ? FileMode::output : FileMode::append);
   work.writeLine("Passthrough file ;" + ticket.file + " received in area " + ticket.area);
   work.close();
 }
 
 // The entry's lines become lines of the QWK message text as they stand, so
 // ticket text holds neither a QWK line end nor an "@" of an @-code there.
-void appendMessageEntry(const Ticket& ticket, const std::string& sizeNote, bool firstOfRun,
-                        const ResolvedArea& area, AnnounceState& state) {
+void appendMessageEntry(const RunContext& context, const Ticket& ticket,
+                        const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
+                        AnnounceState& state) {
   auto fromTicket = [](const std::string& text) {
     return TextPiece{.text = blankQwkLineEnds(text), .fromTicket = true};
   };
@@ -27,7 +30,7 @@ void appendMessageEntry(const Ticket& ticket, const std::string& sizeNote, bool 
     return layOutWithoutTicketCodes(std::move(pieces)) + "\r\n";
   };
   if (!state.messageText.isOpen())
-    state.messageText = File::open(kEntriesMessage, FileMode::append);
+    state.messageText = File::open(workFilePath(context, kEntriesMessage), FileMode::append);
   state.messageText.writeText(
       (firstOfRun ? "" : "\r\n") +
       line({{.text = " Area: "},
@@ -100,13 +103,14 @@ void addBulletinEntry(const std::string& BULL, const Ticket& ticket, const std::
 
 }  // namespace
 
-void announceTicket(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
-                    bool firstOfRun, const ResolvedArea& area, AnnounceState& state) {
+void announceTicket(const RunContext& context, const std::string& BULL, const Ticket& ticket,
+                    const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
+                    AnnounceState& state) {
   if (area.entry.isPassthrough()) {
-    writePassLine(ticket, firstOfRun);
+    writePassLine(context, ticket, firstOfRun);
     return;
   }
-  appendMessageEntry(ticket, sizeNote, firstOfRun, area, state);
+  appendMessageEntry(context, ticket, sizeNote, firstOfRun, area, state);
   if (BULL.empty()) return;
   addBulletinEntry(BULL, ticket, sizeNote, area, state);
 }

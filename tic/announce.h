@@ -25,9 +25,10 @@ struct AnnounceState {
 
 /// Announces one ticket. `firstOfRun` (the first ticket processed in this
 /// run) makes PASS.MSG anew and keeps the empty line off the front of its
-/// TEMP.MSG entry. Both files lie in the current directory.
-void announceTicket(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
-                    bool firstOfRun, const ResolvedArea& area, AnnounceState& state);
+/// TEMP.MSG entry. Both files lie in the work directory.
+void announceTicket(const RunContext& context, const std::string& BULL, const Ticket& ticket,
+                    const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
+                    AnnounceState& state);
 
 /// With BULL set, appends the closing block to the bulletin, whether or not
 /// this run wrote an entry; with BULL empty does nothing. Closes both files.

@@ -5,6 +5,7 @@
 
 #include "board/passwords.h"
 #include "core/error_log.h"
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
@@ -163,6 +164,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   std::string problem = ticketProblem(reading);
   // Only a regular file of its own is received: a link would publish what
   // it leads to, a FIFO or a device would hang or feed the run.
+  if (problem.empty()) problem = placementClash(reading.ticket, areas);
   if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
@@ -193,7 +195,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced});
   const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptFiles,
                                           ticket, ticketName, sizeNote, replaced);
-  announceTicket(settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
+  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
   giveWorkName(ticketName);
   state.firstOfRun = false;
 }
@@ -201,9 +203,13 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
 }  // namespace
 
 void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas) {
-  const ScopedDirectory inbound(settings.INBOUND);
   // Before anything else, also in a run that finds no ticket: a move that
-  // an earlier run left half done may have left a received file twice.
+  // an earlier run left half done may have left a file twice.
+  {
+    const ScopedDirectory work(workDirectory(context));
+    finishInterruptedMove(context);
+  }
+  const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
   const PasswordTable passwords = readPasswordTable(context);
   // Every name first: the checks of a ticket search directories themselves.

@@ -1,7 +1,7 @@
 // The inbound scan in this process: the work files that a whole run deletes
-// at its end (TEMP.MSG, PASS.MSG, the tickets' work names) and the set-aside
-// rules, on a temporary tree with the start directory C:\BBS and the inbound
-// directory D:\IN.
+// at its end (TEMP.MSG, PASS.MSG in the work directory, the tickets' work
+// names in the inbound directory) and the set-aside rules, on a temporary
+// tree with the start directory C:\BBS and the inbound directory D:\IN.
 #include "tic/inbound_scan.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "board/area_walk.h"
 #include "core/exit_status.h"
+#include "core/work_directory.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -29,6 +30,7 @@ class InboundScanTest : public testing::PlatformTest {
     testing::PlatformTest::SetUp();
     restartIn("BBS");
     context_ = recordRunContext();
+    prepareWorkDirectory(context_);
     tree_.write("c/BBS/QUORVANE.BBS", dosText("; test areas\n"
                                               "NET_A Net_A_Files C:\\FILES\\A\\ 12\n"
                                               "\n"
@@ -48,6 +50,7 @@ class InboundScanTest : public testing::PlatformTest {
     scanInbound(context_, settings_, areas);
   }
   std::string inbound(const std::string& name) { return tree_.read("d/IN/" + name); }
+  std::string work(const std::string& name) { return tree_.read("c/BBS/QVWORK/" + name); }
   std::string errorLog() { return tree_.read("c/BBS/QUORVANE.ERR"); }
 
   RunContext context_;
@@ -66,19 +69,21 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   tree_.write("d/IN/X.ZIP", "x");
   scan();
   EXPECT_EQ("C:\\BBS", currentDirectory());  // the start, as the scan found it
+  EXPECT_EQ((Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.QVN",
+                   "d/IN/FILE1.ZIP", "d/IN/PASS.ZIP", "d/IN/X.ZIP"}),
+            tree_.files("d/IN"));
   EXPECT_EQ(
-      (Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.QVN",
-             "d/IN/FILE1.ZIP", "d/IN/NET_A.BBS", "d/IN/NET_B.BBS", "d/IN/PASS.MSG", "d/IN/PASS.ZIP",
-             "d/IN/PASSED.BBS", "d/IN/TEMP.MSG", "d/IN/UN_KNOWN.BBS", "d/IN/X.ZIP"}),
-      tree_.files("d/IN"));
+      (Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
+             "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/TEMP.MSG", "c/BBS/QVWORK/UN_KNOWN.BBS"}),
+      tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText("Area net_a\nFile file1.zip\nDesc First\n"), inbound("A1.QVN"));
   EXPECT_EQ(dosText("FILE1.ZIP    First\n"
                     "EMPTY.ZIP    Fourth\n"),
-            inbound("NET_A.BBS"));
-  EXPECT_EQ(dosText("MISSING.ZIP  Second\n"), inbound("NET_B.BBS"));
-  EXPECT_EQ(dosText("PASS.ZIP     Passed on\n"), inbound("PASSED.BBS"));
-  EXPECT_EQ(dosText("X.ZIP        Fifth\n"), inbound("UN_KNOWN.BBS"));
-  EXPECT_EQ(dosText("Passthrough file ;PASS.ZIP received in area PASSED\n"), inbound("PASS.MSG"));
+            work("NET_A.BBS"));
+  EXPECT_EQ(dosText("MISSING.ZIP  Second\n"), work("NET_B.BBS"));
+  EXPECT_EQ(dosText("PASS.ZIP     Passed on\n"), work("PASSED.BBS"));
+  EXPECT_EQ(dosText("X.ZIP        Fifth\n"), work("UN_KNOWN.BBS"));
+  EXPECT_EQ(dosText("Passthrough file ;PASS.ZIP received in area PASSED\n"), work("PASS.MSG"));
   EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n"
                     " File: FILE1.ZIP (10 bytes)\n"
                     " Desc: First\n"
@@ -94,29 +99,29 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
                     " Area: UN_KNOWN [UN KNOWN]\n"
                     " File: X.ZIP (1 bytes)\n"
                     " Desc: Fifth\n"),
-            inbound("TEMP.MSG"));
+            work("TEMP.MSG"));
   EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.ERR"));
 }
 
 TEST_F(InboundScanTest, TwelveCharacterFileNameKeepsTheSpaceBeforeTheDescription) {
   writeTicket("A.TIC", "Area NET_A\nFile ABCDEFGH.ZIP\nDesc Thirteen wide\n");
   scan();
-  EXPECT_EQ(dosText("ABCDEFGH.ZIP Thirteen wide\n"), inbound("NET_A.BBS"));
+  EXPECT_EQ(dosText("ABCDEFGH.ZIP Thirteen wide\n"), work("NET_A.BBS"));
 }
 
 // firstOfRun belongs to the first ticket processed: a set-aside ticket
 // before it changes nothing.
 TEST_F(InboundScanTest, SetAsideFirstTicketLeavesFirstOfRunToTheNext) {
-  tree_.write("d/IN/PASS.MSG", dosText("left by a failed run\n"));
+  tree_.write("c/BBS/QVWORK/PASS.MSG", dosText("left by a failed run\n"));
   writeTicket("A.TIC", "File NOAREA.ZIP\n");
   writeTicket("B.TIC", "Area PASSED\nFile P.ZIP\n");
   writeTicket("C.TIC", "Area NET_A\nFile C.ZIP\nDesc Third\n");
   scan();
-  EXPECT_EQ(dosText("Passthrough file ;P.ZIP received in area PASSED\n"), inbound("PASS.MSG"));
+  EXPECT_EQ(dosText("Passthrough file ;P.ZIP received in area PASSED\n"), work("PASS.MSG"));
   // After the passthrough first ticket the entry begins with its empty line.
   EXPECT_EQ(dosText("\n Area: NET_A [Net A Files]\n File: C.ZIP (File not yet received.)\n"
                     " Desc: Third\n"),
-            inbound("TEMP.MSG"));
+            work("TEMP.MSG"));
   EXPECT_EQ(dosText("File NOAREA.ZIP\n"), inbound("A.BAD"));
   EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.BAD: no Area line\n"),
             errorLog());
@@ -128,7 +133,7 @@ TEST_F(InboundScanTest, SetAsideTicketFirstOfRunStillStartsTempMsg) {
   scan();
   EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n File: B.ZIP (File not yet received.)\n"
                     " Desc: Second\n"),
-            inbound("TEMP.MSG"));
+            work("TEMP.MSG"));
 }
 
 // The words of the table's last line (a passthrough area) are not used for
@@ -139,7 +144,7 @@ TEST_F(InboundScanTest, UnknownAreaIsAnnouncedNeverPassedThrough) {
   EXPECT_FALSE(tree_.exists("d/IN/PASS.MSG"));
   EXPECT_EQ(dosText(" Area: OTHER [OTHER]\n File: O.ZIP (File not yet received.)\n"
                     " Desc: Other\n"),
-            inbound("TEMP.MSG"));
+            work("TEMP.MSG"));
 }
 
 TEST_F(InboundScanTest, NoFieldIsCarriedOverFromTheTicketBefore) {
@@ -147,8 +152,8 @@ TEST_F(InboundScanTest, NoFieldIsCarriedOverFromTheTicketBefore) {
   writeTicket("B.TIC", "Area NET_B\nFile B.ZIP\n");
   writeTicket("C.TIC", "File C.ZIP\nDesc No area\n");
   scan();
-  EXPECT_EQ(dosText("B.ZIP        \n"), inbound("NET_B.BBS"));
-  EXPECT_EQ(dosText("A.ZIP        Has one\n"), inbound("NET_A.BBS"));
+  EXPECT_EQ(dosText("B.ZIP        \n"), work("NET_B.BBS"));
+  EXPECT_EQ(dosText("A.ZIP        Has one\n"), work("NET_A.BBS"));
   EXPECT_TRUE(tree_.exists("d/IN/C.BAD"));
 }
 
@@ -225,31 +230,38 @@ TEST_F(InboundScanTest, TicketNamesNoDosDirectoryHoldsAreLeftAlone) {
   tree_.write("d/IN/" + longName, dosText("Area NET_A\nFile LONG.ZIP\n"));
   writeTicket("OK.TIC", "Area NET_A\nFile OK.ZIP\n");
   scan();
-  EXPECT_EQ((Files{"d/IN/..\\UP.TIC", "d/IN/" + longName, "d/IN/NET_A.BBS", "d/IN/OK.QVN",
-                   "d/IN/TEMP.MSG", "d/UP.TIC"}),
+  EXPECT_EQ((Files{"d/IN/..\\UP.TIC", "d/IN/" + longName, "d/IN/OK.QVN", "d/UP.TIC"}),
             tree_.files("d"));
-  EXPECT_EQ(dosText("OK.ZIP       \n"), inbound("NET_A.BBS"));
+  EXPECT_EQ(dosText("OK.ZIP       \n"), work("NET_A.BBS"));
   const std::string leftAlone = " left as it is: its name is no DOS file name\n";
   EXPECT_EQ(std::string(kStamp) + dosText("Ticket ..\\UP.TIC" + leftAlone) + kStamp +
                 dosText("Ticket " + longName + leftAlone),
             errorLog());
 }
 
-// A received file under a name of the run's own files would be appended to,
-// taken for the program's note of an unfinished move, or deleted at the end;
-// a directory under the ticket's name would end every run at the size check.
+// A received file under a name the run gives its own files where the file
+// goes would replace an area's list or the copy of a move; a directory under
+// the ticket's name would end every run at the size check. The work files
+// lie elsewhere, so their names are ordinary ones.
 TEST_F(InboundScanTest, FilesUnderRunFileNamesOrDirectoriesAreNeverTouched) {
+  tree_.write("c/BBS/QVWORK/NET_A.BBS", dosText("LEFT.ZIP     by a stopped run\n"));
   tree_.write("d/IN/NET_A.BBS", "..\\SECRET.TXT\r\n");
-  tree_.write("d/IN/QUORVANE.MOV", "A.TIC\r\nC:\\FILES\\B\\\r\n");
+  tree_.write("d/IN/QUORVANE.CPY", "a copy");
+  tree_.write("d/IN/TEMP.MSG", "raw text");
   tree_.makeDirectory("d/IN/SUB");
   writeTicket("A.TIC", "Area NET_A\nFile NET_A.BBS\n");
-  writeTicket("B.TIC", "Area NET_B\nFile QUORVANE.MOV\n");
+  writeTicket("B.TIC", "Area NET_B\nFile QUORVANE.CPY\n");
   writeTicket("C.TIC", "Area NET_B\nFile SUB\n");
+  writeTicket("D.TIC", "Area NET_B\nFile TEMP.MSG\nDesc Ordinary\n");
   scan();
-  EXPECT_EQ(
-      (Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/NET_A.BBS", "d/IN/QUORVANE.MOV"}),
-      tree_.files("d/IN"));
+  EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/D.QVN", "d/IN/NET_A.BBS",
+                   "d/IN/QUORVANE.CPY", "d/IN/TEMP.MSG"}),
+            tree_.files("d/IN"));
   EXPECT_EQ("..\\SECRET.TXT\r\n", inbound("NET_A.BBS"));
+  EXPECT_EQ(dosText("LEFT.ZIP     by a stopped run\n"), work("NET_A.BBS"));
+  EXPECT_EQ(dosText("TEMP.MSG     Ordinary\n"), work("NET_B.BBS"));
+  EXPECT_EQ(dosText(" Area: NET_B [Net B Files]\n File: TEMP.MSG (8 bytes)\n Desc: Ordinary\n"),
+            work("TEMP.MSG"));
   const std::string ownName = ": File has a name the run uses for its own files\n";
   EXPECT_EQ(std::string(kStamp) + dosText("Ticket A.TIC set aside as A.BAD" + ownName) + kStamp +
                 dosText("Ticket B.TIC set aside as B.BAD" + ownName) + kStamp +
@@ -294,8 +306,8 @@ class PasswordScanTest : public InboundScanTest {
 
 TEST_F(PasswordScanTest, WithoutTheTableEveryTicketIsTaken) {
   scan();
-  EXPECT_EQ((Files{"d/IN/NET_A.BBS", "d/IN/NOFROM.QVN", "d/IN/NOPW.QVN", "d/IN/POINT.QVN",
-                   "d/IN/RIGHT.QVN", "d/IN/STRANGER.QVN", "d/IN/TEMP.MSG", "d/IN/WRONG.QVN"}),
+  EXPECT_EQ((Files{"d/IN/NOFROM.QVN", "d/IN/NOPW.QVN", "d/IN/POINT.QVN", "d/IN/RIGHT.QVN",
+                   "d/IN/STRANGER.QVN", "d/IN/WRONG.QVN"}),
             tree_.files("d/IN"));
   EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.PWD"));
 }
@@ -308,10 +320,10 @@ TEST_F(PasswordScanTest, TheTableLetsOnlyListedLinksWithTheirPasswordThrough) {
                                             "2:345/6.7 OTHER EXTRA\n"
                                             "3:1/1\n"));
   scan();
-  EXPECT_EQ((Files{"d/IN/NET_A.BBS", "d/IN/NOFROM.BAD", "d/IN/NOPW.BAD", "d/IN/POINT.BAD",
-                   "d/IN/RIGHT.QVN", "d/IN/STRANGER.BAD", "d/IN/TEMP.MSG", "d/IN/WRONG.BAD"}),
+  EXPECT_EQ((Files{"d/IN/NOFROM.BAD", "d/IN/NOPW.BAD", "d/IN/POINT.BAD", "d/IN/RIGHT.QVN",
+                   "d/IN/STRANGER.BAD", "d/IN/WRONG.BAD"}),
             tree_.files("d/IN"));
-  EXPECT_EQ(dosText("R.ZIP        \n"), inbound("NET_A.BBS"));
+  EXPECT_EQ(dosText("R.ZIP        \n"), work("NET_A.BBS"));
   const std::string log = errorLog();
   EXPECT_EQ(
       std::string(kStamp) +

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/area_walk.h"
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
 
@@ -14,7 +15,7 @@ namespace {
 // DOS name has at most 12 characters, so column 13 always holds a space.
 // The line goes to the list in one write: half a line left by a run stopped
 // dead would run into the next run's line and lose both file names.
-void appendAreaListLine(const Ticket& ticket, ReceiptFiles& files) {
+void appendAreaListLine(const RunContext& context, const Ticket& ticket, ReceiptFiles& files) {
   const std::size_t descriptionColumn = 14;
   std::string line = ticket.file;
   line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
@@ -22,7 +23,8 @@ void appendAreaListLine(const Ticket& ticket, ReceiptFiles& files) {
   if (list == files.areaLists.end()) {
     if (files.areaLists.size() >= filesToKeepOpen()) files.areaLists.clear();
     list = files.areaLists
-               .emplace(ticket.area, File::open(areaListName(ticket.area), FileMode::append))
+               .emplace(ticket.area, File::open(workFilePath(context, areaListName(ticket.area)),
+                                                FileMode::append))
                .first;
   }
   list->second.writeLine(line + ticket.desc);
@@ -93,7 +95,7 @@ ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
                            const std::vector<std::string>& replacedFiles) {
   const AreaLookup lookup = lookupArea(areas, ticket.area);
   const AreaEntry& entry = lookup.entry;
-  appendAreaListLine(ticket, files);
+  appendAreaListLine(context, ticket, files);
   showReceiptRow(ticketName, ticket, sizeNote);
   const std::string displayDescription = replaceAll(entry.description, "_", " ");
   appendReceiptLogEntry(context, REPORT, files, ticket, displayDescription, sizeNote,

@@ -51,7 +51,7 @@ void showTicketRow(const std::string& ticketName, const std::string& text);
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket, const std::string& note);
 
 /// Resolves the area, appends the ticket's line to the area's list (tag +
-/// ".BBS" in the current directory), shows its console row and appends its
+/// ".BBS" in the work directory), shows its console row and appends its
 /// six-line entry to the REPORT log, with a "Replaces:" line for each of
 /// `replacedFiles`. The files are opened into `files` at their first entry
 /// and stay open for the caller's later entries; each entry is one write.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/area_walk.h"
+#include "core/work_directory.h"
 #include "core/work_files.h"
 #include "placement/moves.h"
 #include "platform/primitives.h"
@@ -44,15 +45,16 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
   }
 }
 
-// The area's list in the inbound directory names its files in columns 1 to
+// The area's list in the work directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
                     const PlacementOrders& orders, PlacedFiles& placed) {
   const std::string listName = areaListName(area.tag);
-  if (!hasContentElseDelete(listName)) return;
-  File list = File::open(listName, FileMode::input);
+  const std::string listPath = workFilePath(context, listName);
+  if (!hasContentElseDelete(listPath)) return;
+  File list = File::open(listPath, FileMode::input);
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
     if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
@@ -73,6 +75,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   }
   list.close();
   scanList.closeBefore(hostPathOf(area.targetDirectory + listName));
+  const ScopedDirectory work(workDirectory(context));
   moveIntoDirectory(context, listName, area.targetDirectory);
 }
 

@@ -7,9 +7,9 @@
 
 namespace qv {
 
-/// For every area of the table: moves each listed file and then the list from
-/// the inbound directory into the area's directory, appending the ordinary
-/// areas' new paths to SCANLIST.
+/// For every area of the table: moves each file its list names from the
+/// inbound directory, and then the list from the work directory, into the
+/// area's directory, appending the ordinary areas' new paths to SCANLIST.
 void processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST);
 

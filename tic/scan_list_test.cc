@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_directory.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -17,14 +18,15 @@ using Files = std::vector<std::string>;
 
 const char kScanList[] = "C:\\WC\\RUNLATER.TXT";
 
-// The start directory C:\BBS with the area table, the inbound directory
-// C:\IN current, as the inbound scan leaves it.
+// The start directory C:\BBS with the area table and the lists in its work
+// directory, the inbound directory C:\IN current.
 class ScanListTest : public testing::PlatformTest {
  protected:
   void startWithTable(const std::string& table) {
     restartIn("BBS");
     tree_.write("c/BBS/QUORVANE.BBS", dosText(table));
     context_ = recordRunContext();
+    prepareWorkDirectory(context_);
     tree_.makeDirectory("c/IN");
     tree_.makeDirectory("c/WC");
     changeDirectory("C:\\IN");
@@ -47,24 +49,24 @@ TEST_F(ScanListTest, PlacesListedFilesAndListsOfEveryArea) {
       "ONE.ZIP      First file\n"
       "TWO.ZIP      Second file\n"
       "LATE.ZIP     Third file (File not yet received.)\n");
-  tree_.write("c/IN/NET_A.BBS", netAList);
+  tree_.write("c/BBS/QVWORK/NET_A.BBS", netAList);
   tree_.write("c/IN/ONE.ZIP", "one");
   tree_.write("c/IN/TWO.ZIP", "two");
   tree_.write("c/FILES/A/TWO.ZIP", "an older and longer TWO.ZIP");
-  tree_.write("c/IN/NET_B.BBS", "");  // left empty by an earlier run
-  tree_.write("c/IN/PASSED.BBS", dosText("PASSME.ARJ   Passed on\n"));
+  tree_.write("c/BBS/QVWORK/NET_B.BBS", "");  // left empty by an earlier run
+  tree_.write("c/BBS/QVWORK/PASSED.BBS", dosText("PASSME.ARJ   Passed on\n"));
   tree_.write("c/IN/PASSME.ARJ", "passed");
-  tree_.write("c/IN/NET_C.BBS", dosText("LOW.ZIP      Found by its capital name\n"));
+  tree_.write("c/BBS/QVWORK/NET_C.BBS", dosText("LOW.ZIP      Found by its capital name\n"));
   tree_.write("c/IN/LOW.ZIP", "low");
-  tree_.write("c/IN/ORPHAN.BBS", dosText("ORPHAN.ZIP   No area in the table\n"));
+  tree_.write("c/BBS/QVWORK/ORPHAN.BBS", dosText("ORPHAN.ZIP   No area in the table\n"));
   tree_.write("c/IN/ORPHAN.ZIP", "orphan");
   tree_.write("c/WC/RUNLATER.TXT", dosText("C:\\OLD\\KEPT.ZIP\n"));
 
   processScanList(context_, "C:\\IN", kScanList);
 
-  EXPECT_EQ((Files{"c/BBS/QUORVANE.BBS", "c/FILES/A/NET_A.BBS", "c/FILES/A/ONE.ZIP",
-                   "c/FILES/A/TWO.ZIP", "c/FILES/C/LOW.ZIP", "c/FILES/C/NET_C.BBS",
-                   "c/IN/ORPHAN.BBS", "c/IN/ORPHAN.ZIP", "c/WC/RUNLATER.TXT"}),
+  EXPECT_EQ((Files{"c/BBS/QUORVANE.BBS", "c/BBS/QVWORK/ORPHAN.BBS", "c/FILES/A/NET_A.BBS",
+                   "c/FILES/A/ONE.ZIP", "c/FILES/A/TWO.ZIP", "c/FILES/C/LOW.ZIP",
+                   "c/FILES/C/NET_C.BBS", "c/IN/ORPHAN.ZIP", "c/WC/RUNLATER.TXT"}),
             tree_.files("c"));
   EXPECT_EQ((Files{"d/PASS/PASSED.BBS", "d/PASS/PASSME.ARJ"}), tree_.files("d"));
   EXPECT_EQ(dosText("C:\\OLD\\KEPT.ZIP\n"
@@ -84,9 +86,9 @@ TEST_F(ScanListTest, MissingTargetDirectoryEndsTheRunKeepingEarlierWork) {
       "NET_A Net_A_files C:\\FILES\\A\\ 12\n"
       "NET_B Gone C:\\FILES\\GONE\\ 13\n");
   tree_.makeDirectory("c/FILES/A");
-  tree_.write("c/IN/NET_A.BBS", dosText("ONE.ZIP      First file\n"));
+  tree_.write("c/BBS/QVWORK/NET_A.BBS", dosText("ONE.ZIP      First file\n"));
   tree_.write("c/IN/ONE.ZIP", "one");
-  tree_.write("c/IN/NET_B.BBS", dosText("TWO.ZIP      Second file\n"));
+  tree_.write("c/BBS/QVWORK/NET_B.BBS", dosText("TWO.ZIP      Second file\n"));
   tree_.write("c/IN/TWO.ZIP", "two");
   EXPECT_DOS_ERROR(processScanList(context_, "C:\\IN", kScanList), 76);
   EXPECT_EQ("one", tree_.read("c/FILES/A/ONE.ZIP"));

@@ -43,16 +43,13 @@ void takeField(TicketReading& reading, std::string_view line) {
 }
 
 // The names the run itself gives to files in the inbound directory: tickets
-// and their work and set-aside names, the message work files, area lists, the
-// reply packet, and the program's own notes. A received file under such a
-// name would be appended to, read as the program's own, or deleted.
+// and their work and set-aside names. A received file under such a name
+// would be read as a ticket, or deleted or replaced as a finished one.
 bool isRunFileName(std::string_view name) {
   const std::size_t dot = name.find('.');
-  if (name.substr(0, dot) == "QUORVANE") return true;
   if (dot == std::string_view::npos) return false;
   const std::string_view extension = name.substr(dot + 1);
-  constexpr std::array<std::string_view, 6> kRunExtensions = {"TIC", "QVN", "BAD",
-                                                              "MSG", "BBS", "REP"};
+  constexpr std::array<std::string_view, 3> kRunExtensions = {"TIC", "QVN", "BAD"};
   for (std::string_view runExtension : kRunExtensions)
     if (extension == runExtension) return true;
   // X.B01 to X.B99: further set-aside names.
@@ -115,6 +112,20 @@ TicketReading readTicket(const std::string& ticketName) {
   const std::string text = file.readBytes(static_cast<std::size_t>(length));
   file.close();
   return parseTicket(text);
+}
+
+std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
+  const AreaEntry* area = areas.find(ticket.area);
+  if (area == nullptr) return {};
+  // The copy of a move across file systems bears this name until it is whole.
+  bool clashes = ticket.file == kCopyName;
+  for (const AreaEntry& other : areas.areas) {
+    if (clashes) break;
+    clashes = upperCaseAscii(areaListName(other.tag)) == ticket.file &&
+              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area->targetDirectory) ||
+               sameHostEntry(other.targetDirectory, area->targetDirectory));
+  }
+  return clashes ? "File has a name the run uses for its own files" : std::string();
 }
 
 bool canNameAreaList(std::string_view tag) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/area_table.h"
+
 namespace qv {
 
 /// The facts taken from one TIC file.
@@ -53,15 +55,21 @@ TicketReading parseTicket(std::string_view text);
 /// comes back `fileTooLarge`.
 TicketReading readTicket(const std::string& ticketName);
 
+/// Why the ticket's file may not go into its area's directory: its name is
+/// QUORVANE.CPY, the copy a move there makes, or the list name of an area
+/// that uses the same directory (the same host directory, links resolved).
+/// Empty for an area the table lacks, whose file stays where it is.
+std::string placementClash(const Ticket& ticket, const AreaTable& areas);
+
 /// True when the tag followed by ".BBS" is a plain DOS file name.
 bool canNameAreaList(std::string_view tag);
 
 /// Why a reading cannot be processed, in words fit for the error log (no
 /// field value is quoted); empty when its fields can be used. Besides names
 /// that are no plain DOS names, a `file` is refused under the names the run
-/// gives its own files in the inbound directory: QUORVANE.*, and *.TIC,
-/// *.QVN, *.BAD, *.B01 to *.B99, *.MSG, *.BBS and *.REP; and the mail
-/// tosser's packets and bundles (*.PKT, 0000FFFF.MO0 and the like).
+/// gives tickets in the inbound directory: *.TIC, *.QVN, *.BAD, *.B01 to
+/// *.B99; and the mail tosser's packets and bundles (*.PKT, 0000FFFF.MO0
+/// and the like).
 std::string ticketProblem(const TicketReading& reading);
 
 /// " (1234 bytes)" for a received file of that length.

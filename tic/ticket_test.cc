@@ -94,15 +94,16 @@ TEST(ParseTicketTest, ProblemsThatSetATicketAside) {
       {"Area N.T\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
       {"Area ..\\X\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
       {"Area NUL\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
-      // Names the run gives its own files in the inbound directory.
-      {"Area NET\r\nFile QUORVANE.MOV\r\n", "File has a name the run uses for its own files"},
-      {"Area NET\r\nFile QUORVANE\r\n", "File has a name the run uses for its own files"},
-      {"Area NET\r\nFile TEMP.MSG\r\n", "File has a name the run uses for its own files"},
-      {"Area NET\r\nFile NET.BBS\r\n", "File has a name the run uses for its own files"},
+      // Names the run gives tickets in the inbound directory; its work files
+      // lie elsewhere, so their names are ordinary ones.
       {"Area NET\r\nFile OLD.QVN\r\n", "File has a name the run uses for its own files"},
       {"Area NET\r\nFile X.TIC\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile X.BAD\r\n", "File has a name the run uses for its own files"},
       {"Area NET\r\nFile X.B07\r\n", "File has a name the run uses for its own files"},
-      {"Area NET\r\nFile MYBBS.REP\r\n", "File has a name the run uses for its own files"},
+      {"Area NET\r\nFile QUORVANE.MOV\r\n", ""},
+      {"Area NET\r\nFile TEMP.MSG\r\n", ""},
+      {"Area NET\r\nFile NEWS.BBS\r\n", ""},
+      {"Area NET\r\nFile DOORS.REP\r\n", ""},
       // The mail tosser's packets and bundles; names like them are files.
       {"Area NET\r\nFile 0000FFFF.PKT\r\n", "File is a mail packet"},
       {"Area NET\r\nFile X.PKT\r\n", "File is a mail packet"},
@@ -174,6 +175,31 @@ TEST_F(ReadTicketTest, ALargeTicketIsNotRead) {
   const TicketReading fits = readTicket("FITS.TIC");
   EXPECT_FALSE(fits.fileTooLarge);
   EXPECT_TRUE(fits.lineTooLong);  // its last line is long, but the file was read
+}
+
+// In the area's directory the names of its lists and of the copy clash; the
+// directories are compared on the host.
+TEST_F(ReadTicketTest, NamesThatClashInTheTargetDirectory) {
+  tree_.makeDirectory("c/FILES/A");
+  tree_.makeDirectory("c/FILES/B");
+  AreaTable areas;
+  areas.areas = {{"NET_A", "A", "C:\\FILES\\A\\", "1"},
+                 {"NET_B", "B", "C:\\FILES\\B\\", "2"},
+                 {"SAME_A", "A2", "c:\\files\\b\\..\\a\\", "3"}};
+  auto clash = [&](const char* area, const char* file) {
+    Ticket ticket;
+    ticket.area = area;
+    ticket.file = file;
+    return placementClash(ticket, areas);
+  };
+  const std::string own = "File has a name the run uses for its own files";
+  EXPECT_EQ(own, clash("NET_A", "NET_A.BBS"));
+  EXPECT_EQ(own, clash("NET_A", "SAME_A.BBS"));
+  EXPECT_EQ(own, clash("NET_B", "QUORVANE.CPY"));
+  EXPECT_EQ("", clash("NET_A", "NET_B.BBS"));
+  EXPECT_EQ("", clash("NET_B", "NET_A.BBS"));
+  EXPECT_EQ("", clash("NET_A", "NEWS.BBS"));
+  EXPECT_EQ("", clash("NO_SUCH", "NET_A.BBS"));
 }
 
 TEST_F(ReadTicketTest, OnlyARegularFileOfItsOwnIsReceived) {

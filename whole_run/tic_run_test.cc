@@ -87,10 +87,12 @@ TEST(TicRunTest, SeveralTicketsOverTwoAreas) {
   EXPECT_EQ(kLogHeader, tree.read("c/WC/TIC/QUORVANE.ERR"));
   EXPECT_EQ(expectedFile("several_receipt.log"), tree.read("c/WC/TIC/QUORVANE.LOG"));
   EXPECT_EQ(expectedFile("several_bulletin.bbs"), tree.read("c/WC/NEWFILES.BBS"));
-  // The area the table lacks keeps its list and file in the inbound
-  // directory; the zero-length file is gone, and no empty LATE.ZIP was left.
-  EXPECT_EQ((Files{"c/IN/NO_SUCH.BBS", "c/IN/ORPHAN.ZIP"}), tree.files("c/IN"));
-  EXPECT_EQ(dosText("ORPHAN.ZIP   No area for it\n"), tree.read("c/IN/NO_SUCH.BBS"));
+  // The area the table lacks keeps its file in the inbound directory and its
+  // list in the work directory; the zero-length file is gone, and no empty
+  // LATE.ZIP was left.
+  EXPECT_EQ((Files{"c/IN/ORPHAN.ZIP"}), tree.files("c/IN"));
+  EXPECT_EQ((Files{"c/WC/TIC/QVWORK/NO_SUCH.BBS"}), tree.files("c/WC/TIC/QVWORK"));
+  EXPECT_EQ(dosText("ORPHAN.ZIP   No area for it\n"), tree.read("c/WC/TIC/QVWORK/NO_SUCH.BBS"));
   for (const std::string& file : tree.files("c")) {
     EXPECT_EQ(std::string::npos, file.find("ZERO.ZIP")) << file;
     EXPECT_EQ(std::string::npos, file.find("LATE.ZIP")) << file;
@@ -237,14 +239,14 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   for (const Aside& aside : asides)
     inboundAfter.push_back("c/IN/" + std::string(aside.ticket) + ".BAD");
   for (const std::string& file : received) inboundAfter.push_back("c/IN/" + file);
-  inboundAfter.push_back("c/IN/NO_SUCH.BBS");
   std::sort(inboundAfter.begin(), inboundAfter.end());
   EXPECT_EQ(inboundAfter, tree.files("c/IN"));
 
-  // Outside the inbound directory only the logs and the batch job are new.
+  // Outside the inbound directory only the logs, the list of the area the
+  // table lacks and the batch job are new.
   std::map<std::string, std::string> outsideAfter = filesOutsideInbound(tree);
-  for (const char* written :
-       {"c/WC/TIC/QUORVANE.ERR", "c/WC/TIC/QUORVANE.LOG", "c/WC/QVNXYZ.BAT"}) {
+  for (const char* written : {"c/WC/TIC/QUORVANE.ERR", "c/WC/TIC/QUORVANE.LOG",
+                              "c/WC/TIC/QVWORK/NO_SUCH.BBS", "c/WC/QVNXYZ.BAT"}) {
     EXPECT_EQ(1u, outsideAfter.erase(written)) << written;
   }
   EXPECT_EQ(outsideBefore, outsideAfter);
