@@ -1,25 +1,19 @@
 #include "interpreter/dos_session.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <thread>
+#include <string_view>
 
 #include "platform/dos_fs.h"
 #include "platform/dos_name.h"
+#include "platform/host_calls.h"
 #include "platform/name_lookup.h"
+#include "platform/private_directory.h"
+#include "platform/process_group.h"
 #include "platform/setup.h"
 
 extern char** environ;
@@ -28,64 +22,6 @@ namespace qv::qvcmd {
 namespace {
 
 constexpr int kDriveCount = 25;  // A: to Y:; DOSBox keeps Z: for itself
-constexpr auto kGracePeriod = std::chrono::seconds(2);
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-// A directory of the bridge's own, readable by this account only, removed with
-// everything in it when the session is over.
-class PrivateDirectory {
- public:
-  PrivateDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvcmd-dos.XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~PrivateDirectory() { remove(); }
-  PrivateDirectory(const PrivateDirectory&) = delete;
-  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-
-  bool made() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    path_.clear();
-  }
-
- private:
-  std::string path_;
-};
-
-// The signals that stop qvcmd are caught while a session runs, so that the
-// session's process group is ended first and nothing is left running.
-volatile sig_atomic_t stopSignal = 0;
-
-extern "C" void noteStopSignal(int signal) {
-  stopSignal = signal;
-}
-
-class StopSignals {
- public:
-  StopSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = noteStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      ::sigaction(kSignals[i], &action, &previous_[i]);
-  }
-  ~StopSignals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      ::sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[std::size(kSignals)];
-};
 
 std::string withPercentDoubled(std::string_view text) {
   std::string doubled;
@@ -201,23 +137,9 @@ std::string commandFile(const DriveView& view, const std::vector<DosCall>& calls
   return text;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  out.close();
-  return static_cast<bool>(out);
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void writeAll(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = host::write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
@@ -226,7 +148,7 @@ void writeAll(int fd, const std::string& bytes) {
 // DOSBox's environment: headless (SDL's dummy video and audio, no display),
 // and HOME in the private directory, so that nothing is written to the
 // account's own ~/.dosbox.
-std::vector<std::string> emulatorEnvironment(const std::string& home) {
+std::vector<std::string> emulatorEnvironment(const std::string& privatePath) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {
     std::string_view text = *entry;
@@ -236,80 +158,10 @@ std::vector<std::string> emulatorEnvironment(const std::string& home) {
       continue;
     entries.emplace_back(text);
   }
-  entries.push_back("HOME=" + home);
+  entries.push_back("HOME=" + privatePath);
   entries.push_back("SDL_VIDEODRIVER=dummy");
   entries.push_back("SDL_AUDIODRIVER=dummy");
   return entries;
-}
-
-// Starts DOSBox in a process group of its own; 0 or an errno.
-int startEmulator(const std::string& emulator, const std::string& privatePath, pid_t& pid) {
-  std::string configPath = privatePath + "/dosbox.conf";
-  std::string logPath = privatePath + "/dosbox.log";
-  std::vector<std::string> argText{emulator, "-conf", configPath};
-  std::vector<char*> argv;
-  for (std::string& text : argText) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envText = emulatorEnvironment(privatePath + "/home");
-  std::vector<char*> envp;
-  for (std::string& text : envText) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, privatePath.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  int failure =
-      ::posix_spawnp(&pid, emulator.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return failure;
-}
-
-bool reaped(pid_t pid, int& status) {
-  pid_t result;
-  do result = ::waitpid(pid, &status, WNOHANG);
-  while (result < 0 && errno == EINTR);
-  return result == pid || (result < 0 && errno == ECHILD);
-}
-
-// Ends the session's process group: SIGTERM, and SIGKILL after the grace
-// period (a DOS program in a tight loop keeps DOSBox from ending on SIGTERM).
-void endProcessGroup(pid_t pid) {
-  int status;
-  ::kill(-pid, SIGTERM);
-  auto giveUp = std::chrono::steady_clock::now() + kGracePeriod;
-  while (!reaped(pid, status) && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(kPollInterval);
-  ::kill(-pid, SIGKILL);
-  while (!reaped(pid, status)) std::this_thread::sleep_for(kPollInterval);
-}
-
-enum class SessionEnd { ended, timedOut, stopped };
-
-SessionEnd waitForSession(pid_t pid, int timeoutSeconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status;
-  while (!reaped(pid, status)) {
-    if (stopSignal) {
-      endProcessGroup(pid);
-      return SessionEnd::stopped;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      endProcessGroup(pid);
-      return SessionEnd::timedOut;
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  ::kill(-pid, SIGKILL);  // anything DOSBox left behind in its group
-  return SessionEnd::ended;
 }
 
 DosSessionResult failed(std::string why) {
@@ -333,38 +185,33 @@ DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>
   PrivateDirectory directory;
   if (!directory.made() || !isMountable(directory.path()))
     return failed(std::string("no private directory for the DOS session: ") + std::strerror(errno));
-  std::error_code ignored;
-  std::filesystem::create_directory(directory.path() + "/home", ignored);
-  if (!writeFile(directory.path() + "/dosbox.conf", configuration(view, directory.path())) ||
-      !writeFile(directory.path() + "/RUN.BAT", commandFile(view, calls)))
+  if (!directory.writeFile("dosbox.conf", configuration(view, directory.path())) ||
+      !directory.writeFile("RUN.BAT", commandFile(view, calls)))
     return failed("the DOS session's files could not be written in " + directory.path());
 
-  std::fflush(nullptr);
-  DosSessionResult result;
-  SessionEnd end;
-  {
-    StopSignals stopSignals;
-    pid_t pid;
-    if (int failure = startEmulator(setup.emulator, directory.path(), pid); failure != 0)
-      return failed("DOSBox (QUORVANE_DOS=" + setup.emulator +
-                    ") did not start: " + std::strerror(failure));
-    end = waitForSession(pid, setup.timeoutSeconds);
-    if (end == SessionEnd::stopped) {
-      int signal = stopSignal;
-      directory.remove();
-      ::signal(signal, SIG_DFL);
-      ::raise(signal);
-    }
+  GroupCall call;
+  call.argv = {setup.emulator, "-conf", directory.path() + "/dosbox.conf"};
+  call.environment = emulatorEnvironment(directory.path());
+  call.hostDirectory = directory.path();
+  call.logPath = directory.path() + "/dosbox.log";
+  call.timeoutSeconds = setup.timeoutSeconds;
+  const GroupRun run = runInProcessGroup(call);
+  if (run.end == GroupRun::End::stopped) {
+    directory.remove();
+    endBySignal(run.stopSignal);
   }
+  if (run.end == GroupRun::End::notStarted)
+    return failed("DOSBox (QUORVANE_DOS=" + setup.emulator +
+                  ") did not start: " + std::strerror(run.startErrno));
   // The programs may have made, removed or renamed anything on the drives.
   forgetDirectoryListings();
 
+  DosSessionResult result;
   for (std::size_t i = 1; i <= calls.size(); ++i) {
-    std::optional<std::string> status =
-        readFile(directory.path() + "/S" + std::to_string(i) + ".TXT");
+    std::optional<std::string> status = directory.readFile("S" + std::to_string(i) + ".TXT");
     const std::string& program = calls[i - 1].program;
     if (!status || status->empty()) {
-      if (end == SessionEnd::timedOut)
+      if (run.end == GroupRun::End::timedOut)
         result.failure = "the DOS session did not end within " +
                          std::to_string(setup.timeoutSeconds) +
                          " seconds (QUORVANE_DOS_TIMEOUT) and was ended in " + program;
@@ -379,8 +226,7 @@ DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>
       std::fprintf(stderr, "qvcmd: %s\n", result.failure.c_str());
       break;
     }
-    std::optional<std::string> output =
-        readFile(directory.path() + "/O" + std::to_string(i) + ".TXT");
+    std::optional<std::string> output = directory.readFile("O" + std::to_string(i) + ".TXT");
     if (output) writeAll(calls[i - 1].outputFd < 0 ? 1 : calls[i - 1].outputFd, *output);
     result.statuses.push_back(std::atoi(status->c_str()));
   }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,6 +227,49 @@ int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostD
   int result = ::posix_spawnp(pid, program, &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   return result;
+}
+
+int spawnGroup(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
+               char* const envp[], const char* logPath) {
+  if (failsNow(Call::spawnGroup)) return errno;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, hostDirectory);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> environment = environmentIn(hostDirectory, envp ? envp : environ);
+  int result = ::posix_spawnp(pid, program, &actions, &attributes, argv, environment.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+int killGroup(pid_t group, int signal) {
+  if (failsNow(Call::killGroup)) return -1;
+  return ::kill(-group, signal);
+}
+
+int setSignalAction(int signal, const struct sigaction* action, struct sigaction* previous) {
+  return ::sigaction(signal, action, previous);
+}
+
+int makeTemporaryDirectory(char* pattern) {
+  if (failsNow(Call::makeTemporaryDirectory)) return -1;
+  return ::mkdtemp(pattern) ? 0 : -1;
+}
+
+int removeTree(const char* path) {
+  if (failsNow(Call::removeTree)) return -1;
+  std::error_code failure;
+  std::filesystem::remove_all(path, failure);
+  if (!failure) return 0;
+  errno = failure.value();
+  return -1;
 }
 
 pid_t waitpid(pid_t pid, int* status, int options) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,8 +35,12 @@ enum class Call {
   readdir,
   closedir,
   lockDirectory,
+  makeTemporaryDirectory,
+  removeTree,
   spawn,
+  spawnGroup,
   waitpid,
+  killGroup,
   exec,
   realpath,
   getcwd,
@@ -80,7 +85,22 @@ int lockDirectory(const char* path);
 /// Returns 0 or an errno.
 int spawn(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
           char* const envp[] = nullptr, int outputFd = -1);
+/// spawn, the program in a process group of its own (its pid is the group's
+/// id), standard input from /dev/null and standard output and error into
+/// the file `logPath` (made or emptied). Returns 0 or an errno.
+int spawnGroup(pid_t* pid, const char* program, char* const argv[], const char* hostDirectory,
+               char* const envp[], const char* logPath);
 pid_t waitpid(pid_t pid, int* status, int options);
+/// Sends `signal` to every process of the group; 0 or -1 with errno.
+int killGroup(pid_t group, int signal);
+/// Sets how the process takes a signal, as sigaction does (no fault kind).
+int setSignalAction(int signal, const struct sigaction* action, struct sigaction* previous);
+/// mkdtemp: `pattern` ends in XXXXXX, which becomes the name of a fresh
+/// directory that only this account may use. 0, or -1 with errno.
+int makeTemporaryDirectory(char* pattern);
+/// Removes a directory with everything in it, links not followed; 0, or -1
+/// with errno.
+int removeTree(const char* path);
 /// chdir to `hostDirectory`, then execvpe with `envp` (nullptr: the process's
 /// own environment) and PWD naming the directory; returns only on failure
 /// (-1, errno).
