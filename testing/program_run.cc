@@ -113,5 +113,4 @@ const std::string kLogHeader = dosText(
     "-------------------------------------------------------------------------------\n");
 
 const std::string kStamp = "12-22-2026  10:30:45  ";
-
 }  // namespace qv::testing

@@ -39,5 +39,12 @@ std::string dosText(std::string_view lines);
 extern const std::string kLogHeader;
 /// The date and time that open every log entry under the test clock.
 extern const std::string kStamp;
+/// What a run shows on the console first, before the first ticket row, and
+/// last, in DOS form. Inline, so that a test's own constants may use them.
+inline const std::string kBanner =
+    dosText("* Quorvane 1.03 * TIC file processor for Wildcat! bulletin boards.\n");
+inline const std::string kProcessingHead = dosText(std::string(79, '-') + "\nProcessing \n");
+inline const std::string kClosing = dosText(
+    "\nThank you for using Quorvane v1.03\nTIC file processor for Wildcat! bulletin boards.\n");
 
 }  // namespace qv::testing

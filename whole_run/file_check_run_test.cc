@@ -21,11 +21,9 @@ using testing::kStamp;
 using testing::ScopedTempTree;
 using Files = std::vector<std::string>;
 
-const std::string kBanner =
-    dosText("* Quorvane 1.03 * TIC file processor for Wildcat! bulletin boards.\n");
-const std::string kHead = dosText(std::string(79, '-') + "\nProcessing \n");
-const std::string kClosing = dosText(
-    "\nThank you for using Quorvane v1.03\nTIC file processor for Wildcat! bulletin boards.\n");
+using testing::kBanner;
+using testing::kClosing;
+using testing::kProcessingHead;
 
 // CRC-32 of zlib and PKZIP: "123456789" gives CBF43926, "lead 68" 000636A4.
 const std::string kNine = "123456789";
@@ -115,7 +113,7 @@ TEST(FileCheckRunTest, SizeAndCrcLinesJudgeTheFileOnlyWithCheck) {
     const std::string note = c.bytes.empty() ? " (File not yet received.)"
                                              : " (" + std::to_string(c.bytes.size()) + " bytes)";
     const std::string console =
-        kBanner + kHead +
+        kBanner + kProcessingHead +
         (taken ? row("T.TIC", "NET_A", "ONE.ZIP", note) : asideRow("T.TIC", c.reason)) + kClosing;
     EXPECT_EQ(console, consoleUpTo(result, console));
     EXPECT_EQ(kLogHeader + (taken ? "" : asideEntry("T.TIC", c.reason)),
@@ -155,7 +153,8 @@ TEST(FileCheckRunTest, SecondCopiesOfANameGoWithTheTicketTheyMatch) {
   tree.write("c/IN/bar.zip.2", kNine);
   const testing::ProgramResult result = runBoard(tree);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  const std::string console = kBanner + kHead + row("A.TIC", "PASSED", "FOO.ZIP", " (12 bytes)") +
+  const std::string console = kBanner + kProcessingHead +
+                              row("A.TIC", "PASSED", "FOO.ZIP", " (12 bytes)") +
                               row("B.TIC", "NET_A", "FOO.ZIP", " (11 bytes)") +
                               row("C.TIC", "NET_B", "BAR.ZIP", " (9 bytes)") + kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
@@ -184,7 +183,7 @@ TEST(FileCheckRunTest, AHeldTicketWaitsOverRunsUntilItsFileArrives) {
   // Only held tickets: no "No TIC files" report, nothing processed.
   testing::ProgramResult result = runBoard(tree, kFirstClock);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  std::string console = kBanner + kHead +
+  std::string console = kBanner + kProcessingHead +
                         row("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)") +
                         row("Z.TIC", "NET_A", "EMPTY.ZIP", " (Waiting for the file.)") + kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
@@ -202,7 +201,7 @@ TEST(FileCheckRunTest, AHeldTicketWaitsOverRunsUntilItsFileArrives) {
   tree.write("c/IN/LATE.ZIP", "late bytes");
   result = runBoard(tree, "2026-12-23 09:00:00.00");
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  console = kBanner + kHead + row("W.TIC", "NET_A", "LATE.ZIP", " (10 bytes)") +
+  console = kBanner + kProcessingHead + row("W.TIC", "NET_A", "LATE.ZIP", " (10 bytes)") +
             row("Z.TIC", "NET_A", "EMPTY.ZIP", " (Waiting for the file.)") + kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
   EXPECT_EQ("late bytes", tree.read("c/FILES/A/LATE.ZIP"));
@@ -234,7 +233,7 @@ TEST(FileCheckRunTest, AHeldTicketIsSetAsideOnceItHasWaitedLongerThanHold) {
     EXPECT_EQ(0, result.exitStatus) << result.errors;
     const std::string reason = "File did not arrive within 3 days";
     const std::string console =
-        kBanner + kHead +
+        kBanner + kProcessingHead +
         (c.expired ? asideRow("W.TIC", reason)
                    : row("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)")) +
         kClosing;

@@ -21,13 +21,11 @@ using testing::dosText;
 using testing::ScopedTempTree;
 using Files = std::vector<std::string>;
 
+using testing::kBanner;
+using testing::kClosing;
 using testing::kLogHeader;
+using testing::kProcessingHead;
 using testing::kStamp;
-const std::string kBanner =
-    dosText("* Quorvane 1.03 * TIC file processor for Wildcat! bulletin boards.\n");
-const std::string kHead = dosText(std::string(79, '-') + "\nProcessing \n");
-const std::string kClosing = dosText(
-    "\nThank you for using Quorvane v1.03\nTIC file processor for Wildcat! bulletin boards.\n");
 
 const std::string kTable = dosText(
     "; Tag Description Target FileArea\n"
@@ -223,7 +221,7 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
     entries += kStamp + dosText("Ticket " + ticket + " set aside as " + name +
                                 ".BAD: " + aside.reason + "\n");
   }
-  const std::string console = kBanner + kHead + rows + kClosing;
+  const std::string console = kBanner + kProcessingHead + rows + kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
   EXPECT_EQ(kLogHeader + entries, tree.read("c/WC/TIC/QUORVANE.ERR"));
 
@@ -258,7 +256,7 @@ TEST(TicRunTest, ARunWhoseTicketsAreAllSetAsideEndsNormally) {
   writeTicket(tree, "ONLY.TIC", "Area NET_A\nDesc no file line\n");
   const testing::ProgramResult result = runBoard(tree);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  const std::string console = kBanner + kHead +
+  const std::string console = kBanner + kProcessingHead +
                               dosText("ONLY.TIC           Set aside as ONLY.BAD: no File line\n") +
                               kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));

@@ -18,12 +18,10 @@ using testing::ProgramResult;
 using testing::runProgram;
 using testing::ScopedTempTree;
 
-const std::string kBanner =
-    dosText("* Quorvane 1.03 * TIC file processor for Wildcat! bulletin boards.\n");
-const std::string kProcessing = dosText(std::string(79, '-') + "\nProcessing \n");
-const std::string kClosing = dosText(
-    "\nThank you for using Quorvane v1.03\nTIC file processor for Wildcat! bulletin boards.\n");
+using testing::kBanner;
+using testing::kClosing;
 using testing::kLogHeader;
+using testing::kProcessingHead;
 using testing::kStamp;
 
 // The area table of the board: two ordinary areas on two drives and a
@@ -106,7 +104,7 @@ TEST_F(WholeRunTest, WithoutBbsIdTheBatchImportsTheFilesButNoMail) {
   ProgramResult result = run();
 
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kBanner + kProcessing + kThreeTicketRows + kClosing +
+  EXPECT_EQ(kBanner + kProcessingHead + kThreeTicketRows + kClosing +
                 "WCFILE in WC: /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 /A:12 /U:SYSOP "
                 "/O /K /T /F\n"
                 "WCFILE in WC: /D:D:\\NODES\\NODES.BBS /P:1,12,14,78 /A:30 /U:SYSOP /O /K /T /F\n",
@@ -173,7 +171,7 @@ TEST_F(WholeRunTest, WithBbsIdTheAnnouncementIsPackedAndImportedFirst) {
   ProgramResult result = run();
 
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kBanner + kProcessing + row("A.TIC", "UTILS", "FOO.TXT", " (10 bytes)") + kClosing +
+  EXPECT_EQ(kBanner + kProcessingHead + row("A.TIC", "UTILS", "FOO.TXT", " (10 bytes)") + kClosing +
                 "TOMCAT in WC: SYSOP /U\n"
                 "WCFILE in WC: /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 /A:12 /U:SYSOP "
                 "/O /K /T /F\n",
@@ -205,7 +203,7 @@ TEST_F(WholeRunTest, WithBbsIdAndNothingAnnouncedTheRunEndsWithoutHandOff) {
   ProgramResult result = run();
 
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kBanner + kProcessing + row("C.TIC", "PASS", "PAS.TXT", " (2 bytes)") + kClosing,
+  EXPECT_EQ(kBanner + kProcessingHead + row("C.TIC", "PASS", "PAS.TXT", " (2 bytes)") + kClosing,
             result.console);
   EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   // No batch job, no empty packet left by the packet test, no work files.
@@ -224,7 +222,7 @@ TEST_F(WholeRunTest, APacketAlreadyWaitingLetsTheRunHandOff) {
   ProgramResult result = run();
 
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kBanner + kProcessing + row("C.TIC", "PASS", "PAS.TXT", " (2 bytes)") + kClosing +
+  EXPECT_EQ(kBanner + kProcessingHead + row("C.TIC", "PASS", "PAS.TXT", " (2 bytes)") + kClosing +
                 "TOMCAT in WC: SYSOP /U\n",
             result.console);
   EXPECT_EQ(dosText("@echo off\n@TOMCAT SYSOP /U\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
@@ -240,7 +238,7 @@ TEST_F(WholeRunTest, StartAtADriveRootKeepsItsFilesThereAndReturnsToIt) {
   ProgramResult result = run("c");
 
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kBanner + kProcessing + row("A.TIC", "UTILS", "FOO.TXT", " (10 bytes)") + kClosing +
+  EXPECT_EQ(kBanner + kProcessingHead + row("A.TIC", "UTILS", "FOO.TXT", " (10 bytes)") + kClosing +
                 "WCFILE in WC: /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 /A:12 /U:SYSOP "
                 "/O /K /T /F\n",
             result.console);
@@ -263,7 +261,7 @@ TEST_F(WholeRunTest, WcdirOnAnotherDriveThanTheInboundHoldsAndRunsTheBatch) {
   ProgramResult result = run();
 
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kBanner + kProcessing + row("A.TIC", "UTILS", "FOO.TXT", " (10 bytes)") + kClosing +
+  EXPECT_EQ(kBanner + kProcessingHead + row("A.TIC", "UTILS", "FOO.TXT", " (10 bytes)") + kClosing +
                 "WCFILE in BBSWC: /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 /A:12 "
                 "/U:SYSOP /O /K /T /F\n",
             result.console);
