@@ -58,7 +58,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
     if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
-    const auto noted = orders.find({area.tag, fileName});
+    const auto noted = orders.find({upperCaseAscii(area.tag), fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
     const std::string target = area.targetDirectory + fileName;
