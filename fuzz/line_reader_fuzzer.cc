@@ -18,14 +18,14 @@ struct Reading {
   int error = 0;
 };
 
-// Lines end at CR, an LF right after a CR is skipped, Ctrl-Z ends the text;
-// a line over the text limit is error 15.
+// Lines end at CR LF, CR or LF alone, Ctrl-Z ends the text; a line over the
+// text limit is error 15.
 Reading modelReading(std::string_view text) {
   Reading reading;
   text = text.substr(0, text.find('\x1A'));
   std::size_t position = 0;
   while (position < text.size()) {
-    const std::size_t end = text.find('\r', position);
+    const std::size_t end = text.find_first_of("\r\n", position);
     const std::string_view line = text.substr(position, end - position);
     if (line.size() > qv::kMaxTextLength) {
       reading.error = qv::kStringTooLong;
@@ -34,7 +34,7 @@ Reading modelReading(std::string_view text) {
     reading.lines.emplace_back(line);
     if (end == std::string_view::npos) break;
     position = end + 1;
-    if (position < text.size() && text[position] == '\n') ++position;
+    if (text[end] == '\r' && position < text.size() && text[position] == '\n') ++position;
   }
   return reading;
 }
