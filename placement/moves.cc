@@ -84,7 +84,8 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
   }
   // A read-only source could be copied but not deleted, and would stay
   // twice: it is refused (75) before anything is copied.
-  if (entry.readOnly) raise(kPathFileAccessError, Where::current(), "read-only file " + source);
+  if (isReadOnlyFile(source))
+    raise(kPathFileAccessError, Where::current(), "read-only file " + source);
   copyAcrossFileSystems(startDirectoryFile(context, kMoveNoteName), source, directory, name);
   return true;
 }

@@ -195,6 +195,9 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       name.entry = name.exists ? found.entry : creationName(part);
       name.mode = found.mode;
       name.link = found.link;
+      name.ownMode = found.ownMode;
+      name.links = found.links;
+      name.size = found.size;
       name.isDirectory = S_ISDIR(found.mode);
       return name;
     }
@@ -354,25 +357,29 @@ bool isDirectory(std::string_view path, const Where& where) {
 EntryFacts inspectEntry(std::string_view path, const Where& where) {
   const HostName name = resolveName(path, where);
   EntryFacts facts;
-  if (!name.exists) return facts;
-  struct ::stat info;
-  if (host::lstat(name.path().c_str(), &info) != 0) return facts;  // gone meanwhile
-  if (S_ISLNK(info.st_mode)) {
+  // The lookup that found the entry took its status, a link's own.
+  if (!name.exists || name.ownMode == 0) return facts;
+  const unsigned mode = name.ownMode;
+  if (S_ISLNK(mode)) {
     facts.kind = EntryKind::symbolicLink;
-  } else if (S_ISDIR(info.st_mode)) {
+  } else if (S_ISDIR(mode)) {
     facts.kind = EntryKind::directory;
-  } else if (S_ISFIFO(info.st_mode)) {
+  } else if (S_ISFIFO(mode)) {
     facts.kind = EntryKind::fifo;
-  } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+  } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
     facts.kind = EntryKind::device;
-  } else if (S_ISREG(info.st_mode)) {
-    facts.kind = info.st_nlink == 1 ? EntryKind::plainFile : EntryKind::linkedFile;
-    facts.length = info.st_size;
-    facts.readOnly = isReadOnly(name.path(), info.st_mode);
+  } else if (S_ISREG(mode)) {
+    facts.kind = name.links == 1 ? EntryKind::plainFile : EntryKind::linkedFile;
+    facts.length = name.size;
   } else {
     facts.kind = EntryKind::other;
   }
   return facts;
+}
+
+bool isReadOnlyFile(std::string_view path, const Where& where) {
+  const HostName name = resolveName(path, where);
+  return name.exists && !name.isDirectory && isReadOnly(name.path(), name.mode);
 }
 
 bool sameHostEntry(std::string_view first, std::string_view second) {

@@ -51,7 +51,6 @@ enum class EntryKind {
 struct EntryFacts {
   EntryKind kind = EntryKind::missing;
   std::int64_t length = 0;  // a plain or linked file's
-  bool readOnly = false;    // a plain or linked file the program may not write
 };
 
 /// Looks at the entry a DOS path names without following a link on its last
@@ -59,6 +58,10 @@ struct EntryFacts {
 /// plainFile, one with further links a linkedFile. 76 when a directory on
 /// its way is missing.
 EntryFacts inspectEntry(std::string_view path, const Where& where = Where::current());
+
+/// True for an existing file that the program may not write (no write
+/// permission, or refused by the host).
+bool isReadOnlyFile(std::string_view path, const Where& where = Where::current());
 
 /// Whether two DOS paths reach the same host entry, links followed: the
 /// same file or directory by its device and inode, or for a name not there

@@ -3,6 +3,7 @@
 // to platform/.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct HostName {
   // directory itself.
   unsigned mode = 0;
   bool link = false;  // the entry itself is a symbolic link
+  // The entry's own status from the same lookup (a link's, not its target's).
+  unsigned ownMode = 0;
+  unsigned long links = 0;
+  std::int64_t size = 0;
   std::string path() const;
 };
 
@@ -57,6 +62,10 @@ struct FoundEntry {
   std::string entry;
   unsigned mode = 0;
   bool link = false;
+  // The entry's own status from the same lookup (a link's, not its target's).
+  unsigned ownMode = 0;
+  unsigned long links = 0;
+  std::int64_t size = 0;
 };
 
 /// Case-blind lookup of one name in a host directory, with the entry's mode

@@ -26,9 +26,24 @@ struct Listing {
 
 std::unordered_map<std::string, Listing> listings;
 
-bool sameStamp(const Listing& listing, const struct ::stat& info) {
-  return listing.inode == info.st_ino && listing.changed.tv_sec == info.st_mtim.tv_sec &&
-         listing.changed.tv_nsec == info.st_mtim.tv_nsec;
+// The directories that lookups found, keyed by the host path of the
+// directory they lie in, "/" and the name in capitals: the directories of a
+// path are resolved once per run, not once per name. Kept until the program
+// itself creates or removes that name there, or another program runs; a
+// file is asked of the host at every lookup, since received files come and
+// go. Bounded, so that a long run holds no more than a working set.
+std::unordered_map<std::string, FoundEntry> foundEntries;
+constexpr std::size_t kMaxFoundEntries = 4096;
+
+std::string foundKey(const std::string& directoryPath, std::string_view capitals) {
+  std::string key = directoryPath;
+  key += '/';
+  key += capitals;
+  return key;
+}
+
+void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
+  foundEntries.erase(foundKey(directoryPath, upperCaseAscii(entry)));
 }
 
 void stamp(Listing& listing, const std::string& directoryPath) {
@@ -37,6 +52,11 @@ void stamp(Listing& listing, const std::string& directoryPath) {
     listing.changed = info.st_mtim;
     listing.inode = info.st_ino;
   }
+}
+
+bool sameStamp(const Listing& listing, const struct ::stat& info) {
+  return listing.inode == info.st_ino && listing.changed.tv_sec == info.st_mtim.tv_sec &&
+         listing.changed.tv_nsec == info.st_mtim.tv_nsec;
 }
 
 // The current listing of the directory, read again when it changed behind
@@ -66,6 +86,9 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
   struct ::stat info;
   if (host::lstat(hostPath.c_str(), &info) != 0) return false;
   found.mode = info.st_mode;
+  found.ownMode = info.st_mode;
+  found.links = info.st_nlink;
+  found.size = info.st_size;
   found.link = S_ISLNK(info.st_mode);
   if (found.link && host::stat(hostPath.c_str(), &info) == 0) found.mode = info.st_mode;
   return true;
@@ -73,14 +96,25 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
 
 }  // namespace
 
-FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
-                     const Where& where) {
-  std::string capitals = upperCaseAscii(dosName);
-  if (capitals.empty() || capitals.find('/') != std::string::npos ||
-      capitals.find('\0') != std::string::npos)
-    return {};
-  // A name spelt in capitals on disk wins and needs no directory read.
+namespace {
+
+FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capitals,
+                       const Where& where) {
   FoundEntry found;
+  // A listing already at hand names the spelling to ask the host about; a
+  // name it lacks, or one gone since, is looked for as below.
+  if (listings.contains(directoryPath)) {
+    // Asked of the directory first: unchanged but for the program's own
+    // doing, its listing tells a missing name without a look for it.
+    const Listing& listing = currentListing(directoryPath, where);
+    const auto listed = listing.byFoldedName.find(capitals);
+    if (listed == listing.byFoldedName.end() || listed->second.empty()) return {};
+    if (describeEntry(directoryPath + "/" + listed->second.front(), found)) {
+      found.entry = listed->second.front();
+      return found;
+    }
+  }
+  // A name spelt in capitals on disk wins and needs no directory read.
   if (describeEntry(directoryPath + "/" + capitals, found)) {
     found.entry = capitals;
     return found;
@@ -96,6 +130,24 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
     return found;
   }
   return {};
+}
+
+}  // namespace
+
+FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
+                     const Where& where) {
+  std::string capitals = upperCaseAscii(dosName);
+  if (capitals.empty() || capitals.find('/') != std::string::npos ||
+      capitals.find('\0') != std::string::npos)
+    return {};
+  std::string key = foundKey(directoryPath, capitals);
+  if (const auto cached = foundEntries.find(key); cached != foundEntries.end())
+    return cached->second;
+  FoundEntry found = lookUpEntry(directoryPath, capitals, where);
+  if (!S_ISDIR(found.mode) || found.link) return found;
+  if (foundEntries.size() >= kMaxFoundEntries) foundEntries.clear();
+  foundEntries.emplace(std::move(key), found);
+  return found;
 }
 
 std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,
@@ -120,6 +172,7 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
 }
 
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
+  forgetFoundEntry(directoryPath, entry);
   auto found = listings.find(directoryPath);
   if (found == listings.end()) return;
   auto& spellings = found->second.byFoldedName[upperCaseAscii(entry)];
@@ -129,6 +182,7 @@ void noteEntryCreated(const std::string& directoryPath, const std::string& entry
 }
 
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
+  forgetFoundEntry(directoryPath, entry);
   auto found = listings.find(directoryPath);
   if (found == listings.end()) return;
   auto key = found->second.byFoldedName.find(upperCaseAscii(entry));
@@ -141,6 +195,7 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
 
 void forgetDirectoryListings() {
   listings.clear();
+  foundEntries.clear();
 }
 
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {
