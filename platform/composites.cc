@@ -13,7 +13,9 @@ std::int64_t presentLength(std::string_view name, const Where& where) {
   const HostName found = resolveName(name, where);
   if (!found.exists || found.isDirectory) return 0;
   // Asked of the host, never by opening: an open could create the file,
-  // through a link that leads nowhere as well.
+  // through a link that leads nowhere as well. The lookup took the size of
+  // anything but a link.
+  if (!found.link) return found.size;
   struct ::stat info;
   if (host::stat(found.path().c_str(), &info) != 0) return 0;
   return info.st_size;

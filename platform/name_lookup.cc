@@ -21,6 +21,9 @@ namespace {
 struct Listing {
   struct timespec changed {};
   ino_t inode = 0;
+  // Checked or brought up to date within the lookup cache's scope.
+  bool checkedInScope = false;
+  bool changedInScope = false;
   std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
 };
 
@@ -42,8 +45,16 @@ std::string foundKey(const std::string& directoryPath, std::string_view capitals
   return key;
 }
 
+// What lookups found within a ScopedLookupCache, files and missing names
+// too, under the same keys.
+int lookupScopes = 0;
+std::unordered_map<std::string, FoundEntry> foundInScope;
+std::vector<std::string> listingsInScope;  // the directories checked or changed in it
+
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
-  foundEntries.erase(foundKey(directoryPath, upperCaseAscii(entry)));
+  const std::string key = foundKey(directoryPath, upperCaseAscii(entry));
+  foundEntries.erase(key);
+  foundInScope.erase(key);
 }
 
 void stamp(Listing& listing, const std::string& directoryPath) {
@@ -52,6 +63,17 @@ void stamp(Listing& listing, const std::string& directoryPath) {
     listing.changed = info.st_mtim;
     listing.inode = info.st_ino;
   }
+}
+
+// The program's own change is taken into the stamp at once, or within a
+// lookup cache's scope once for all its changes when the scope ends.
+void stampNowOrAtScopeEnd(Listing& listing, const std::string& directoryPath) {
+  if (lookupScopes == 0) {
+    stamp(listing, directoryPath);
+    return;
+  }
+  if (!listing.changedInScope && !listing.checkedInScope) listingsInScope.push_back(directoryPath);
+  listing.changedInScope = true;
 }
 
 bool sameStamp(const Listing& listing, const struct ::stat& info) {
@@ -63,13 +85,23 @@ bool sameStamp(const Listing& listing, const struct ::stat& info) {
 // the program's back. A directory that cannot be read raises: taking its
 // names for missing would create a second file beside an existing one.
 Listing& currentListing(const std::string& directoryPath, const Where& where) {
+  if (lookupScopes > 0) {
+    const auto known = listings.find(directoryPath);
+    if (known != listings.end() && known->second.checkedInScope) return known->second;
+  }
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) {
     int cause = errno;
     raise(errorNumberFromErrno(cause, true), where, "look in " + directoryPath, cause);
   }
   auto found = listings.find(directoryPath);
-  if (found != listings.end() && sameStamp(found->second, info)) return found->second;
+  if (found != listings.end() && sameStamp(found->second, info)) {
+    if (lookupScopes > 0 && !found->second.checkedInScope) {
+      found->second.checkedInScope = true;
+      listingsInScope.push_back(directoryPath);
+    }
+    return found->second;
+  }
   Listing listing;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
@@ -77,6 +109,10 @@ Listing& currentListing(const std::string& directoryPath, const Where& where) {
     listing.byFoldedName[upperCaseAscii(name)].push_back(std::move(name));
   for (auto& [folded, spellings] : listing.byFoldedName)
     std::sort(spellings.begin(), spellings.end());
+  if (lookupScopes > 0) {
+    listing.checkedInScope = true;
+    listingsInScope.push_back(directoryPath);
+  }
   return listings[directoryPath] = std::move(listing);
 }
 
@@ -143,7 +179,12 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   std::string key = foundKey(directoryPath, capitals);
   if (const auto cached = foundEntries.find(key); cached != foundEntries.end())
     return cached->second;
+  if (lookupScopes > 0) {
+    if (const auto cached = foundInScope.find(key); cached != foundInScope.end())
+      return cached->second;
+  }
   FoundEntry found = lookUpEntry(directoryPath, capitals, where);
+  if (lookupScopes > 0) foundInScope.emplace(key, found);
   if (!S_ISDIR(found.mode) || found.link) return found;
   if (foundEntries.size() >= kMaxFoundEntries) foundEntries.clear();
   foundEntries.emplace(std::move(key), found);
@@ -178,7 +219,7 @@ void noteEntryCreated(const std::string& directoryPath, const std::string& entry
   auto& spellings = found->second.byFoldedName[upperCaseAscii(entry)];
   auto at = std::lower_bound(spellings.begin(), spellings.end(), entry);
   if (at == spellings.end() || *at != entry) spellings.insert(at, entry);
-  stamp(found->second, directoryPath);
+  stampNowOrAtScopeEnd(found->second, directoryPath);
 }
 
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
@@ -190,12 +231,31 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
     std::erase(key->second, entry);
     if (key->second.empty()) found->second.byFoldedName.erase(key);
   }
-  stamp(found->second, directoryPath);
+  stampNowOrAtScopeEnd(found->second, directoryPath);
+}
+
+ScopedLookupCache::ScopedLookupCache() {
+  ++lookupScopes;
+}
+
+ScopedLookupCache::~ScopedLookupCache() {
+  if (--lookupScopes > 0) return;
+  foundInScope.clear();
+  for (const std::string& directoryPath : listingsInScope) {
+    const auto found = listings.find(directoryPath);
+    if (found == listings.end()) continue;
+    if (found->second.changedInScope) stamp(found->second, directoryPath);
+    found->second.changedInScope = false;
+    found->second.checkedInScope = false;
+  }
+  listingsInScope.clear();
 }
 
 void forgetDirectoryListings() {
   listings.clear();
   foundEntries.clear();
+  foundInScope.clear();
+  listingsInScope.clear();
 }
 
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/composites.h"
 #include "platform/dos_fs.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
@@ -109,6 +110,33 @@ TEST_F(NameLookupDirectoryTest, SearchForOneNameDoesNotReadALargeDirectory) {
     EXPECT_EQ("", findFirstFile("G" + std::to_string(i) + ".ZIP"));
   }
   EXPECT_LE(host::callCount(host::Call::opendir), 1);
+}
+
+// Within a lookup cache's scope a name is asked of the host once, whatever
+// the steps that look it up, and the program's own changes are seen at once;
+// once the scope has gone, another program's changes are seen again.
+TEST_F(NameLookupDirectoryTest, ScopedCacheAsksOncePerNameAndFollowsOwnChanges) {
+  tree_.makeDirectory("c/inbound");
+  tree_.write("c/inbound/foo.zip", "data");
+  tree_.write("c/inbound/bar.tic", "");
+  changeDirectory("INBOUND");
+  {
+    const ScopedLookupCache oneLook;
+    EXPECT_TRUE(isExistingFile("FOO.ZIP"));
+    host::resetCallCounts();
+    EXPECT_TRUE(isExistingFile("FOO.ZIP"));
+    EXPECT_EQ(4, presentLength("FOO.ZIP"));
+    EXPECT_FALSE(isExistingFile("BAR.QVN"));
+    EXPECT_EQ(0, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
+    renameFile("BAR.TIC", "BAR.QVN");
+    EXPECT_TRUE(isExistingFile("BAR.QVN"));
+    EXPECT_FALSE(isExistingFile("BAR.TIC"));
+  }
+  ASSERT_EQ(0, std::remove(tree_.path("c/inbound/foo.zip").c_str()));
+  tree_.write("c/inbound/baz.zip", "new");
+  EXPECT_FALSE(isExistingFile("FOO.ZIP"));
+  EXPECT_TRUE(isExistingFile("BAZ.ZIP"));
+  EXPECT_TRUE(isExistingFile("BAR.QVN"));
 }
 
 TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {

@@ -8,6 +8,7 @@
 #include "core/work_directory.h"
 #include "core/work_files.h"
 #include "placement/moves.h"
+#include "platform/name_lookup.h"
 #include "platform/primitives.h"
 #include "tic/announce.h"
 #include "tic/file_check.h"
@@ -158,6 +159,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     leaveUnusableTicket(context, ticketName);
     return;
   }
+  const ScopedLookupCache oneLookPerName;
   // Gone since the scan began, as a search would no longer yield it.
   if (!isExistingFile(ticketName)) return;
   const TicketReading reading = readTicket(ticketName);

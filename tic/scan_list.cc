@@ -7,6 +7,7 @@
 #include "core/work_directory.h"
 #include "core/work_files.h"
 #include "placement/moves.h"
+#include "platform/name_lookup.h"
 #include "platform/primitives.h"
 #include "tic/placement_orders.h"
 
@@ -57,6 +58,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   File list = File::open(listPath, FileMode::input);
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
+    const ScopedLookupCache oneLookPerName;
     if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
     const auto noted = orders.find({upperCaseAscii(area.tag), fileName});
     const PlacementOrder order =
