@@ -34,15 +34,9 @@ namespace {
               .restoreStartDirectory = false});
 }
 
-// Entering the directory proves it exists (76 otherwise); the list an earlier
-// run left there is removed so that the batch job never imports it twice.
+// Entering the directory proves it exists (76 otherwise).
 void probeTargetDirectory(const AreaEntry& area) {
   const ScopedDirectory target(targetDirectoryPath(area));
-  // Made and deleted, not only deleted when there: the open also proves that
-  // the tag makes a file name and that the list can be written there.
-  const std::string listName = areaListName(area.tag);
-  File::open(listName, FileMode::binary).close();
-  deleteMatching(listName);
 }
 
 }  // namespace
@@ -62,6 +56,17 @@ AreaTable checkAreaTable(const RunContext& context) {
     probeTargetDirectory(table.areas.back());
   });
   return table;
+}
+
+void removeOldAreaLists(const AreaTable& areas) {
+  for (const AreaEntry& area : areas.areas) {
+    const ScopedDirectory target(targetDirectoryPath(area));
+    // Made and deleted, not only deleted when there: the open also proves
+    // that the tag makes a file name and that the list can be written there.
+    const std::string listName = areaListName(area.tag);
+    File::open(listName, FileMode::binary).close();
+    deleteMatching(listName);
+  }
 }
 
 }  // namespace qv

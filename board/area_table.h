@@ -29,9 +29,14 @@ struct AreaTable {
   const AreaEntry* find(std::string_view tag) const;
 };
 
-/// Start-up check: the table exists, every area line has four words, every
-/// target directory can be entered, and old area lists there are deleted.
-/// Returns the areas, with the start drive and directory current.
+/// Start-up check: the table exists, every area line has four words, and
+/// every target directory can be entered. Returns the areas, with the start
+/// drive and directory current.
 AreaTable checkAreaTable(const RunContext& context);
+
+/// Deletes the list an earlier run left in each area's target directory, so
+/// that the batch job never imports it twice; run only once the settings and
+/// the directories have passed their checks.
+void removeOldAreaLists(const AreaTable& areas);
 
 }  // namespace qv

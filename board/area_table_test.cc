@@ -123,7 +123,9 @@ TEST_F(ConfigAreaTableTest, WalkSkipsCommentAndEmptyLinesFromAnyDirectory) {
   EXPECT_EQ("D:\\ELSEWHERE", currentDirectory());
 }
 
-TEST_F(ConfigAreaTableTest, CheckDeletesOldListsInEveryTargetAndHandsOnTheAreas) {
+// The check only reads; the old lists go later, once the settings have
+// passed their checks too.
+TEST_F(ConfigAreaTableTest, CheckHandsOnTheAreasAndOldListsGoInEveryTargetLater) {
   tree_.write("c/FILES/UTILS/UTILS.BBS", dosText("OLD.ZIP      An old list\n"));
   tree_.write("c/FILES/UTILS/FOO.ZIP", "zip");
   tree_.write("d/FILES/NODES/nodes.bbs", "old");  // names are matched case-blind
@@ -137,7 +139,10 @@ TEST_F(ConfigAreaTableTest, CheckDeletesOldListsInEveryTargetAndHandsOnTheAreas)
       "\n"
       "ROOTAREA Root_Files C:\\ P\n");  // a drive's root is entered as the root
   AreaTable areas;
+  const std::vector<std::string> before = allFiles();
   EXPECT_EQ(-1, endStatusOf([&] { areas = checkAreaTable(context_); }));
+  EXPECT_EQ(before, allFiles());
+  removeOldAreaLists(areas);
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS", "c/FILES/UTILS/FOO.ZIP"}), allFiles());
   EXPECT_EQ("C:\\BBS", currentDirectory());
   std::vector<std::string> tags;
@@ -201,7 +206,8 @@ TEST_F(ConfigAreaTableTest, CheckReportsLineWithoutFourWordsSilently) {
                       " KRS_WC3 VUDIV_Wildcat_Utilities C:\\WC30\\KRSWC3\\ 35\n"),
               tree_.read("c/BBS/QUORVANE.ERR"));
     EXPECT_FALSE(tree_.exists("display")) << "this report makes no sound";
-    EXPECT_FALSE(tree_.exists("c/FILES/FIRST/FIRST.BBS"));
+    // A run that ends here deletes nothing.
+    EXPECT_TRUE(tree_.exists("c/FILES/FIRST/FIRST.BBS"));
     EXPECT_TRUE(tree_.exists("c/FILES/LAST/LAST.BBS"));
     EXPECT_EQ("C:\\BBS", currentDirectory());
   }
@@ -224,7 +230,7 @@ TEST_F(ConfigAreaTableTest, CheckRaisesForTargetsThatCannotBeEntered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     startWithTable(std::string(c.line) + "\n");
-    EXPECT_DOS_ERROR(checkAreaTable(context_), c.number);
+    EXPECT_DOS_ERROR(removeOldAreaLists(checkAreaTable(context_)), c.number);
   }
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS"}), allFiles());
 }

@@ -54,17 +54,6 @@ void storeSetting(Settings& settings, const std::string& line) {
   }
 }
 
-[[noreturn]] void reportImproper(const RunContext& context, std::string_view key) {
-  const std::string name(key);
-  reportProblem(context, Problem{.consoleLines = {"Improper " + name + " variable.",
-                                                  "Please correct this problem and try again."},
-                                 .logText = "Improper " + name + " variable in QUORVANE.CFG",
-                                 .continuationLines = {},
-                                 .beep = true,
-                                 .pauseSeconds = 5,
-                                 .restoreStartDirectory = false});
-}
-
 // An optional value that is missing or too long is replaced whole, never cut.
 void defaultUnlessFits(std::string& value, std::size_t limit, const char* fallback) {
   if (value.empty() || value.size() > limit) value = fallback;
@@ -78,7 +67,7 @@ void judgeYesOrNo(const RunContext& context, std::string& value, std::string_vie
   else if (capitals == "YES")
     value = "YES";
   else
-    reportImproper(context, key);
+    reportImproperSetting(context, key);
 }
 
 // A whole number of days from 1 to 99, of one or two digits; empty is off.
@@ -86,11 +75,22 @@ void judgeHoldDays(const RunContext& context, std::string& value) {
   if (value.empty()) return;
   const bool digits =
       value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || std::stoi(value) == 0) reportImproper(context, "HOLD");
+  if (!digits || std::stoi(value) == 0) reportImproperSetting(context, "HOLD");
   value = std::to_string(std::stoi(value));
 }
 
 }  // namespace
+
+void reportImproperSetting(const RunContext& context, std::string_view key) {
+  const std::string name(key);
+  reportProblem(context, Problem{.consoleLines = {"Improper " + name + " variable.",
+                                                  "Please correct this problem and try again."},
+                                 .logText = "Improper " + name + " variable in QUORVANE.CFG",
+                                 .continuationLines = {},
+                                 .beep = true,
+                                 .pauseSeconds = 5,
+                                 .restoreStartDirectory = false});
+}
 
 std::string replyBaseName(const Settings& settings) {
   return upperCaseAscii(trimRight(settings.BBSID));
@@ -115,29 +115,29 @@ Settings readSettings(const RunContext& context) {
 }
 
 void validateSettings(const RunContext& context, Settings& settings) {
-  if (settings.BBSID.size() > 8) reportImproper(context, "BBSID");
+  if (settings.BBSID.size() > 8) reportImproperSetting(context, "BBSID");
   defaultUnlessFits(settings.UPLOADER, 25, "SYSOP");
   defaultUnlessFits(settings.REPLY, 25, "ALL");
   defaultUnlessFits(settings.SUBJECT, 25, "New Files!");
   if (settings.BBSID.empty())
     settings.CONF.clear();
   else if (settings.CONF.empty() || settings.CONF.size() > 7)
-    reportImproper(context, "CONF");
+    reportImproperSetting(context, "CONF");
   defaultUnlessFits(settings.HEADER, 65, "The following files have been received:");
   defaultUnlessFits(settings.CLOSER, 65, "Now available for download from this BBS.");
   defaultUnlessFits(settings.TAGLINE, 60, "The simple TIC processor for Wildcat!");
   if (settings.PACKER.empty()) settings.PACKER = "PKZIP";
-  if (settings.INBOUND.empty()) reportImproper(context, "INBOUND");
+  if (settings.INBOUND.empty()) reportImproperSetting(context, "INBOUND");
   if (settings.BBSID.empty())
     settings.QWKDIR.clear();
   else if (settings.QWKDIR.empty())
-    reportImproper(context, "QWKDIR");
+    reportImproperSetting(context, "QWKDIR");
   // The packet's path is QWKDIR and the packet name joined without a
   // separator; without its closing backslash the packet would land beside
   // the QWK directory, where the mail program never looks.
   else if (!settings.QWKDIR.ends_with('\\'))
     settings.QWKDIR += '\\';
-  if (settings.WCDIR.empty()) reportImproper(context, "WCDIR");
+  if (settings.WCDIR.empty()) reportImproperSetting(context, "WCDIR");
   if (settings.SCANLIST.empty()) settings.SCANLIST = settings.WCDIR + "\\RUNLATER.TXT";
   if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, kReceiptLogName);
   judgeYesOrNo(context, settings.CHECK, "CHECK");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/run_context.h"
 
@@ -21,6 +22,9 @@ struct Settings {
 /// in capitals, as the host spells every file the program makes, without
 /// trailing blanks, which no file name holds.
 std::string replyBaseName(const Settings& settings);
+
+/// Reports the setting as improper ("Improper KEY variable.") and ends the run.
+[[noreturn]] void reportImproperSetting(const RunContext& context, std::string_view key);
 
 /// The number of days of HOLD; 0 when tickets do not wait.
 int holdDays(const Settings& settings);

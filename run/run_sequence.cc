@@ -4,6 +4,7 @@
 #include <new>
 
 #include "board/area_table.h"
+#include "board/own_directories.h"
 #include "board/settings.h"
 #include "core/banners.h"
 #include "core/error_log.h"
@@ -59,6 +60,8 @@ void runSteps(const RunContext& context) {
   const AreaTable areas = checkAreaTable(context);
   Settings settings = readSettings(context);
   validateSettings(context, settings);
+  refuseUnsafeDirectories(context, settings, areas);
+  removeOldAreaLists(areas);
   prepareWorkDirectory(context);
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
