@@ -69,22 +69,6 @@ bool hostEntryExists(const std::string& hostPath) {
   return host::stat(hostPath.c_str(), &info) == 0;
 }
 
-// Links followed: two names of one file or directory.
-bool sameHostInode(const std::string& first, const std::string& second) {
-  struct ::stat a, b;
-  return host::stat(first.c_str(), &a) == 0 && host::stat(second.c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The one directory search of the program.
-struct Search {
-  bool begun = false;
-  std::string directoryPath;
-  std::vector<std::pair<std::string, std::string>> matches;  // capitals, host name
-  std::size_t next = 0;
-};
-Search search;
-
 // Matching normal files of a directory, in byte order of their capitals.
 std::vector<std::pair<std::string, std::string>> matchingFiles(const HostName& directory,
                                                                std::string_view mask,
@@ -300,6 +284,12 @@ bool renameEntry(std::string_view oldName, std::string_view newName, bool within
 
 }  // namespace
 
+bool sameHostInode(const std::string& first, const std::string& second) {
+  struct ::stat a, b;
+  return host::stat(first.c_str(), &a) == 0 && host::stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void renameFile(std::string_view oldName, std::string_view newName, const Where& where) {
   renameEntry(oldName, newName, true, where);
 }
@@ -311,7 +301,8 @@ bool renameOnHostFileSystem(std::string_view oldName, std::string_view newName,
 
 std::string findFirstFile(std::string_view mask, const Where& where) {
   std::string fileMask;
-  search = Search{};
+  DirectorySearch& search = platformState().search;
+  search = DirectorySearch{};
   HostName directory = maskDirectory(mask, fileMask, where);
   search.begun = true;
   search.directoryPath = directory.directoryPath;
@@ -326,6 +317,7 @@ std::string findFirstFile(std::string_view mask, const Where& where) {
 }
 
 std::string findNextFile(const Where& where) {
+  DirectorySearch& search = platformState().search;
   if (!search.begun) raise(kIllegalCall, where, "findNextFile without a search");
   while (search.next < search.matches.size()) {
     const auto& [capitals, entry] = search.matches[search.next++];
@@ -333,10 +325,6 @@ std::string findNextFile(const Where& where) {
     if (isNormalFile(search.directoryPath + "/" + entry)) return capitals;
   }
   return {};
-}
-
-void endSearch() {
-  search = Search{};
 }
 
 void makeDirectory(std::string_view path, const Where& where) {

@@ -86,8 +86,8 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
 /// missing or cannot be read holds no such name.
 std::string lookupEntry(const std::string& directoryPath, std::string_view dosName);
 
-/// Ends the directory search of findFirstFile; a fresh platform has none.
-void endSearch();
+/// Links followed: two host paths name one file or directory.
+bool sameHostInode(const std::string& first, const std::string& second);
 
 /// Every entry of a host directory, read anew.
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where);

@@ -338,10 +338,6 @@ void File::endLine(const Where& where) {
   column_ = 0;
 }
 
-void File::writeNumber(double number, int digits, const Where& where) {
-  writeText(numberText(number, digits) + " ", where);
-}
-
 std::string File::readBytes(std::size_t n, const Where& where) {
   std::string bytes(n, '\0');
   bytes.resize(readBytesInto(bytes.data(), n, where));
@@ -368,18 +364,6 @@ void File::writeBytes(std::string_view bytes, const Where& where) {
   if (mode_ != FileMode::binary) raise(kBadFileMode, where, "writeBytes on " + name_);
   shortRead_ = false;
   putBytes(bytes, where);
-}
-
-void File::seekTo(std::int64_t offset, const Where& where) {
-  requireOpen(where);
-  if (offset < 0) raise(kBadRecordNumber, where, "seek before the start of " + name_);
-  if (console_) return;
-  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, "seek " + name_);
-  position_ = offset;
-  shortRead_ = false;
-  buffer_.clear();
-  bufferAt_ = 0;
-  hostEnd_ = false;
 }
 
 }  // namespace qv

@@ -79,9 +79,6 @@ class File {
   /// Pads so that the next byte lands in the 1-based column; when the line is
   /// already past it, CR LF first. Columns outside 1 to 256 count as 1.
   void tabTo(int column, const Where& where = Where::current());
-  void endLine(const Where& where = Where::current());
-  /// numberText and one space.
-  void writeNumber(double number, int digits, const Where& where = Where::current());
 
   /// Mode binary only: up to n bytes from the position, fewer at the end.
   std::string readBytes(std::size_t n, const Where& where = Where::current());
@@ -90,8 +87,6 @@ class File {
   std::size_t readBytesInto(char* buffer, std::size_t n, const Where& where = Where::current());
   /// Mode binary only: the bytes at the position, extending the file.
   void writeBytes(std::string_view bytes, const Where& where = Where::current());
-  /// 0-based; negative raises 63.
-  void seekTo(std::int64_t offset, const Where& where = Where::current());
 
  private:
   void takeFrom(File& other) noexcept;
@@ -99,6 +94,7 @@ class File {
   void requireOpen(const Where& where) const;
   void putBytes(std::string_view bytes, const Where& where);
   void writeCounted(std::string_view bytes, const Where& where);
+  void endLine(const Where& where);
   bool fillBuffer(const Where& where);
 
   bool open_ = false;

@@ -201,32 +201,23 @@ TEST_F(FilesTest, BinaryCreatesAnEmptyFileAndKeepsContent) {
   EXPECT_EQ("kept", tree_.read("c/OLD.BIN"));
 }
 
-TEST_F(FilesTest, BinaryReadsWritesAndSeeks) {
+TEST_F(FilesTest, BinaryReadsAndWritesAtThePosition) {
   tree_.write("c/DATA.BIN", "HELLO");
   File file1 = File::open("DATA.BIN", FileMode::binary);
   EXPECT_FALSE(file1.atEnd());
   EXPECT_EQ("HEL", file1.readBytes(3));
-  EXPECT_FALSE(file1.atEnd());
-  EXPECT_EQ("LO", file1.readBytes(5));
-  EXPECT_TRUE(file1.atEnd());
+  EXPECT_FALSE(file1.atEnd());  // it got all it asked for
+  file1.writeBytes("p!");       // at the position the read left
+  EXPECT_EQ("HELp!", tree_.read("c/DATA.BIN"));
   EXPECT_EQ("", file1.readBytes(1));
   EXPECT_TRUE(file1.atEnd());
-  file1.seekTo(1);
-  EXPECT_FALSE(file1.atEnd());
-  EXPECT_EQ("EL", file1.readBytes(2));
-  file1.writeBytes("p!");  // at the position the read left
-  EXPECT_EQ("HELp!", tree_.read("c/DATA.BIN"));
-  file1.seekTo(5);
   file1.writeBytes("\r\n\x1A");
+  EXPECT_FALSE(file1.atEnd());
   EXPECT_EQ(8, file1.length());
-  file1.seekTo(3);
-  EXPECT_EQ("p!\r\n\x1A", file1.readBytes(5));
-  EXPECT_FALSE(file1.atEnd());  // it got all it asked for
-  file1.readBytes(1);
+  EXPECT_EQ("", file1.readBytes(1));
   EXPECT_TRUE(file1.atEnd());
   file1.writeBytes("Z");
   EXPECT_FALSE(file1.atEnd());
-  EXPECT_DOS_ERROR(file1.seekTo(-1), 63);
   file1.close();
   EXPECT_EQ(std::string("HELp!\r\n\x1AZ"), tree_.read("c/DATA.BIN"));
 
@@ -299,7 +290,6 @@ TEST_F(FilesTest, AClosedOrMovedFromFileRaises52) {
     EXPECT_DOS_ERROR(file->atEnd(), 52);
     EXPECT_DOS_ERROR(file->length(), 52);
     EXPECT_DOS_ERROR(file->readBytes(1), 52);
-    EXPECT_DOS_ERROR(file->seekTo(0), 52);
     EXPECT_DOS_ERROR(file->tabTo(5), 52);
     file->close();  // closing a closed file is no failure
   }
@@ -408,22 +398,12 @@ TEST_F(FilesTest, ColumnCountsFromTheLastLineEnd) {
   file.writeText("ab");
   file.writeSpaces(3);
   file.tabTo(8);
-  file.writeNumber(53, 7);
+  file.writeText(" 53 ");
   file.tabTo(14);
   file.writeText("|");
   file.close();
   EXPECT_EQ("a long first line\r\nab" + std::string(6, ' ') + "53" + std::string(3, ' ') + "|",
             tree_.read("c/COL.TXT"));
-}
-
-TEST_F(FilesTest, WriteNumberWritesSignDigitsAndASpace) {
-  File file = File::open("NUM.TXT", FileMode::output);
-  file.writeNumber(53, 7);
-  file.writeNumber(1234, 15);
-  file.writeNumber(-7, 7);
-  file.writeNumber(0, 7);
-  file.close();
-  EXPECT_EQ(" 53  1234 -7  0 ", tree_.read("c/NUM.TXT"));
 }
 
 TEST_F(FilesTest, HostWriteFailuresRaiseTheirNumbers) {
@@ -465,7 +445,7 @@ TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
     try {
       File file = File::open("LOG.TXT", mode);
       if (mode == FileMode::binary) {
-        file.seekTo(11);
+        file.readBytes(11);
         file.writeBytes(std::string(30, 'x'));
       } else {
         file.writeLine(std::string(30, 'x'));

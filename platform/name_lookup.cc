@@ -5,38 +5,24 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
+#include "platform/platform_state.h"
 #include "platform/text.h"
 
 namespace qv {
 namespace {
 
-// A directory's entries keyed by their a-z folded names, each key's spellings
-// in byte order. Kept while the directory's change time stays the same, and
-// brought along with the program's own creations and removals, so that a large
-// inbound directory is read once per run, not once per name.
-struct Listing {
-  struct timespec changed {};
-  ino_t inode = 0;
-  // Checked or brought up to date within the lookup cache's scope.
-  bool checkedInScope = false;
-  bool changedInScope = false;
-  std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
-};
-
-std::unordered_map<std::string, Listing> listings;
-
-// The directories that lookups found, keyed by the host path of the
-// directory they lie in, "/" and the name in capitals: the directories of a
-// path are resolved once per run, not once per name. Kept until the program
-// itself creates or removes that name there, or another program runs; a
-// file is asked of the host at every lookup, since received files come and
-// go. Bounded, so that a long run holds no more than a working set.
-std::unordered_map<std::string, FoundEntry> foundEntries;
+// The found directories are kept until the program itself creates or removes
+// that name there, or another program runs; a file is asked of the host at
+// every lookup, since received files come and go. Bounded, so that a long run
+// holds no more than a working set.
 constexpr std::size_t kMaxFoundEntries = 4096;
+
+LookupMemory& lookups() {
+  return platformState().lookups;
+}
 
 std::string foundKey(const std::string& directoryPath, std::string_view capitals) {
   std::string key = directoryPath;
@@ -45,19 +31,14 @@ std::string foundKey(const std::string& directoryPath, std::string_view capitals
   return key;
 }
 
-// What lookups found within a ScopedLookupCache, files and missing names
-// too, under the same keys.
-int lookupScopes = 0;
-std::unordered_map<std::string, FoundEntry> foundInScope;
-std::vector<std::string> listingsInScope;  // the directories checked or changed in it
-
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
+  LookupMemory& memory = lookups();
   const std::string key = foundKey(directoryPath, upperCaseAscii(entry));
-  foundEntries.erase(key);
-  foundInScope.erase(key);
+  memory.foundEntries.erase(key);
+  memory.foundInScope.erase(key);
 }
 
-void stamp(Listing& listing, const std::string& directoryPath) {
+void stamp(DirectoryListing& listing, const std::string& directoryPath) {
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) == 0) {
     listing.changed = info.st_mtim;
@@ -67,16 +48,18 @@ void stamp(Listing& listing, const std::string& directoryPath) {
 
 // The program's own change is taken into the stamp at once, or within a
 // lookup cache's scope once for all its changes when the scope ends.
-void stampNowOrAtScopeEnd(Listing& listing, const std::string& directoryPath) {
-  if (lookupScopes == 0) {
+void stampNowOrAtScopeEnd(DirectoryListing& listing, const std::string& directoryPath) {
+  LookupMemory& memory = lookups();
+  if (memory.scopes == 0) {
     stamp(listing, directoryPath);
     return;
   }
-  if (!listing.changedInScope && !listing.checkedInScope) listingsInScope.push_back(directoryPath);
+  if (!listing.changedInScope && !listing.checkedInScope)
+    memory.listingsInScope.push_back(directoryPath);
   listing.changedInScope = true;
 }
 
-bool sameStamp(const Listing& listing, const struct ::stat& info) {
+bool sameStamp(const DirectoryListing& listing, const struct ::stat& info) {
   return listing.inode == info.st_ino && listing.changed.tv_sec == info.st_mtim.tv_sec &&
          listing.changed.tv_nsec == info.st_mtim.tv_nsec;
 }
@@ -84,36 +67,37 @@ bool sameStamp(const Listing& listing, const struct ::stat& info) {
 // The current listing of the directory, read again when it changed behind
 // the program's back. A directory that cannot be read raises: taking its
 // names for missing would create a second file beside an existing one.
-Listing& currentListing(const std::string& directoryPath, const Where& where) {
-  if (lookupScopes > 0) {
-    const auto known = listings.find(directoryPath);
-    if (known != listings.end() && known->second.checkedInScope) return known->second;
+DirectoryListing& currentListing(const std::string& directoryPath, const Where& where) {
+  LookupMemory& memory = lookups();
+  if (memory.scopes > 0) {
+    const auto known = memory.listings.find(directoryPath);
+    if (known != memory.listings.end() && known->second.checkedInScope) return known->second;
   }
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) {
     int cause = errno;
     raise(errorNumberFromErrno(cause, true), where, "look in " + directoryPath, cause);
   }
-  auto found = listings.find(directoryPath);
-  if (found != listings.end() && sameStamp(found->second, info)) {
-    if (lookupScopes > 0 && !found->second.checkedInScope) {
+  auto found = memory.listings.find(directoryPath);
+  if (found != memory.listings.end() && sameStamp(found->second, info)) {
+    if (memory.scopes > 0 && !found->second.checkedInScope) {
       found->second.checkedInScope = true;
-      listingsInScope.push_back(directoryPath);
+      memory.listingsInScope.push_back(directoryPath);
     }
     return found->second;
   }
-  Listing listing;
+  DirectoryListing listing;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
   for (std::string& name : readDirectory(directoryPath, where))
     listing.byFoldedName[upperCaseAscii(name)].push_back(std::move(name));
   for (auto& [folded, spellings] : listing.byFoldedName)
     std::sort(spellings.begin(), spellings.end());
-  if (lookupScopes > 0) {
+  if (memory.scopes > 0) {
     listing.checkedInScope = true;
-    listingsInScope.push_back(directoryPath);
+    memory.listingsInScope.push_back(directoryPath);
   }
-  return listings[directoryPath] = std::move(listing);
+  return memory.listings[directoryPath] = std::move(listing);
 }
 
 // The entry's mode, links followed; a link that leads nowhere keeps its own.
@@ -139,10 +123,10 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
   FoundEntry found;
   // A listing already at hand names the spelling to ask the host about; a
   // name it lacks, or one gone since, is looked for as below.
-  if (listings.contains(directoryPath)) {
+  if (lookups().listings.contains(directoryPath)) {
     // Asked of the directory first: unchanged but for the program's own
     // doing, its listing tells a missing name without a look for it.
-    const Listing& listing = currentListing(directoryPath, where);
+    const DirectoryListing& listing = currentListing(directoryPath, where);
     const auto listed = listing.byFoldedName.find(capitals);
     if (listed == listing.byFoldedName.end() || listed->second.empty()) return {};
     if (describeEntry(directoryPath + "/" + listed->second.front(), found)) {
@@ -155,7 +139,7 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
     found.entry = capitals;
     return found;
   }
-  Listing& listing = currentListing(directoryPath, where);
+  DirectoryListing& listing = currentListing(directoryPath, where);
   auto listed = listing.byFoldedName.find(capitals);
   if (listed == listing.byFoldedName.end()) return {};
   for (const std::string& spelling : listed->second) {
@@ -176,24 +160,25 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   if (capitals.empty() || capitals.find('/') != std::string::npos ||
       capitals.find('\0') != std::string::npos)
     return {};
+  LookupMemory& memory = lookups();
   std::string key = foundKey(directoryPath, capitals);
-  if (const auto cached = foundEntries.find(key); cached != foundEntries.end())
+  if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
     return cached->second;
-  if (lookupScopes > 0) {
-    if (const auto cached = foundInScope.find(key); cached != foundInScope.end())
+  if (memory.scopes > 0) {
+    if (const auto cached = memory.foundInScope.find(key); cached != memory.foundInScope.end())
       return cached->second;
   }
   FoundEntry found = lookUpEntry(directoryPath, capitals, where);
-  if (lookupScopes > 0) foundInScope.emplace(key, found);
+  if (memory.scopes > 0) memory.foundInScope.emplace(key, found);
   if (!S_ISDIR(found.mode) || found.link) return found;
-  if (foundEntries.size() >= kMaxFoundEntries) foundEntries.clear();
-  foundEntries.emplace(std::move(key), found);
+  if (memory.foundEntries.size() >= kMaxFoundEntries) memory.foundEntries.clear();
+  memory.foundEntries.emplace(std::move(key), found);
   return found;
 }
 
 std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,
                                          const Where& where) {
-  const Listing& listing = currentListing(directoryPath, where);
+  const DirectoryListing& listing = currentListing(directoryPath, where);
   auto found = listing.byFoldedName.find(upperCaseAscii(dosName));
   if (found == listing.byFoldedName.end()) return {};
   return found->second;
@@ -213,9 +198,10 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
 }
 
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
+  LookupMemory& memory = lookups();
   forgetFoundEntry(directoryPath, entry);
-  auto found = listings.find(directoryPath);
-  if (found == listings.end()) return;
+  auto found = memory.listings.find(directoryPath);
+  if (found == memory.listings.end()) return;
   auto& spellings = found->second.byFoldedName[upperCaseAscii(entry)];
   auto at = std::lower_bound(spellings.begin(), spellings.end(), entry);
   if (at == spellings.end() || *at != entry) spellings.insert(at, entry);
@@ -223,9 +209,10 @@ void noteEntryCreated(const std::string& directoryPath, const std::string& entry
 }
 
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
+  LookupMemory& memory = lookups();
   forgetFoundEntry(directoryPath, entry);
-  auto found = listings.find(directoryPath);
-  if (found == listings.end()) return;
+  auto found = memory.listings.find(directoryPath);
+  if (found == memory.listings.end()) return;
   auto key = found->second.byFoldedName.find(upperCaseAscii(entry));
   if (key != found->second.byFoldedName.end()) {
     std::erase(key->second, entry);
@@ -235,27 +222,28 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
 }
 
 ScopedLookupCache::ScopedLookupCache() {
-  ++lookupScopes;
+  ++lookups().scopes;
 }
 
 ScopedLookupCache::~ScopedLookupCache() {
-  if (--lookupScopes > 0) return;
-  foundInScope.clear();
-  for (const std::string& directoryPath : listingsInScope) {
-    const auto found = listings.find(directoryPath);
-    if (found == listings.end()) continue;
+  LookupMemory& memory = lookups();
+  if (--memory.scopes > 0) return;
+  memory.foundInScope.clear();
+  for (const std::string& directoryPath : memory.listingsInScope) {
+    const auto found = memory.listings.find(directoryPath);
+    if (found == memory.listings.end()) continue;
     if (found->second.changedInScope) stamp(found->second, directoryPath);
     found->second.changedInScope = false;
     found->second.checkedInScope = false;
   }
-  listingsInScope.clear();
+  memory.listingsInScope.clear();
 }
 
 void forgetDirectoryListings() {
-  listings.clear();
-  foundEntries.clear();
-  foundInScope.clear();
-  listingsInScope.clear();
+  LookupMemory& memory = lookups();
+  const int scopes = memory.scopes;
+  memory = LookupMemory{};
+  memory.scopes = scopes;
 }
 
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {

@@ -1,12 +1,19 @@
 // The platform's state for the life of the process: the setup, the drives with
-// their current directories, and the current drive. Internal to platform/.
+// their current directories, the current drive, the directory search and what
+// the lookup of names remembers. One object, replaced whole when a platform
+// starts, so that nothing of an earlier setup survives. Internal to platform/.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/setup.h"
 
 namespace qv {
@@ -16,10 +23,47 @@ struct Drive {
   std::vector<std::string> current;  // host names of the current directory's path
 };
 
+// The one directory search of the program (findFirstFile, findNextFile).
+struct DirectorySearch {
+  bool begun = false;
+  std::string directoryPath;
+  std::vector<std::pair<std::string, std::string>> matches;  // capitals, host name
+  std::size_t next = 0;
+};
+
+// A directory's entries keyed by their a-z folded names, each key's spellings
+// in byte order. Kept while the directory's change time stays the same, and
+// brought along with the program's own creations and removals, so that a large
+// inbound directory is read once per run, not once per name.
+struct DirectoryListing {
+  struct timespec changed {};
+  ino_t inode = 0;
+  // Checked or brought up to date within the lookup cache's scope.
+  bool checkedInScope = false;
+  bool changedInScope = false;
+  std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
+};
+
+// What the case-blind lookup of names remembers, keyed by host directory
+// path or by that path, "/" and the name in capitals.
+struct LookupMemory {
+  std::unordered_map<std::string, DirectoryListing> listings;
+  // The directories that lookups found: the directories of a path are
+  // resolved once per run, not once per name.
+  std::unordered_map<std::string, FoundEntry> foundEntries;
+  // How many ScopedLookupCache objects live, and what lookups found within
+  // them, files and missing names too.
+  int scopes = 0;
+  std::unordered_map<std::string, FoundEntry> foundInScope;
+  std::vector<std::string> listingsInScope;  // the directories checked or changed in it
+};
+
 struct PlatformState {
   PlatformSetup setup;
   std::array<std::optional<Drive>, 26> drives;
   int currentDrive = 'C' - 'A';
+  DirectorySearch search;
+  LookupMemory lookups;
 };
 
 PlatformState& platformState();

@@ -22,10 +22,6 @@ Hold tryHold(const std::string& hostDirectory) {
 
 }  // namespace
 
-bool holdCurrentDirectory() {
-  return tryHold(hostPathOf(currentDirectory())) == Hold::taken;
-}
-
 bool holdCurrentDirectoryWaiting(int waitSeconds, void (*beforeWaiting)()) {
   const std::string hostDirectory = hostPathOf(currentDirectory());
   if (tryHold(hostDirectory) == Hold::taken) return true;

@@ -1,6 +1,5 @@
 #include "platform/setup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,7 +9,6 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
-#include "platform/name_lookup.h"
 #include "platform/platform_state.h"
 
 namespace qv {
@@ -43,10 +41,7 @@ bool namesBelow(const std::string& root, const std::string& path, std::vector<st
 }
 
 bool sameDirectory(const std::string& one, const std::string& other) {
-  struct ::stat first, second;
-  return !one.empty() && one[0] == '/' && host::stat(one.c_str(), &first) == 0 &&
-         host::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return !one.empty() && one[0] == '/' && sameHostInode(one, other);
 }
 
 // A host path without "." and ".." and without a closing slash; "/" stays.
@@ -117,10 +112,10 @@ PlatformSetup setupFromEnvironment() {
 }
 
 void startPlatform(const PlatformSetup& setup) {
-  forgetDirectoryListings();
-  endSearch();
   PlatformState state;
   state.setup = setup;
+  // The lookup scopes are held by objects that live on the stack.
+  state.lookups.scopes = platformState().lookups.scopes;
   std::string start = host::canonicalPath(setup.startHostDirectory.c_str());
   std::size_t longest = 0;
   bool found = false;

@@ -87,12 +87,6 @@ std::string leftPart(std::string_view text, long n, const Where& where) {
   return std::string(text.substr(0, static_cast<std::size_t>(n)));
 }
 
-std::string rightPart(std::string_view text, long n, const Where& where) {
-  requireCount(n, "rightPart", where);
-  std::size_t count = std::min(text.size(), static_cast<std::size_t>(n));
-  return std::string(text.substr(text.size() - count));
-}
-
 std::string midPart(std::string_view text, long start, const Where& where) {
   requireStart(start, "midPart", where);
   if (static_cast<std::size_t>(start) > text.size()) return {};
@@ -136,18 +130,6 @@ std::string trimLeft(std::string_view text) {
 std::string trimRight(std::string_view text) {
   std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
-std::string repeatChar(long n, std::string_view text, const Where& where) {
-  requireCount(n, "repeatChar", where);
-  if (text.empty()) raise(kIllegalCall, where, "repeatChar: empty text");
-  requireFits(static_cast<std::size_t>(n), "repeatChar", where);
-  return std::string(static_cast<std::size_t>(n), text[0]);
-}
-
-std::string charText(int code, const Where& where) {
-  if (code < 0 || code > 255) raise(kIllegalCall, where, "charText: code outside 0 to 255");
-  return std::string(1, static_cast<char>(code));
 }
 
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,

@@ -12,7 +12,6 @@ namespace qv {
 inline constexpr std::size_t kMaxTextLength = 32750;
 
 std::string leftPart(std::string_view text, long n, const Where& where = Where::current());
-std::string rightPart(std::string_view text, long n, const Where& where = Where::current());
 /// From `start` to the end; empty past the end; start < 1 raises 5.
 std::string midPart(std::string_view text, long start, const Where& where = Where::current());
 std::string midPart(std::string_view text, long start, long n,
@@ -26,8 +25,6 @@ std::string upperCase(std::string_view text);
 std::string upperCaseAscii(std::string_view text);
 std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
-std::string repeatChar(long n, std::string_view text, const Where& where = Where::current());
-std::string charText(int code, const Where& where = Where::current());
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
                        const Where& where = Where::current());
 /// Sign position (space or "-") and the digits; `digits` is 7 or 15.

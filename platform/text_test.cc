@@ -11,9 +11,6 @@ TEST(TextTest, PartsTakeWhatIsThere) {
   EXPECT_EQ("ab", leftPart("abcde", 2));
   EXPECT_EQ("", leftPart("abcde", 0));
   EXPECT_EQ("abcde", leftPart("abcde", 9));
-  EXPECT_EQ("de", rightPart("abcde", 2));
-  EXPECT_EQ("abcde", rightPart("abcde", 9));
-  EXPECT_EQ("", rightPart("", 3));
   EXPECT_EQ("cde", midPart("abcde", 3));
   EXPECT_EQ("abcde", midPart("abcde", 1));
   EXPECT_EQ("e", midPart("abcde", 5));
@@ -27,18 +24,12 @@ TEST(TextTest, PartsTakeWhatIsThere) {
 
 TEST(TextTest, BadCountsAndStartsRaise5) {
   EXPECT_DOS_ERROR(leftPart("abc", -1), 5);
-  EXPECT_DOS_ERROR(rightPart("abc", -1), 5);
   EXPECT_DOS_ERROR(midPart("abcde", 0), 5);
   EXPECT_DOS_ERROR(midPart("abcde", 0, 2), 5);
   EXPECT_DOS_ERROR(midPart("abcde", 2, -1), 5);
   EXPECT_DOS_ERROR(midPart("", -3), 5);
   EXPECT_DOS_ERROR(findText(0, "abc", "b"), 5);
   EXPECT_DOS_ERROR(findText(-1, "", ""), 5);
-  EXPECT_DOS_ERROR(repeatChar(-1, "x"), 5);
-  EXPECT_DOS_ERROR(repeatChar(3, ""), 5);
-  EXPECT_DOS_ERROR(repeatChar(0, ""), 5);
-  EXPECT_DOS_ERROR(charText(-1), 5);
-  EXPECT_DOS_ERROR(charText(256), 5);
 }
 
 TEST(TextTest, FindText) {
@@ -98,16 +89,6 @@ TEST(TextTest, TrimTakesSpacesOnly) {
   EXPECT_EQ("", trimLeft("    "));
   EXPECT_EQ("", trimRight("    "));
   EXPECT_EQ("", trimLeft(""));
-}
-
-TEST(TextTest, RepeatAndCharText) {
-  EXPECT_EQ("---", repeatChar(3, "-x"));
-  EXPECT_EQ("", repeatChar(0, "x"));
-  EXPECT_EQ(std::string(kMaxTextLength, '='), repeatChar(kMaxTextLength, "="));
-  EXPECT_DOS_ERROR(repeatChar(kMaxTextLength + 1, "="), 15);
-  EXPECT_EQ(std::string(1, '\0'), charText(0));
-  EXPECT_EQ("\xFF", charText(255));
-  EXPECT_EQ("A", charText(65));
 }
 
 TEST(TextTest, ReplaceAll) {
