@@ -227,20 +227,12 @@ std::size_t runDosLinesFrom(const std::vector<std::string>& lines, std::size_t n
   return lineNumbers[runDosLines(commands, programs, dos).linesDone - 1] + 1;
 }
 
-// Every line of a batch file, read before any of it runs. Lines end at CR
-// (an LF after it skipped) or at LF alone; Ctrl-Z ends the file.
+// Every line of a batch file, read before any of it runs, as the file reader
+// splits DOS text.
 std::vector<std::string> readBatchLines(const std::string& dosPath) {
   File batch = File::open(dosPath, FileMode::input);
   std::vector<std::string> lines;
-  while (!batch.atEnd()) {
-    std::string text = batch.readLine();
-    for (std::size_t at = 0;;) {
-      std::size_t lineFeed = text.find('\n', at);
-      lines.push_back(text.substr(at, lineFeed - at));
-      if (lineFeed == std::string::npos) break;
-      at = lineFeed + 1;
-    }
-  }
+  while (!batch.atEnd()) lines.push_back(batch.readLine());
   batch.close();
   return lines;
 }
