@@ -58,12 +58,16 @@ AreaTable checkAreaTable(const RunContext& context) {
   return table;
 }
 
-void removeOldAreaLists(const AreaTable& areas) {
+void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken) {
   for (const AreaEntry& area : areas.areas) {
     const ScopedDirectory target(targetDirectoryPath(area));
     // Made and deleted, not only deleted when there: the open also proves
     // that the tag makes a file name and that the list can be written there.
     const std::string listName = areaListName(area.tag);
+    if (!oldListsTaken) {
+      hasContentElseDelete(listName);
+      continue;
+    }
     File::open(listName, FileMode::binary).close();
     deleteMatching(listName);
   }

@@ -34,9 +34,11 @@ struct AreaTable {
 /// drive and directory current.
 AreaTable checkAreaTable(const RunContext& context);
 
-/// Deletes the list an earlier run left in each area's target directory, so
-/// that the batch job never imports it twice; run only once the settings and
-/// the directories have passed their checks.
-void removeOldAreaLists(const AreaTable& areas);
+/// Deletes the list an earlier run left in each area's target directory once
+/// a batch job has imported it (`oldListsTaken`), so that the batch job never
+/// imports it twice; a list that still waits for one is kept, so that none is
+/// lost, and only an empty one goes. Run only once the settings and the
+/// directories have passed their checks.
+void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken = true);
 
 }  // namespace qv

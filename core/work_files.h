@@ -18,6 +18,16 @@ inline constexpr const char* kMoveNoteName = "QUORVANE.MOV";
 inline constexpr const char* kHeldNoteName = "QUORVANE.HLD";   // tickets waiting for their file
 inline constexpr const char* kOrderNoteName = "QUORVANE.PLC";  // placements beyond the plain move
 
+// In the work directory:
+// A step of a ticket or of placing one area in progress: the lengths of the
+// files it appends to, for the next run to cut them back and do it again.
+inline constexpr const char* kUndoNoteName = "QUORVANE.UND";
+// Area lists placed in the target directories that no batch job has taken
+// yet; and, written by the batch job itself once its imports have run, the
+// note that it has taken them and the announcement.
+inline constexpr const char* kPlacedNoteName = "QUORVANE.PND";
+inline constexpr const char* kHandedOffNoteName = "QUORVANE.HND";
+
 // In a target directory while a file is copied into it from another drive.
 inline constexpr const char* kCopyName = "QUORVANE.CPY";
 

@@ -5,6 +5,8 @@
 
 #include "board/area_table.h"
 #include "board/area_walk.h"
+#include "core/work_directory.h"
+#include "core/work_files.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -35,6 +37,10 @@ void writeBatchFile(const RunContext& context, const Settings& settings) {
     if (areaListHasContent(area) && !area.isPassthrough())
       batch.writeLine(wcfileLine(area, settings));
   });
+  // Once the imports have run, the batch job notes that it has taken the
+  // lists and the packet, so that the next run neither loses nor repeats
+  // them.
+  batch.writeLine("@echo done> " + workFilePath(context, kHandedOffNoteName));
   batch.writeLine("@cls");
   batch.writeLine(std::string("@") + context.startDrive + ":");
   batch.writeLine("@cd " + context.startDirectory);

@@ -80,6 +80,7 @@ TEST_F(HandoffBatchTest, LinesFollowTheTableAndSkipWhatMustNotBeImported) {
               "@WCFILE /D:d:\\NODES\\NODES.BBS /P:1,12,14,78 /A:7 /U:SYSOP /O /K /T /F\n"
               "@WCFILE /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 /A:12 /U:SYSOP /O /K /T /F\n"
               "@WCFILE /D:C:\\FILES\\PLUS\\PLUS.BBS /P:1,12,14,78 /A:Px /U:SYSOP /O /K /T /F\n"
+              "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n"
               "@cls\n"
               "@C:\n"
               "@cd C:\\BBS\n"
@@ -102,7 +103,8 @@ TEST_F(HandoffBatchTest, WithoutQualifyingAreaOnlyTheFrameIsWritten) {
     const char* UPLOADER;
     std::string expected;
   };
-  const std::string closing = "@cls\n@C:\n@cd C:\\BBS\n@exit\n";
+  const std::string closing =
+      "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n";
   const Case cases[] = {
       {"DEMOBBS", "Joe Sysop", dosText("@echo off\n@TOMCAT Joe Sysop /U\n" + closing)},
       {"", "Joe Sysop", dosText("@echo off\n" + closing)},  // no BBS ID, no mail import
@@ -131,6 +133,7 @@ TEST_F(HandoffBatchTest, StartAtADriveRootReadsTheTableThereAndReturnsToIt) {
                     "@TOMCAT SYSOP /U\n"
                     "@WCFILE /D:C:\\FILES\\A\\A.BBS /P:1,12,14,78 /A:1 /U:SYSOP /O /K /T /F\n"
                     "@WCFILE /D:D:\\ROOT.BBS /P:1,12,14,78 /A:2 /U:SYSOP /O /K /T /F\n"
+                    "@echo done> C:\\QVWORK\\QUORVANE.HND\n"
                     "@cls\n"
                     "@C:\n"
                     "@cd C:\\\n"
@@ -151,6 +154,7 @@ TEST_F(HandoffBatchTest, WcdirOnAnotherDriveHoldsTheBatch) {
                     "@TOMCAT SYSOP /U\n"
                     "@WCFILE /D:C:\\FILES\\A\\A.BBS /P:1,12,14,78 /A:1 /U:SYSOP /O /K /T /F\n"
                     "@WCFILE /D:C:\\FILES\\B\\B.BBS /P:1,12,14,78 /A:2 /U:SYSOP /O /K /T /F\n"
+                    "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n"
                     "@cls\n"
                     "@C:\n"
                     "@cd C:\\BBS\n"
@@ -167,7 +171,9 @@ TEST_F(HandoffBatchTest, AnOlderLongerBatchIsReplacedWhole) {
 
   writeBatchFile(context_, settings_);
 
-  EXPECT_EQ(dosText("@echo off\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"), batch());
+  EXPECT_EQ(dosText("@echo off\n@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd "
+                    "C:\\BBS\n@exit\n"),
+            batch());
 }
 
 TEST_F(HandoffBatchTest, MissingWcdirWritesNoBatch) {

@@ -32,6 +32,25 @@ bool isExistingFile(std::string_view name, const Where& where) {
   return found.exists && !found.isDirectory;
 }
 
+std::int64_t existingLength(std::string_view name, const Where& where) {
+  if (!isExistingFile(name, where)) return -1;
+  File file = File::open(name, FileMode::binary, where);
+  const std::int64_t length = file.length(where);
+  file.close(where);
+  return length;
+}
+
+void cutBackTo(std::string_view name, std::int64_t length, const Where& where) {
+  if (length < 0) {
+    deleteWhetherPresent(name, where);
+    return;
+  }
+  if (!isExistingFile(name, where)) return;
+  File file = File::open(name, FileMode::binary, where);
+  if (file.length(where) > length) file.truncateTo(length, where);
+  file.close(where);
+}
+
 void deleteWhetherPresent(std::string_view name, const Where& where) {
   if (isExistingFile(name, where)) deleteMatching(name, where);
 }

@@ -23,6 +23,16 @@ bool hasContentElseDelete(std::string_view name, const Where& where = Where::cur
 /// out, so an empty file and a missing one stay as they are.
 bool isExistingFile(std::string_view name, const Where& where = Where::current());
 
+/// The length of the existing normal file `name`, or -1 when there is none;
+/// nothing is created to find out.
+std::int64_t existingLength(std::string_view name, const Where& where = Where::current());
+
+/// Gives `name` back the length that existingLength took earlier: a longer
+/// file is cut to it, and -1 deletes the file. A file that is shorter (or
+/// missing while a length was taken) stays as it is; whoever cuts back makes
+/// such a file anew.
+void cutBackTo(std::string_view name, std::int64_t length, const Where& where = Where::current());
+
 /// Deletes the file `name` whether it exists or not. Nothing is created to
 /// find out (a stop in between would leave it behind), and a directory search
 /// in progress goes on undisturbed.

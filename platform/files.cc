@@ -366,4 +366,11 @@ void File::writeBytes(std::string_view bytes, const Where& where) {
   putBytes(bytes, where);
 }
 
+void File::truncateTo(std::int64_t length, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, "truncate " + name_);
+  if (readOnly_) raise(kPathFileAccessError, where, "truncate read-only " + name_);
+  if (host::ftruncate(fd_, length) != 0) raiseHost(errno, where, "truncate " + name_);
+}
+
 }  // namespace qv

@@ -87,6 +87,8 @@ class File {
   std::size_t readBytesInto(char* buffer, std::size_t n, const Where& where = Where::current());
   /// Mode binary only: the bytes at the position, extending the file.
   void writeBytes(std::string_view bytes, const Where& where = Where::current());
+  /// Mode binary only: cuts the file to `length` bytes.
+  void truncateTo(std::int64_t length, const Where& where = Where::current());
 
  private:
   void takeFrom(File& other) noexcept;

@@ -70,7 +70,9 @@ void composeAnnouncement(const RunContext& context, const Settings& settings) {
   if (!hasContentElseDelete(kEntriesMessage)) return;
   writeAnnouncementLines(context, settings);
   writeReplyText();
-  deleteMatching(kEntriesMessage);
+  // The entries stay until a batch job has taken the packet: a run that
+  // never hands off leaves them for the next one's message, which so holds
+  // every file no packet has announced yet.
   deleteMatching(kAnnouncementLines);
 }
 

@@ -52,7 +52,9 @@ TEST_F(AnnouncementTest, ThreeEntryLinesMakeOneBlockFilledWithSpaces) {
       "        ";
   EXPECT_EQ(128u, expected.size());
   EXPECT_EQ(expected, tree_.read("c/QVWORK/REPLY.MSG"));
-  EXPECT_EQ(std::vector<std::string>{"c/QVWORK/REPLY.MSG"}, tree_.files("c/QVWORK"));
+  // The entries stay for a later message until a batch job takes this one.
+  EXPECT_EQ((std::vector<std::string>{"c/QVWORK/REPLY.MSG", "c/QVWORK/TEMP.MSG"}),
+            tree_.files("c/QVWORK"));
 }
 
 TEST_F(AnnouncementTest, TextOfWholeBlocksGetsNoFill) {

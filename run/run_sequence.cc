@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "board/area_table.h"
 #include "board/own_directories.h"
@@ -19,6 +21,7 @@
 #include "reply/announcement.h"
 #include "reply/packing.h"
 #include "reply/qwk_reply.h"
+#include "tic/handed_off.h"
 #include "tic/inbound_scan.h"
 #include "tic/scan_list.h"
 
@@ -26,10 +29,14 @@ namespace qv {
 namespace {
 
 // A run whose tickets were all set aside leaves neither kind of work file.
+// The announcement entries stay until a batch job has taken them.
 void deleteWorkFiles(const RunContext& context, const std::string& inbound) {
   {
     const ScopedDirectory work(workDirectory(context));
-    deleteAnyMatching(kMessagePattern);
+    std::vector<std::string> messageFiles;
+    for (std::string name = findFirstFile(kMessagePattern); !name.empty(); name = findNextFile())
+      if (name != kEntriesMessage) messageFiles.push_back(name);
+    for (const std::string& name : messageFiles) deleteMatching(name);
   }
   const ScopedDirectory here(inbound);
   deleteAnyMatching(kWorkNamePattern);
@@ -61,7 +68,7 @@ void runSteps(const RunContext& context) {
   Settings settings = readSettings(context);
   validateSettings(context, settings);
   refuseUnsafeDirectories(context, settings, areas);
-  removeOldAreaLists(areas);
+  removeOldAreaLists(areas, targetListsTaken(context));
   prepareWorkDirectory(context);
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;

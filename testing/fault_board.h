@@ -68,6 +68,27 @@ inline const std::vector<ReceivedFile>& receivedFiles() {
   return files;
 }
 
+/// The passthrough file of the board as the BBS's programs see it.
+inline const ReceivedFile& passthroughFile() {
+  static const ReceivedFile file{"P.TIC",      "PASS",   "Passed On", "PAS.TXT", "passed bytes",
+                                 "C:\\PASS\\", "c/PASS", "PAS.TXT",   "",        ""};
+  return file;
+}
+
+/// Where the stand-ins of the BBS's programs on the board with its BBS view
+/// note what they imported: the lists WCFILE read, one after another, and a
+/// directory of the packets TOMCAT took from the QWK directory (the packer
+/// stand-in makes each a copy of its message file).
+inline const std::string kImportedLists = "imported.lst";
+inline const std::string kImportedMessages = "imported.msg";
+
+inline void writeProgram(const ScopedTempTree& tree, const std::string& relative,
+                         const std::string& script) {
+  tree.write(relative, "#!/bin/sh\n" + script);
+  std::filesystem::permissions(tree.path(relative), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+}
+
 inline const std::string kBoardSettings =
     "BBSID=DEMOBBS\nCONF=1\nQWKDIR=C:\\WC\\QWK\\\nPACKER=pack\nINBOUND=C:\\IN\nWCDIR=C:\\WC\n"
     "BULL=C:\\WC\\NEWFILES.BBS\n";
@@ -100,16 +121,38 @@ using testing::kLogHeader;
 using testing::kStamp;
 
 /// Writes the board; `extraSettings` lines come after the board's own, and
-/// `withChecks` adds kAllChecks with what its checks work on.
+/// `withChecks` adds kAllChecks with what its checks work on. `bbsView` adds
+/// the passthrough area PASS (C:\PASS\) with one ticket, and stand-ins for
+/// TOMCAT and WCFILE that note what they import (kImportedLists,
+/// kImportedMessages); TOMCAT takes the packet out of the QWK directory.
 inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "",
-                       bool withChecks = false) {
+                       bool withChecks = false, bool bbsView = false) {
   tree.write("c/BBS/QUORVANE.CFG",
              dosText(kBoardSettings + extraSettings + (withChecks ? kAllChecks : "")));
-  tree.write("c/BBS/QUORVANE.BBS", dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
-                                           "NODES Node_Lists D:\\NODES\\ 30\n"));
-  for (const char* directory : {"c/IN", "c/FILES/UTILS", "d/NODES", "c/WC/QWK"})
+  tree.write("c/BBS/QUORVANE.BBS", dosText(std::string("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
+                                                       "NODES Node_Lists D:\\NODES\\ 30\n") +
+                                           (bbsView ? "PASS Passed_On C:\\PASS\\ P\n" : "")));
+  for (const char* directory : {"c/IN", "c/FILES/UTILS", "d/NODES", "c/WC/QWK", "c/PASS"})
     tree.makeDirectory(directory);
-  for (const ReceivedFile& file : receivedFiles()) {
+  std::vector<ReceivedFile> files = receivedFiles();
+  if (bbsView) {
+    files.push_back(passthroughFile());
+    // Each list on the host by the name the batch job gives; the sweep
+    // starts a good many of these, so each is one program.
+    writeProgram(tree, "bin/wcfile",
+                 "case $1 in\n'/D:C:\\FILES\\UTILS\\UTILS.BBS') list=" +
+                     tree.path("c/FILES/UTILS/UTILS.BBS") + ";;\n'/D:D:\\NODES\\NODES.BBS') list=" +
+                     tree.path("d/NODES/NODES.BBS") + ";;\n*) list=" + tree.path("unknown-list") +
+                     ";;\nesac\nexec cat \"$list\" >> " + tree.path(kImportedLists) + "\n");
+    // One file per packet taken, named by the stand-in's process.
+    tree.makeDirectory(kImportedMessages);
+    const std::string packet = tree.path("c/WC/QWK/DEMOBBS.REP");
+    writeProgram(tree, "bin/tomcat",
+                 "[ -f " + packet + " ] || exit 0\nexec mv " + packet + " " +
+                     tree.path(kImportedMessages) + "/$$\n");
+  }
+
+  for (const ReceivedFile& file : files) {
     std::string lines =
         "Area " + file.area + "\nFile " + file.name + "\nDesc " + file.name + " described\n";
     if (withChecks) {
@@ -142,11 +185,14 @@ inline ProgramResult runOnBoard(const ScopedTempTree& tree, const std::string& p
 /// every check on) or in its area's directory, with its bytes unchanged.
 /// Empty when all is well.
 inline std::vector<std::string> receivedFileProblems(const ScopedTempTree& tree,
-                                                     bool withChecks = false) {
+                                                     bool withChecks = false,
+                                                     bool bbsView = false) {
   std::vector<std::string> everyFile = tree.files("c");
   for (const std::string& file : tree.files("d")) everyFile.push_back(file);
   std::vector<std::string> problems;
-  for (const ReceivedFile& received : receivedFiles()) {
+  std::vector<ReceivedFile> files = receivedFiles();
+  if (bbsView) files.push_back(passthroughFile());
+  for (const ReceivedFile& received : files) {
     const std::string inboundName = withChecks ? received.inboundName : received.name;
     std::vector<std::string> copies;
     for (const std::string& file : everyFile) {
@@ -166,6 +212,15 @@ inline std::vector<std::string> receivedFileProblems(const ScopedTempTree& tree,
     }
   }
   return problems;
+}
+
+/// How often `piece` stands in `text`.
+inline int occurrences(std::string_view text, std::string_view piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos;
+       at = text.find(piece, at + piece.size()))
+    ++count;
+  return count;
 }
 
 /// The work files of a copy to another file system that are still there: the note in

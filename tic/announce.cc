@@ -1,5 +1,7 @@
 #include "tic/announce.h"
 
+#include <cstdint>
+
 #include "core/work_directory.h"
 #include "core/work_files.h"
 #include "platform/primitives.h"
@@ -7,6 +9,12 @@
 
 namespace qv {
 namespace {
+
+// In one piece, so that a bulletin that goes on can tell it at its end.
+std::string closingBlock(const RunContext& context) {
+  return "@0B@ * " + context.productName + " v" + context.version + " * " + context.noticeLine +
+         " * \r\n\r\n@PAUSE@\r\n";
+}
 
 void writePassLine(const RunContext& context, const Ticket& ticket, bool firstOfRun) {
   File work = File::open(workFilePath(context, kPassthroughMessage),
@@ -32,7 +40,7 @@ void appendMessageEntry(const RunContext& context, const Ticket& ticket,
   if (!state.messageText.isOpen())
     state.messageText = File::open(workFilePath(context, kEntriesMessage), FileMode::append);
   state.messageText.writeText(
-      (firstOfRun ? "" : "\r\n") +
+      (firstOfRun && !state.earlierEntries ? "" : "\r\n") +
       line({{.text = " Area: "},
             fromTicket(ticket.area),
             {.text = " ["},
@@ -115,12 +123,33 @@ void announceTicket(const RunContext& context, const std::string& BULL, const Ti
   addBulletinEntry(BULL, ticket, sizeNote, area, state);
 }
 
+void resumeAnnouncements(const RunContext& context, const std::string& BULL, AnnounceState& state) {
+  const std::string entriesPath = workFilePath(context, kEntriesMessage);
+  state.earlierEntries = existingLength(entriesPath) > 0;
+  if (BULL.empty() || !state.earlierEntries) return;
+  const std::int64_t length = existingLength(BULL);
+  if (length <= 0) return;
+  state.begun = true;
+  const std::string closing = closingBlock(context);
+  File bulletin = File::open(BULL, FileMode::binary);
+  const bool closed = bulletin.readBytes(static_cast<std::size_t>(length)).ends_with(closing);
+  bulletin.close();
+  if (closed) cutBackTo(BULL, length - static_cast<std::int64_t>(closing.size()));
+  File entries = File::open(entriesPath, FileMode::input);
+  for (bool first = true; !entries.atEnd();) {
+    if (!entries.readLine().starts_with(" Area: ")) continue;
+    state.pageLines = first ? 13 : state.pageLines + 3;
+    if (state.pageLines > 21) state.pageLines = 0;
+    first = false;
+  }
+  entries.close();
+}
+
 void closeBulletin(const RunContext& context, const std::string& BULL, AnnounceState& state) {
   state.messageText.close();
   if (BULL.empty()) return;
   if (!state.bulletin.isOpen()) state.bulletin = File::open(BULL, FileMode::append);
-  state.bulletin.writeText("@0B@ * " + context.productName + " v" + context.version + " * " +
-                           context.noticeLine + " * \r\n\r\n@PAUSE@\r\n");
+  state.bulletin.writeText(closingBlock(context));
   state.bulletin.close();
 }
 

@@ -11,21 +11,29 @@
 
 namespace qv {
 
-/// How far the run's announcements have got. The bulletin is begun anew,
-/// with its header, at the first ordinary ticket of the run. The bulletin
-/// and TEMP.MSG stay open from their first entry until closeBulletin (with
-/// `keepOpen`); each entry is one write either way.
+/// How far the announcements have got. The bulletin is begun anew, with
+/// its header, at the first ordinary ticket of a run, unless entries of
+/// earlier runs still wait in TEMP.MSG for a batch job: then it goes on from
+/// them. The bulletin and TEMP.MSG stay open from their first entry until
+/// closeBulletin (with `keepOpen`); each entry is one write either way.
 struct AnnounceState {
   bool keepOpen = true;
+  bool earlierEntries = false;  // TEMP.MSG held entries when the run began
   bool begun = false;
   int pageLines = 0;  // lines since the last "@PAUSE@", counted 3 per entry
   File bulletin;
   File messageText;
 };
 
+/// Before the first ticket: notes whether TEMP.MSG holds entries that no
+/// batch job has taken; then the bulletin that shows them goes on, its
+/// closing block cut off again and its paging counted on.
+void resumeAnnouncements(const RunContext& context, const std::string& BULL, AnnounceState& state);
+
 /// Announces one ticket. `firstOfRun` (the first ticket processed in this
 /// run) makes PASS.MSG anew and keeps the empty line off the front of its
-/// TEMP.MSG entry. Both files lie in the work directory.
+/// TEMP.MSG entry, unless TEMP.MSG holds entries of earlier runs. Both files lie in the work
+/// directory.
 void announceTicket(const RunContext& context, const std::string& BULL, const Ticket& ticket,
                     const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
                     AnnounceState& state);

@@ -12,10 +12,12 @@
 #include "platform/primitives.h"
 #include "tic/announce.h"
 #include "tic/file_check.h"
+#include "tic/handed_off.h"
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
 #include "tic/ticket.h"
+#include "tic/undo_note.h"
 
 namespace qv {
 namespace {
@@ -190,6 +192,15 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
       olderVersions(context, settings, areas, reading, ticketName, !arrival.source.empty());
+  // From the first append to the work name the ticket is one step: a run
+  // stopped inside it leaves the lengths for the next to cut back to, and
+  // the ticket, still under its name, is processed again whole.
+  std::vector<std::string> appended = {startDirectoryFile(context, kOrderNoteName),
+                                       workFilePath(context, areaListName(ticket.area)),
+                                       settings.REPORT, workFilePath(context, kEntriesMessage),
+                                       workFilePath(context, kPassthroughMessage)};
+  if (!settings.BULL.empty()) appended.push_back(settings.BULL);
+  noteStepStart(context, ticketName, appended);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
@@ -199,6 +210,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                           ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
   giveWorkName(ticketName);
+  noteStepDone(context);
   state.firstOfRun = false;
 }
 
@@ -213,12 +225,16 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   }
   const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
+  undoUnfinishedStep(context);
+  forgetHandedOffWork(context);
   const PasswordTable passwords = readPasswordTable(context);
   // Every name first: the checks of a ticket search directories themselves.
   std::vector<std::string> ticketNames;
   for (std::string name = findFirstFile(kTicketPattern); !name.empty(); name = findNextFile())
     ticketNames.push_back(name);
-  if (ticketNames.empty())
+  // Work that an earlier run left unfinished is finished even without a
+  // new ticket, so that what it received is imported and announced now.
+  if (ticketNames.empty() && !hasWaitingWork(context, areas))
     reportProblem(context, Problem{.consoleLines = {"No TIC files to process."},
                                    .logText = "No TIC files to process.",
                                    .continuationLines = {},
@@ -226,6 +242,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
   ScanState state;
+  resumeAnnouncements(context, settings.BULL, state.announce);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, kEntriesMessage});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
   if (holdDays(settings) > 0) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -278,7 +279,7 @@ TEST_F(InboundScanTest, AllTicketsSetAsideIsNoFailure) {
 }
 
 TEST_F(InboundScanTest, NoTicketReportsAndReturnsToTheStartDirectory) {
-  tree_.write("d/IN/A.QVN", "finished earlier");
+  tree_.write("d/IN/A.BAD", "set aside earlier");
   int status = -1;
   try {
     scan();
@@ -288,7 +289,18 @@ TEST_F(InboundScanTest, NoTicketReportsAndReturnsToTheStartDirectory) {
   EXPECT_EQ(kProblemReported, status);
   EXPECT_EQ("C:\\BBS", currentDirectory());
   EXPECT_EQ(std::string(kStamp) + dosText("No TIC files to process.\n"), errorLog());
-  EXPECT_EQ((Files{"d/IN/A.QVN"}), tree_.files("d/IN"));
+  EXPECT_EQ((Files{"d/IN/A.BAD"}), tree_.files("d/IN"));
+}
+
+// Tickets done with but not yet handed off, or entries of an announcement
+// that no batch job took: the run goes on to place, announce and hand off.
+TEST_F(InboundScanTest, WorkAnEarlierRunLeftGoesOnWithoutANewTicket) {
+  for (const char* left : {"d/IN/A.QVN", "c/BBS/QVWORK/TEMP.MSG"}) {
+    SCOPED_TRACE(left);
+    tree_.write(left, "left by a run that stopped");
+    EXPECT_EQ(-1, testing::endStatusOf([&] { scan(); }));
+    std::filesystem::remove(tree_.path(left));
+  }
 }
 
 class PasswordScanTest : public InboundScanTest {

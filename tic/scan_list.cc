@@ -9,7 +9,9 @@
 #include "placement/moves.h"
 #include "platform/name_lookup.h"
 #include "platform/primitives.h"
+#include "tic/handed_off.h"
 #include "tic/placement_orders.h"
+#include "tic/undo_note.h"
 
 namespace qv {
 namespace {
@@ -29,6 +31,19 @@ struct ScanList {
     if (changedHostPath == hostPath) file.close();
   }
 };
+
+// The lines join a list that still waits there for a batch job, which
+// imports both runs' files at once; a list already taken is gone by now.
+void appendToTargetList(const std::string& listPath, const std::string& targetList) {
+  if (hostPathOf(listPath) == hostPathOf(targetList)) return;
+  File list = File::open(listPath, FileMode::binary);
+  const std::string lines = list.readBytes(static_cast<std::size_t>(list.length()));
+  list.close();
+  File target = File::open(targetList, FileMode::append);
+  target.writeText(lines);
+  target.close();
+  deleteMatching(listPath);
+}
 
 // The host paths of the files this step placed, which no older-version
 // deletion of a later ticket may take.
@@ -55,6 +70,12 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
+  // Until the list leaves the work directory the area is one step: a run
+  // stopped inside it leaves the lengths of the scan list and of the list in
+  // the target directory for the next run to cut back to, and that run
+  // places the area again (files already moved are found moved).
+  const std::string targetList = area.targetDirectory + listName;
+  noteStepStart(context, listPath, {scanList.SCANLIST, targetList});
   File list = File::open(listPath, FileMode::input);
   while (!list.atEnd()) {
     const std::string fileName = trimRight(leftPart(list.readLine(), 12));
@@ -76,9 +97,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
     }
   }
   list.close();
-  scanList.closeBefore(hostPathOf(area.targetDirectory + listName));
-  const ScopedDirectory work(workDirectory(context));
-  moveIntoDirectory(context, listName, area.targetDirectory);
+  scanList.closeBefore(hostPathOf(targetList));
+  appendToTargetList(listPath, targetList);
 }
 
 }  // namespace
@@ -94,8 +114,10 @@ void processScanList(const RunContext& context, const std::string& inbound,
   } catch (const DosError&) {
     // A path that leads nowhere fails where it is first written.
   }
+  notePlacedLists(context);
   forEachArea(context, [&](const AreaEntry& area) {
     placeAreaFiles(context, area, scanList, orders, placed);
+    noteStepDone(context);
   });
   scanList.file.close();
   deletePlacementOrders(context);

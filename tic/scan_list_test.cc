@@ -64,10 +64,11 @@ TEST_F(ScanListTest, PlacesListedFilesAndListsOfEveryArea) {
 
   processScanList(context_, "C:\\IN", kScanList);
 
-  EXPECT_EQ((Files{"c/BBS/QUORVANE.BBS", "c/BBS/QVWORK/ORPHAN.BBS", "c/FILES/A/NET_A.BBS",
-                   "c/FILES/A/ONE.ZIP", "c/FILES/A/TWO.ZIP", "c/FILES/C/LOW.ZIP",
-                   "c/FILES/C/NET_C.BBS", "c/IN/ORPHAN.ZIP", "c/WC/RUNLATER.TXT"}),
-            tree_.files("c"));
+  EXPECT_EQ(
+      (Files{"c/BBS/QUORVANE.BBS", "c/BBS/QVWORK/ORPHAN.BBS", "c/BBS/QVWORK/QUORVANE.PND",
+             "c/FILES/A/NET_A.BBS", "c/FILES/A/ONE.ZIP", "c/FILES/A/TWO.ZIP", "c/FILES/C/LOW.ZIP",
+             "c/FILES/C/NET_C.BBS", "c/IN/ORPHAN.ZIP", "c/WC/RUNLATER.TXT"}),
+      tree_.files("c"));
   EXPECT_EQ((Files{"d/PASS/PASSED.BBS", "d/PASS/PASSME.ARJ"}), tree_.files("d"));
   EXPECT_EQ(dosText("C:\\OLD\\KEPT.ZIP\n"
                     "C:\\FILES\\A\\ONE.ZIP\n"
@@ -93,9 +94,8 @@ TEST_F(ScanListTest, MissingTargetDirectoryEndsTheRunKeepingEarlierWork) {
   EXPECT_DOS_ERROR(processScanList(context_, "C:\\IN", kScanList), 76);
   EXPECT_EQ("one", tree_.read("c/FILES/A/ONE.ZIP"));
   EXPECT_EQ("two", tree_.read("c/IN/TWO.ZIP"));
-  EXPECT_EQ(dosText("C:\\FILES\\A\\ONE.ZIP\n"
-                    "C:\\FILES\\GONE\\TWO.ZIP\n"),
-            tree_.read("c/WC/RUNLATER.TXT"));
+  // The area without its directory gets no line before its step ends.
+  EXPECT_EQ(dosText("C:\\FILES\\A\\ONE.ZIP\n"), tree_.read("c/WC/RUNLATER.TXT"));
 }
 
 }  // namespace

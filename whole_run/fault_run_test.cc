@@ -109,11 +109,11 @@ TEST_F(FaultRunTest, AFullDiskEndsWithError61AndTheFileStillInTheInbound) {
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
 
-  // Once there is room, the next run finishes the move, though every ticket
-  // was processed and it finds none.
+  // Once there is room, the next run finishes the placing and hands off,
+  // though every ticket was processed and it finds none.
   ASSERT_TRUE(smallDrive.remount("size=1m"));
   result = testing::runOnBoard(tree_, "quorvane");
-  EXPECT_EQ(1, result.exitStatus) << result.errors;
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("d/NODES/BAR.TXT"));
   EXPECT_EQ(std::vector<std::string>{}, testing::moveWorkFilesLeft(tree_));

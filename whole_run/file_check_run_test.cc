@@ -163,10 +163,12 @@ TEST(FileCheckRunTest, SecondCopiesOfANameGoWithTheTicketTheyMatch) {
   EXPECT_EQ("version one", tree.read("c/FILES/A/FOO.ZIP"));
   EXPECT_EQ(kNine, tree.read("c/FILES/B/BAR.ZIP"));
   EXPECT_EQ(dosText("BAR.ZIP      Lone\n"), tree.read("c/FILES/B/NET_B.BBS"));
-  // The copy no ticket matched stays; no note of the run is left.
-  EXPECT_EQ(Files{"c/IN/FOO.ZIP.12"}, tree.files("c/IN"));
+  // The copy no ticket matched stays; of the run's notes only those of the
+  // hand-off are left, with the entries that it took.
+  EXPECT_EQ((Files{"c/IN/FOO.ZIP.12"}), tree.files("c/IN"));
   EXPECT_EQ((Files{"c/WC/TIC/QUORVANE.BBS", "c/WC/TIC/QUORVANE.CFG", "c/WC/TIC/QUORVANE.ERR",
-                   "c/WC/TIC/QUORVANE.LOG"}),
+                   "c/WC/TIC/QUORVANE.LOG", "c/WC/TIC/QVWORK/QUORVANE.HND",
+                   "c/WC/TIC/QVWORK/QUORVANE.PND", "c/WC/TIC/QVWORK/TEMP.MSG"}),
             tree.files("c/WC/TIC"));
 }
 

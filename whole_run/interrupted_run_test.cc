@@ -1,10 +1,12 @@
 // Runs stopped dead at every file-system operation in turn, as a crash or a
 // power cut would stop them, each followed by a fresh run on what was left:
 // no received file may be lost, doubled or damaged, no log may hold half an
-// entry, and no ticket may go without its file having been placed or left in
-// the inbound directory.
+// entry, and the BBS's programs see every received file exactly once: in a
+// list its file-database program imports, in the receipt log, the bulletin
+// and a message its mail program imports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,26 +27,70 @@ std::string logText(const ScopedTempTree& tree, const std::string& relative) {
   return tree.exists(relative) ? tree.read(relative) : std::string();
 }
 
+// What the BBS's programs saw, each received file exactly once where its
+// area and the settings put it: in a list that reached WCFILE, in the receipt
+// log, in the bulletin and in a message of a packet that TOMCAT took; the
+// passthrough file in the receipt log alone.
+std::vector<std::string> bbsViewProblems(const ScopedTempTree& tree, bool withChecks) {
+  std::vector<std::string> problems;
+  const std::string imported = logText(tree, testing::kImportedLists);
+  std::string messages;
+  bool wholeMessageFiles = true;
+  for (const std::string& packet : tree.files(testing::kImportedMessages)) {
+    const std::string message = tree.read(packet);
+    wholeMessageFiles = wholeMessageFiles && message.size() % 128 == 0 && message.size() > 256 &&
+                        message.starts_with("DEMOBBS ");
+    messages += message;
+  }
+  const std::string bulletin = logText(tree, "c/WC/NEWFILES.BBS");
+  const std::string receiptLog = logText(tree, "c/BBS/QUORVANE.LOG");
+  const std::string scanList = logText(tree, "c/WC/RUNLATER.TXT");
+  std::vector<testing::ReceivedFile> files = receivedFiles();
+  files.push_back(testing::passthroughFile());
+  for (const testing::ReceivedFile& file : files) {
+    const int expected = file.area == testing::passthroughFile().area ? 0 : 1;
+    std::string listLine = file.name;
+    listLine.resize(13, ' ');
+    const struct {
+      const char* where;
+      int count;
+      int expected;
+    } views[] = {
+        {"lists WCFILE imported",
+         testing::occurrences(imported, listLine + file.name + " described\r\n"), expected},
+        {"messages TOMCAT imported",
+         testing::occurrences(messages, " Desc: " + file.name + " described"), expected},
+        {"the bulletin", testing::occurrences(bulletin, "@0B@     " + file.name + " described@0E@"),
+         expected},
+        {"the receipt log",
+         testing::occurrences(receiptLog, testing::receiptEntry(file, withChecks)), 1},
+        {"the scan list", testing::occurrences(scanList, file.areaDirectory + file.name + "\r\n"),
+         expected},
+    };
+    for (const auto& view : views)
+      if (view.count != view.expected)
+        problems.push_back(file.name + " " + std::to_string(view.count) + " times in " +
+                           view.where);
+  }
+  // Whole message files: each a BBS-ID block, a header and text blocks.
+  if (!wholeMessageFiles) problems.push_back("a packet TOMCAT took holds no whole message file");
+  return problems;
+}
+
 // What is wrong with the board after the stopped run and the fresh one.
 std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExitStatus,
                                        bool withChecks) {
-  std::vector<std::string> problems = testing::receivedFileProblems(tree, withChecks);
+  std::vector<std::string> problems = testing::receivedFileProblems(tree, withChecks, true);
   for (const std::string& left : testing::moveWorkFilesLeft(tree))
     problems.push_back(left + " left");
-  // A ticket gone from the inbound directory (its work name deleted at the
-  // end of a run) was processed: its receipt is in the log, and its file is
-  // placed or still waits, as above.
   const std::string receiptLog = logText(tree, "c/BBS/QUORVANE.LOG");
   std::vector<std::string> entries;
   std::vector<std::string> scanListLines;
-  for (const testing::ReceivedFile& file : receivedFiles()) {
-    const std::string entry = testing::receiptEntry(file, withChecks);
-    entries.push_back(entry);
+  std::vector<testing::ReceivedFile> files = receivedFiles();
+  files.push_back(testing::passthroughFile());
+  for (const testing::ReceivedFile& file : files) {
+    entries.push_back(testing::receiptEntry(file, withChecks));
     scanListLines.push_back(file.areaDirectory + file.name + "\r\n");
-    const std::string workName = file.ticket.substr(0, file.ticket.size() - 4) + ".QVN";
-    const bool ticketLeft = tree.exists("c/IN/" + file.ticket) || tree.exists("c/IN/" + workName);
-    if (!ticketLeft && receiptLog.find(entry) == std::string::npos)
-      problems.push_back(file.ticket + " gone without its receipt");
     const bool placed = tree.exists(file.hostDirectory + "/" + file.name);
     if (freshExitStatus == 0 && !placed)
       problems.push_back(file.name + " not placed by a whole run");
@@ -57,6 +103,7 @@ std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExit
     if (olderLeft && freshExitStatus == 0)
       problems.push_back(file.olderVersion + " left by a whole run");
   }
+  for (const std::string& problem : bbsViewProblems(tree, withChecks)) problems.push_back(problem);
   // The ticket whose file never comes waits on, as it came.
   if (withChecks && (!tree.exists("c/IN/" + testing::kHeldTicket) ||
                      tree.read("c/IN/" + testing::kHeldTicket) != testing::kHeldTicketText))
@@ -94,7 +141,7 @@ TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntr
   int stopAt = 1;
   for (;; ++stopAt) {
     ScopedTempTree tree(driveD);
-    testing::writeBoard(tree, "", withChecks);
+    testing::writeBoard(tree, "", withChecks, true);
     const testing::ProgramResult stopped = testing::runOnBoard(
         tree, "quorvane_interruptible", {{"QUORVANE_STOP_AT", std::to_string(stopAt)}});
     if (stopped.exitStatus != kStoppedDead) {
@@ -118,6 +165,7 @@ TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntr
   // A board of four tickets on two drives takes a good many operations; far
   // fewer would mean the stop no longer counts them.
   EXPECT_GT(stopAt, 500);
+  std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(InterruptedRun, InterruptedRunTest,

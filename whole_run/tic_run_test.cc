@@ -89,7 +89,11 @@ TEST(TicRunTest, SeveralTicketsOverTwoAreas) {
   // list in the work directory; the zero-length file is gone, and no empty
   // LATE.ZIP was left.
   EXPECT_EQ((Files{"c/IN/ORPHAN.ZIP"}), tree.files("c/IN"));
-  EXPECT_EQ((Files{"c/WC/TIC/QVWORK/NO_SUCH.BBS"}), tree.files("c/WC/TIC/QVWORK"));
+  // The announcement entries wait there, with the notes of the placed lists
+  // and of the batch job that took them, for the next run.
+  EXPECT_EQ((Files{"c/WC/TIC/QVWORK/NO_SUCH.BBS", "c/WC/TIC/QVWORK/QUORVANE.HND",
+                   "c/WC/TIC/QVWORK/QUORVANE.PND", "c/WC/TIC/QVWORK/TEMP.MSG"}),
+            tree.files("c/WC/TIC/QVWORK"));
   EXPECT_EQ(dosText("ORPHAN.ZIP   No area for it\n"), tree.read("c/WC/TIC/QVWORK/NO_SUCH.BBS"));
   for (const std::string& file : tree.files("c")) {
     EXPECT_EQ(std::string::npos, file.find("ZERO.ZIP")) << file;
@@ -241,10 +245,13 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   EXPECT_EQ(inboundAfter, tree.files("c/IN"));
 
   // Outside the inbound directory only the logs, the list of the area the
-  // table lacks and the batch job are new.
+  // table lacks and the batch job are new, and the notes and entries that
+  // wait for the next run.
   std::map<std::string, std::string> outsideAfter = filesOutsideInbound(tree);
-  for (const char* written : {"c/WC/TIC/QUORVANE.ERR", "c/WC/TIC/QUORVANE.LOG",
-                              "c/WC/TIC/QVWORK/NO_SUCH.BBS", "c/WC/QVNXYZ.BAT"}) {
+  for (const char* written :
+       {"c/WC/TIC/QUORVANE.ERR", "c/WC/TIC/QUORVANE.LOG", "c/WC/TIC/QVWORK/NO_SUCH.BBS",
+        "c/WC/QVNXYZ.BAT", "c/WC/TIC/QVWORK/QUORVANE.HND", "c/WC/TIC/QVWORK/QUORVANE.PND",
+        "c/WC/TIC/QVWORK/TEMP.MSG"}) {
     EXPECT_EQ(1u, outsideAfter.erase(written)) << written;
   }
   EXPECT_EQ(outsideBefore, outsideAfter);

@@ -111,7 +111,8 @@ TEST_F(WholeRunTest, WithoutBbsIdTheBatchImportsTheFilesButNoMail) {
             result.console);
   EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   EXPECT_EQ(dosText("@echo off\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-                    wcfileLine("D:\\NODES\\NODES.BBS", "30") + "@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+                    wcfileLine("D:\\NODES\\NODES.BBS", "30") +
+                    "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
             tree_.read("c/WC/QVNXYZ.BAT"));
   EXPECT_EQ(dosText("C:\\FILES\\UTILS\\FOO.TXT\nD:\\NODES\\BAR.TXT\n"),
             tree_.read("c/WC/RUNLATER.TXT"));
@@ -129,7 +130,8 @@ TEST_F(WholeRunTest, WithoutBbsIdTheBatchImportsTheFilesButNoMail) {
             tree_.read("c/BBS/QUORVANE.LOG"));
   EXPECT_EQ((std::vector<std::string>{
                 "c/BBS/QUORVANE.BBS", "c/BBS/QUORVANE.CFG", "c/BBS/QUORVANE.ERR",
-                "c/BBS/QUORVANE.LOG", "c/FILES/UTILS/FOO.TXT", "c/FILES/UTILS/UTILS.BBS",
+                "c/BBS/QUORVANE.LOG", "c/BBS/QVWORK/QUORVANE.HND", "c/BBS/QVWORK/QUORVANE.PND",
+                "c/BBS/QVWORK/TEMP.MSG", "c/FILES/UTILS/FOO.TXT", "c/FILES/UTILS/UTILS.BBS",
                 "c/PASS/PAS.TXT", "c/PASS/PASS.BBS", "c/WC/QVNXYZ.BAT", "c/WC/RUNLATER.TXT",
                 "c/WC/tomcat", "c/WC/wcfile", "d/NODES/NODES.BBS"}),
             filesLeft());
@@ -179,7 +181,7 @@ TEST_F(WholeRunTest, WithBbsIdTheAnnouncementIsPackedAndImportedFirst) {
   EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   EXPECT_EQ(
       dosText("@echo off\n@TOMCAT SYSOP /U\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-              "@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+              "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
       tree_.read("c/WC/QVNXYZ.BAT"));
   // Info-ZIP unzip, found on the PATH by the interpreter, prints the packed file.
   ProgramResult unpacked = runProgram(tree_, "c/WC/QWK", "qvcmd", {"/C", "unzip -p DEMOBBS.REP"});
@@ -187,6 +189,7 @@ TEST_F(WholeRunTest, WithBbsIdTheAnnouncementIsPackedAndImportedFirst) {
   EXPECT_EQ(
       (std::vector<std::string>{
           "c/BBS/QUORVANE.BBS", "c/BBS/QUORVANE.CFG", "c/BBS/QUORVANE.ERR", "c/BBS/QUORVANE.LOG",
+          "c/BBS/QVWORK/QUORVANE.HND", "c/BBS/QVWORK/QUORVANE.PND", "c/BBS/QVWORK/TEMP.MSG",
           "c/FILES/UTILS/FOO.TXT", "c/FILES/UTILS/UTILS.BBS", "c/WC/QVNXYZ.BAT",
           "c/WC/QWK/DEMOBBS.REP", "c/WC/RUNLATER.TXT", "c/WC/tomcat", "c/WC/wcfile"}),
       filesLeft());
@@ -207,10 +210,11 @@ TEST_F(WholeRunTest, WithBbsIdAndNothingAnnouncedTheRunEndsWithoutHandOff) {
             result.console);
   EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   // No batch job, no empty packet left by the packet test, no work files.
-  EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS", "c/BBS/QUORVANE.CFG",
-                                      "c/BBS/QUORVANE.ERR", "c/BBS/QUORVANE.LOG", "c/PASS/PAS.TXT",
-                                      "c/PASS/PASS.BBS", "c/WC/tomcat", "c/WC/wcfile"}),
-            filesLeft());
+  EXPECT_EQ(
+      (std::vector<std::string>{"c/BBS/QUORVANE.BBS", "c/BBS/QUORVANE.CFG", "c/BBS/QUORVANE.ERR",
+                                "c/BBS/QUORVANE.LOG", "c/BBS/QVWORK/QUORVANE.PND", "c/PASS/PAS.TXT",
+                                "c/PASS/PASS.BBS", "c/WC/tomcat", "c/WC/wcfile"}),
+      filesLeft());
 }
 
 TEST_F(WholeRunTest, APacketAlreadyWaitingLetsTheRunHandOff) {
@@ -225,7 +229,8 @@ TEST_F(WholeRunTest, APacketAlreadyWaitingLetsTheRunHandOff) {
   EXPECT_EQ(kBanner + kProcessingHead + row("C.TIC", "PASS", "PAS.TXT", " (2 bytes)") + kClosing +
                 "TOMCAT in WC: SYSOP /U\n",
             result.console);
-  EXPECT_EQ(dosText("@echo off\n@TOMCAT SYSOP /U\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+  EXPECT_EQ(dosText("@echo off\n@TOMCAT SYSOP /U\n@echo done> "
+                    "C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
             tree_.read("c/WC/QVNXYZ.BAT"));
   EXPECT_EQ("an earlier packet", tree_.read("c/WC/QWK/DEMOBBS.REP"));
 }
@@ -244,12 +249,13 @@ TEST_F(WholeRunTest, StartAtADriveRootKeepsItsFilesThereAndReturnsToIt) {
             result.console);
   EXPECT_EQ(kLogHeader, tree_.read("c/QUORVANE.ERR"));
   EXPECT_EQ(dosText("@echo off\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-                    "@cls\n@C:\n@cd C:\\\n@exit\n"),
+                    "@echo done> C:\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\\n@exit\n"),
             tree_.read("c/WC/QVNXYZ.BAT"));
-  EXPECT_EQ((std::vector<std::string>{"c/FILES/UTILS/FOO.TXT", "c/FILES/UTILS/UTILS.BBS",
-                                      "c/QUORVANE.BBS", "c/QUORVANE.CFG", "c/QUORVANE.ERR",
-                                      "c/QUORVANE.LOG", "c/WC/QVNXYZ.BAT", "c/WC/RUNLATER.TXT",
-                                      "c/WC/tomcat", "c/WC/wcfile"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "c/FILES/UTILS/FOO.TXT", "c/FILES/UTILS/UTILS.BBS", "c/QUORVANE.BBS",
+                "c/QUORVANE.CFG", "c/QUORVANE.ERR", "c/QUORVANE.LOG", "c/QVWORK/QUORVANE.HND",
+                "c/QVWORK/QUORVANE.PND", "c/QVWORK/TEMP.MSG", "c/WC/QVNXYZ.BAT",
+                "c/WC/RUNLATER.TXT", "c/WC/tomcat", "c/WC/wcfile"}),
             filesLeft());
 }
 
@@ -266,7 +272,7 @@ TEST_F(WholeRunTest, WcdirOnAnotherDriveThanTheInboundHoldsAndRunsTheBatch) {
                 "/U:SYSOP /O /K /T /F\n",
             result.console);
   EXPECT_EQ(dosText("@echo off\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-                    "@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+                    "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
             tree_.read("d/BBSWC/QVNXYZ.BAT"));
   EXPECT_EQ(dosText("C:\\FILES\\UTILS\\FOO.TXT\n"), tree_.read("d/BBSWC/RUNLATER.TXT"));
   EXPECT_FALSE(tree_.exists("c/WC/QVNXYZ.BAT"));

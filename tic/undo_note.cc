@@ -1,0 +1,77 @@
+#include "tic/undo_note.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/work_directory.h"
+#include "core/work_files.h"
+#include "platform/primitives.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kNoteEnd = "END";
+
+// Where the note lies: in the work directory, which no received file can
+// reach.
+std::string undoNotePath(const RunContext& context) {
+  return workFilePath(context, kUndoNoteName);
+}
+
+// The path from any directory: the note is read back with the same
+// directory current, but its paths must not depend on that.
+std::string fullPath(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path;
+  const std::string here = currentDirectory();
+  if (!path.empty() && path.front() == '\\') return here.substr(0, 2) + path;
+  return here + (here.ends_with('\\') ? "" : "\\") + path;
+}
+
+std::vector<std::string> noteLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos;
+       from = end + 2)
+    lines.push_back(text.substr(from, end - from));
+  return lines;
+}
+
+}  // namespace
+
+void noteStepStart(const RunContext& context, const std::string& doneWhenGone,
+                   const std::vector<std::string>& appendedFiles) {
+  std::string note = fullPath(doneWhenGone) + "\r\n";
+  for (const std::string& file : appendedFiles)
+    note += std::to_string(existingLength(file)) + " " + fullPath(file) + "\r\n";
+  note += std::string(kNoteEnd) + "\r\n";
+  File noteFile = File::open(undoNotePath(context), FileMode::output);
+  noteFile.writeText(note);
+  noteFile.close();
+}
+
+void noteStepDone(const RunContext& context) {
+  deleteWhetherPresent(undoNotePath(context));
+}
+
+bool hasUnfinishedStep(const RunContext& context) {
+  return isExistingFile(undoNotePath(context));
+}
+
+void undoUnfinishedStep(const RunContext& context) {
+  const std::string notePath = undoNotePath(context);
+  if (!isExistingFile(notePath)) return;
+  File noteFile = File::open(notePath, FileMode::binary);
+  const std::vector<std::string> lines =
+      noteLines(noteFile.readBytes(static_cast<std::size_t>(noteFile.length())));
+  noteFile.close();
+  const bool whole = lines.size() >= 2 && lines.back() == kNoteEnd;
+  if (whole && isExistingFile(lines.front())) {
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+      const std::size_t blank = lines[i].find(' ');
+      if (blank == std::string::npos) continue;
+      cutBackTo(lines[i].substr(blank + 1), std::stoll(lines[i].substr(0, blank)));
+    }
+  }
+  deleteMatching(notePath);
+}
+
+}  // namespace qv
