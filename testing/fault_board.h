@@ -180,6 +180,14 @@ inline ProgramResult runOnBoard(const ScopedTempTree& tree, const std::string& p
   return runProgram(tree, "c/BBS", program, {}, environment);
 }
 
+/// runOnBoard in two halves, for a test that stops the run from outside.
+inline pid_t startOnBoard(const ScopedTempTree& tree, const std::string& program) {
+  const char* path = std::getenv("PATH");
+  return startProgram(
+      tree, "c/BBS", program, {},
+      {{"PATH", tree.path("bin") + ":" + programDirectory() + ":" + (path ? path : "")}});
+}
+
 /// What is wrong with the received files: each must exist exactly once on
 /// either drive, in the inbound directory (under its inbound name with
 /// every check on) or in its area's directory, with its bytes unchanged.

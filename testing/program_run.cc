@@ -22,9 +22,9 @@ std::string sourceDirectory() {
   return QUORVANE_SOURCE_DIRECTORY;
 }
 
-ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelative,
-                         const std::string& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment) {
+pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
+                   const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry; ++entry) {
     std::string text = *entry;
@@ -83,6 +83,11 @@ ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelati
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed) throw std::runtime_error("cannot start " + programPath);
+  return pid;
+}
+
+ProgramResult waitForProgram(const ScopedTempTree& tree, pid_t pid) {
+  const std::string outPath = tree.path("stdout.txt"), errPath = tree.path("stderr.txt");
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
@@ -93,6 +98,12 @@ ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelati
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return result;
+}
+
+ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelative,
+                         const std::string& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment) {
+  return waitForProgram(tree, startProgram(tree, workRelative, program, arguments, environment));
 }
 
 std::string dosText(std::string_view lines) {

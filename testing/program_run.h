@@ -2,6 +2,8 @@
 // variables, the fixed clock, no waits and the display into a file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +33,14 @@ ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelati
                          const std::string& program = "quorvane",
                          const std::vector<std::string>& arguments = {},
                          const std::map<std::string, std::string>& environment = {});
+
+/// runProgram in two halves: the program started, in a session and process
+/// group of its own whose id is the returned one, and its end waited for.
+pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
+                   const std::string& program = "quorvane",
+                   const std::vector<std::string>& arguments = {},
+                   const std::map<std::string, std::string>& environment = {});
+ProgramResult waitForProgram(const ScopedTempTree& tree, pid_t pid);
 
 /// Text in DOS form: every "\n" of `lines` becomes CR LF.
 std::string dosText(std::string_view lines);

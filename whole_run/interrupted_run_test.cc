@@ -5,9 +5,14 @@
 // list its file-database program imports, in the receipt log, the bulletin
 // and a message its mail program imports.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/fault_board.h"
@@ -166,6 +171,55 @@ TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntr
   // fewer would mean the stop no longer counts them.
   EXPECT_GT(stopAt, 500);
   std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
+}
+
+// The name of the program a process runs now: quorvane until the hand-off,
+// qvcmd once the batch job has taken its place.
+std::string programOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Real SIGKILLs at seeded random moments of whole runs, the packer they may
+// be waiting for killed with them; then a fresh run. A batch job that has
+// taken the run's place is left to end: what it imports is the BBS's own
+// business once it runs.
+TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
+  constexpr int kTrials = 60;
+  std::mt19937 random(14);
+  // A whole run first, for how long one takes here.
+  std::chrono::microseconds wholeRun;
+  {
+    ScopedTempTree tree;
+    testing::writeBoard(tree, "", false, true);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, testing::runOnBoard(tree, "quorvane").exitStatus);
+    wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+  }
+  std::uniform_int_distribution<long> moment(0, wholeRun.count());
+  int killed = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    ScopedTempTree tree;
+    testing::writeBoard(tree, "", false, true);
+    const pid_t run = testing::startOnBoard(tree, "quorvane");
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(-run, SIGSTOP);
+    const bool beforeHandOff = programOf(run) == "quorvane";
+    ::kill(-run, beforeHandOff ? SIGKILL : SIGCONT);
+    const testing::ProgramResult stopped = testing::waitForProgram(tree, run);
+    if (beforeHandOff && stopped.exitStatus == 128 + SIGKILL) ++killed;
+    const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane");
+    std::vector<std::string> problems = problemsAfter(tree, fresh.exitStatus, false);
+    if (fresh.exitStatus != 0 && fresh.exitStatus != 1)
+      problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus) + ": " +
+                         fresh.errors);
+    EXPECT_EQ(std::vector<std::string>{}, problems) << "trial " << trial;
+  }
+  std::printf("SIGKILL trials: %d, killed before the hand-off: %d\n", kTrials, killed);
+  EXPECT_GT(killed, kTrials / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(InterruptedRun, InterruptedRunTest,
