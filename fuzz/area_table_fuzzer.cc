@@ -76,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::startFreshRun(kDirectories, files, "BBS");
   fuzzing::runReader([] {
     const RunContext context = recordRunContext();
-    checkAreaTable(context);
+    const AreaTable areas = checkAreaTable(context);
     if (currentDirectory() != context.startDirectory)
       fuzzing::fail("the check did not return to the start directory");
+    // The old lists go once the settings have passed their checks as well.
+    removeOldAreaLists(areas);
     // Every step after the check walks the table and enters the areas.
     forEachArea(context, [](const AreaEntry& area) { changeDirectory(targetDirectoryPath(area)); });
   });

@@ -45,6 +45,24 @@ TEST_F(MoveTest, SameDriveReplacesAnOlderFile) {
   EXPECT_EQ("new", tree_.read("c/FILES/FOO.ZIP"));
 }
 
+// A link, or a second name of another file, that stands where a received
+// file was is never placed: it stays, and the error log says so.
+TEST_F(MoveTest, OnlyAPlainFileIsPlaced) {
+  tree_.write("outside/SECRET", "secret");
+  std::filesystem::create_symlink(tree_.path("outside/SECRET"), tree_.path("c/IN/LINK.ZIP"));
+  std::filesystem::create_hard_link(tree_.path("outside/SECRET"), tree_.path("c/IN/HARD.ZIP"));
+  for (const char* directory : {"C:\\FILES\\", "D:\\FILES\\"}) {
+    EXPECT_FALSE(moveIntoDirectory(context_, "LINK.ZIP", directory));
+    EXPECT_FALSE(moveIntoDirectory(context_, "HARD.ZIP", directory));
+  }
+  EXPECT_EQ((Files{"c/IN/HARD.ZIP", "c/IN/LINK.ZIP", "c/QUORVANE.ERR"}), tree_.files("c"));
+  EXPECT_TRUE(std::filesystem::is_symlink(tree_.path("c/IN/LINK.ZIP")));
+  EXPECT_EQ(Files{}, tree_.files("d"));
+  EXPECT_NE(std::string::npos,
+            tree_.read("c/QUORVANE.ERR")
+                .find("File LINK.ZIP left in C:\\IN: it is no longer a plain file"));
+}
+
 TEST_F(MoveTest, SameDriveMovesByRenameWithoutWriting) {
   tree_.write("c/IN/FOO.ZIP", binaryBytes(70000));
   host::ScopedHostFault noWrites(host::Call::write, 1, ENOSPC);
