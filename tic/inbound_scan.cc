@@ -30,6 +30,7 @@ struct ScanState {
   std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
   HeldTickets heldBefore;                 // as earlier runs noted them
   HeldTickets heldNow;                    // the tickets this run holds
+  bool ordersNoted = false;               // QUORVANE.PLC exists
   ClockInstant now;
 };
 
@@ -205,7 +206,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // without the order that belongs to it.
   notePlacementOrder(
       context, ticket.area, ticket.file,
-      PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced});
+      PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
+      state.ordersNoted);
   const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptFiles,
                                           ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
@@ -243,6 +245,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .restoreStartDirectory = true});
   ScanState state;
   resumeAnnouncements(context, settings.BULL, state.announce);
+  state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, kEntriesMessage});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
   if (holdDays(settings) > 0) {

@@ -12,10 +12,14 @@
 
 namespace qv {
 
+bool hasPlacementOrders(const RunContext& context) {
+  return isExistingFile(startDirectoryFile(context, kOrderNoteName));
+}
+
 void notePlacementOrder(const RunContext& context, const std::string& tag, const std::string& file,
-                        const PlacementOrder& order) {
+                        const PlacementOrder& order, bool& noteExists) {
+  if (order.source == file && order.drops.empty() && !noteExists) return;
   const std::string notePath = startDirectoryFile(context, kOrderNoteName);
-  if (order.source == file && order.drops.empty() && !isExistingFile(notePath)) return;
   // One line of names without blanks: the tag, the file, the source and
   // the names to delete.
   std::string line = tag + " " + file + " " + order.source;
@@ -23,6 +27,7 @@ void notePlacementOrder(const RunContext& context, const std::string& tag, const
   File note = File::open(notePath, FileMode::append);
   note.writeLine(line);
   note.close();
+  noteExists = true;
 }
 
 PlacementOrders readPlacementOrders(const RunContext& context) {

@@ -23,11 +23,15 @@ struct PlacementOrder {
 /// Area tag and file name to the order of the ticket noted last for them.
 using PlacementOrders = std::map<std::pair<std::string, std::string>, PlacementOrder>;
 
+/// Whether the note QUORVANE.PLC exists, asked once per scan.
+bool hasPlacementOrders(const RunContext& context);
+
 /// Appends one ticket's order to QUORVANE.PLC in one piece when it asks for
-/// more than the plain move or when the note already holds orders, whose
-/// order for the same tag and file this one then replaces.
+/// more than the plain move or when the note already holds orders
+/// (`noteExists`, which a written order sets), whose order for the same tag
+/// and file this one then replaces.
 void notePlacementOrder(const RunContext& context, const std::string& tag, const std::string& file,
-                        const PlacementOrder& order);
+                        const PlacementOrder& order, bool& noteExists);
 
 /// The noted orders; none without a note.
 PlacementOrders readPlacementOrders(const RunContext& context);
