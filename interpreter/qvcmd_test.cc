@@ -1,7 +1,6 @@
 // qvcmd run as the built program over a temporary tree, with stand-in
 // programs that record how they were called.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,12 +24,10 @@ using testing::ScopedTempTree;
 // hold backslashes.
 void writeStandIn(const ScopedTempTree& tree, const std::string& relative, const std::string& name,
                   int exitStatus = 0) {
-  std::string script = "#!/bin/sh\n";
-  script += "printf '%s\\n' \"" + name + " $*\"\n";
+  std::string script = "printf '%s\\n' \"" + name + " $*\"\n";
   script += "printf '%s\\n' \"" + name + " $* @ $(pwd -P)\" >> '" + tree.path("log") + "'\n";
   script += "exit " + std::to_string(exitStatus) + "\n";
-  tree.write(relative, script);
-  chmod(tree.path(relative).c_str(), 0755);
+  tree.writeScript(relative, script);
 }
 
 // The tree of every case: C:\BBS holding a program "tomcat" of its own, a

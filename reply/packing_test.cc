@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,10 @@ class PackTest : public testing::PlatformTest {
   // packet MYBBS.REP when `packs`, and ends with `exitStatus`.
   std::string recordingInterpreter(bool packs = true, int exitStatus = 0) {
     const std::string script = tree_.path("record.sh");
-    tree_.write("record.sh", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > " +
-                                 tree_.path("called") + "\n" +
-                                 (packs ? "echo packet > MYBBS.REP\n" : "") + "exit " +
-                                 std::to_string(exitStatus) + "\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    tree_.writeScript("record.sh", "{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > " +
+                                       tree_.path("called") + "\n" +
+                                       (packs ? "echo packet > MYBBS.REP\n" : "") + "exit " +
+                                       std::to_string(exitStatus) + "\n");
     return script;
   }
   Settings settings() const {

@@ -58,10 +58,8 @@ const std::string& dosSkipReason() {
 }
 
 std::string countingDosbox(const ScopedTempTree& tree) {
-  tree.write("bin/dosbox", "#!/bin/sh\necho $$ >> '" + tree.path("sessions") + "'\nexec '" +
-                               hostProgram("dosbox") + "' \"$@\"\n");
-  std::filesystem::permissions(tree.path("bin/dosbox"), std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
+  tree.writeScript("bin/dosbox", "echo $$ >> '" + tree.path("sessions") + "'\nexec '" +
+                                     hostProgram("dosbox") + "' \"$@\"\n");
   return tree.path("bin/dosbox");
 }
 

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -82,13 +83,6 @@ inline const ReceivedFile& passthroughFile() {
 inline const std::string kImportedLists = "imported.lst";
 inline const std::string kImportedMessages = "imported.msg";
 
-inline void writeProgram(const ScopedTempTree& tree, const std::string& relative,
-                         const std::string& script) {
-  tree.write(relative, "#!/bin/sh\n" + script);
-  std::filesystem::permissions(tree.path(relative), std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
-}
-
 inline const std::string kBoardSettings =
     "BBSID=DEMOBBS\nCONF=1\nQWKDIR=C:\\WC\\QWK\\\nPACKER=pack\nINBOUND=C:\\IN\nWCDIR=C:\\WC\n"
     "BULL=C:\\WC\\NEWFILES.BBS\n";
@@ -127,29 +121,28 @@ using testing::kStamp;
 /// kImportedMessages); TOMCAT takes the packet out of the QWK directory.
 inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "",
                        bool withChecks = false, bool bbsView = false) {
-  tree.write("c/BBS/QUORVANE.CFG",
-             dosText(kBoardSettings + extraSettings + (withChecks ? kAllChecks : "")));
-  tree.write("c/BBS/QUORVANE.BBS", dosText(std::string("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
-                                                       "NODES Node_Lists D:\\NODES\\ 30\n") +
-                                           (bbsView ? "PASS Passed_On C:\\PASS\\ P\n" : "")));
-  for (const char* directory : {"c/IN", "c/FILES/UTILS", "d/NODES", "c/WC/QWK", "c/PASS"})
-    tree.makeDirectory(directory);
+  writeBoardFiles(tree,
+                  {.settings = kBoardSettings + extraSettings + (withChecks ? kAllChecks : ""),
+                   .areaTable = std::string("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
+                                            "NODES Node_Lists D:\\NODES\\ 30\n") +
+                                (bbsView ? "PASS Passed_On C:\\PASS\\ P\n" : ""),
+                   .directories = {"c/IN", "c/FILES/UTILS", "d/NODES", "c/WC/QWK", "c/PASS"}});
   std::vector<ReceivedFile> files = receivedFiles();
   if (bbsView) {
     files.push_back(passthroughFile());
     // Each list on the host by the name the batch job gives; the sweep
     // starts a good many of these, so each is one program.
-    writeProgram(tree, "bin/wcfile",
-                 "case $1 in\n'/D:C:\\FILES\\UTILS\\UTILS.BBS') list=" +
-                     tree.path("c/FILES/UTILS/UTILS.BBS") + ";;\n'/D:D:\\NODES\\NODES.BBS') list=" +
-                     tree.path("d/NODES/NODES.BBS") + ";;\n*) list=" + tree.path("unknown-list") +
-                     ";;\nesac\nexec cat \"$list\" >> " + tree.path(kImportedLists) + "\n");
+    tree.writeScript("bin/wcfile",
+                     "case $1 in\n'/D:C:\\FILES\\UTILS\\UTILS.BBS') list=" +
+                         tree.path("c/FILES/UTILS/UTILS.BBS") +
+                         ";;\n'/D:D:\\NODES\\NODES.BBS') list=" + tree.path("d/NODES/NODES.BBS") +
+                         ";;\n*) list=" + tree.path("unknown-list") +
+                         ";;\nesac\nexec cat \"$list\" >> " + tree.path(kImportedLists) + "\n");
     // One file per packet taken, named by the stand-in's process.
     tree.makeDirectory(kImportedMessages);
     const std::string packet = tree.path("c/WC/QWK/DEMOBBS.REP");
-    writeProgram(tree, "bin/tomcat",
-                 "[ -f " + packet + " ] || exit 0\nexec mv " + packet + " " +
-                     tree.path(kImportedMessages) + "/$$\n");
+    tree.writeScript("bin/tomcat", "[ -f " + packet + " ] || exit 0\nexec mv " + packet + " " +
+                                       tree.path(kImportedMessages) + "/$$\n");
   }
 
   for (const ReceivedFile& file : files) {
@@ -162,13 +155,11 @@ inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSetti
       if (!file.olderVersion.empty())
         tree.write(file.hostDirectory + "/" + file.olderVersion, "older " + file.name);
     }
-    tree.write("c/IN/" + file.ticket, dosText(lines));
+    writeTicket(tree, file.ticket, lines);
     tree.write("c/IN/" + (withChecks ? file.inboundName : file.name), file.bytes);
   }
   if (withChecks) tree.write("c/IN/" + kHeldTicket, kHeldTicketText);
-  tree.write("bin/pack", "#!/bin/sh\nexec cp \"$2\" \"$1\"\n");
-  std::filesystem::permissions(tree.path("bin/pack"), std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
+  tree.writeScript("bin/pack", "exec cp \"$2\" \"$1\"\n");
 }
 
 /// Runs `program` (quorvane or quorvane_interruptible) in C:\BBS with the

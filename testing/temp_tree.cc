@@ -67,6 +67,11 @@ void ScopedTempTree::makeDirectory(std::string_view relative) const {
   fs::create_directories(path(relative));
 }
 
+void ScopedTempTree::writeScript(std::string_view relative, std::string_view body) const {
+  write(relative, "#!/bin/sh\n" + std::string(body));
+  fs::permissions(path(relative), fs::perms::owner_exec, fs::perm_options::add);
+}
+
 std::string ScopedTempTree::read(std::string_view relative) const {
   std::ifstream in(path(relative), std::ios::binary);
   if (!in) return "<missing " + std::string(relative) + ">";

@@ -31,6 +31,9 @@ class ScopedTempTree {
   /// Writes the bytes, making the directories on the way.
   void write(std::string_view relative, std::string_view bytes) const;
   void makeDirectory(std::string_view relative) const;
+  /// A shell script at `relative` that its owner may run: "#!/bin/sh" and
+  /// `body`; a stand-in for a host program.
+  void writeScript(std::string_view relative, std::string_view body) const;
   std::string read(std::string_view relative) const;
   bool exists(std::string_view relative) const;
   /// Every regular file under `relative`, as sorted relative paths.

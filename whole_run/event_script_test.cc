@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -35,9 +36,10 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 TEST(EventScriptTest, RunsInTheStartDirectoryAppendsTheConsoleAndEndsWithTheRunsStatus) {
   ScopedTempTree tree;
-  tree.write("c/WC/TIC/QUORVANE.CFG", dosText("INBOUND=C:\\IN\nWCDIR=C:\\WC\n"));
-  tree.write("c/WC/TIC/QUORVANE.BBS", dosText("UTILS Utilities C:\\FILES\\ 12\n"));
-  for (const char* directory : {"c/IN", "c/FILES", "c/WC"}) tree.makeDirectory(directory);
+  testing::writeBoardFiles(tree, {.start = "c/WC/TIC",
+                                  .settings = "INBOUND=C:\\IN\nWCDIR=C:\\WC\n",
+                                  .areaTable = "UTILS Utilities C:\\FILES\\ 12\n",
+                                  .directories = {"c/IN", "c/FILES", "c/WC"}});
   // Written on DOS, with comments and a blank line.
   tree.write("event.conf",
              dosText("# the test board\nQUORVANE_DRIVE_C=" + tree.path("c") + "\n\nSTART=" +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -19,6 +20,7 @@ using testing::dosText;
 using testing::kLogHeader;
 using testing::kStamp;
 using testing::ScopedTempTree;
+using testing::writeTicket;
 using Files = std::vector<std::string>;
 
 using testing::kBanner;
@@ -30,16 +32,12 @@ const std::string kNine = "123456789";
 const std::string kLeadingZeros = "lead 68";
 
 void makeBoard(const ScopedTempTree& tree, const std::string& settings) {
-  for (const char* directory : {"c/FILES/A", "c/FILES/B", "d/PASS", "c/IN", "c/WC/TIC"})
-    tree.makeDirectory(directory);
-  tree.write("c/WC/TIC/QUORVANE.BBS", dosText("NET_A   Area_A     C:\\FILES\\A\\  12\n"
-                                              "NET_B   Area_B     C:\\FILES\\B\\  13\n"
-                                              "PASSED  Passed_On  D:\\PASS\\     P\n"));
-  tree.write("c/WC/TIC/QUORVANE.CFG", dosText("INBOUND=C:\\IN\nWCDIR=C:\\WC\n" + settings));
-}
-
-void writeTicket(const ScopedTempTree& tree, const std::string& name, const std::string& lines) {
-  tree.write("c/IN/" + name, dosText(lines));
+  testing::writeBoardFiles(tree, {.start = "c/WC/TIC",
+                                  .settings = "INBOUND=C:\\IN\nWCDIR=C:\\WC\n" + settings,
+                                  .areaTable = "NET_A   Area_A     C:\\FILES\\A\\  12\n"
+                                               "NET_B   Area_B     C:\\FILES\\B\\  13\n"
+                                               "PASSED  Passed_On  D:\\PASS\\     P\n",
+                                  .directories = {"c/FILES/A", "c/FILES/B", "d/PASS", "c/IN"}});
 }
 
 testing::ProgramResult runBoard(const ScopedTempTree& tree, const std::string& clock = {}) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/fault_board.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -87,9 +88,10 @@ void linkTo(const ScopedTempTree& tree, const std::string& target, const std::st
   fs::create_symlink(tree.path(target), tree.path(link));
 }
 
-void writeTicket(const ScopedTempTree& tree, const std::string& area, const std::string& file,
-                 const std::string& desc = "A hostile file") {
-  tree.write("c/IN/H.TIC", dosText("Area " + area + "\nFile " + file + "\nDesc " + desc + "\n"));
+// H.TIC, for the hostile file.
+void writeHostileTicket(const ScopedTempTree& tree, const std::string& area,
+                        const std::string& file, const std::string& desc = "A hostile file") {
+  testing::writeTicket(tree, "H.TIC", "Area " + area + "\nFile " + file + "\nDesc " + desc + "\n");
 }
 
 std::string asideEntry(const std::string& reason) {
@@ -164,19 +166,19 @@ const HostileCase kCases[] = {
     {"SymlinkToASecretForTheSameDrive",
      [](const ScopedTempTree& tree) {
        linkTo(tree, "outside/SECRET.TXT", "c/IN/LINK.TXT");
-       writeTicket(tree, "UTILS", "LINK.TXT");
+       writeHostileTicket(tree, "UTILS", "LINK.TXT");
      },
      0, asideEntry("File is a symbolic link"), nullptr},
     {"SymlinkToASecretForTheOtherDrive",
      [](const ScopedTempTree& tree) {
        linkTo(tree, "outside/SECRET.TXT", "c/IN/LINK.TXT");
-       writeTicket(tree, "NODES", "LINK.TXT");
+       writeHostileTicket(tree, "NODES", "LINK.TXT");
      },
      0, asideEntry("File is a symbolic link"), nullptr},
     {"DanglingSymlink",
      [](const ScopedTempTree& tree) {
        linkTo(tree, "outside/NOWHERE.TXT", "c/IN/GONE.TXT");
-       writeTicket(tree, "NODES", "GONE.TXT");
+       writeHostileTicket(tree, "NODES", "GONE.TXT");
      },
      0, asideEntry("File is a symbolic link"),
      [](const ScopedTempTree& tree, const ProgramResult&) {
@@ -185,25 +187,25 @@ const HostileCase kCases[] = {
     {"SymlinkedAreaList",
      [](const ScopedTempTree& tree) {
        linkTo(tree, "outside/SECRET.TXT", "c/IN/UTILS.BBS");
-       writeTicket(tree, "UTILS", "UTILS.BBS");
+       writeHostileTicket(tree, "UTILS", "UTILS.BBS");
      },
      0, asideEntry("File has a name the run uses for its own files"), nullptr},
     {"HardLinkToASecret",
      [](const ScopedTempTree& tree) {
        fs::create_hard_link(tree.path("outside/SECRET.TXT"), tree.path("c/IN/HARD.TXT"));
-       writeTicket(tree, "NODES", "HARD.TXT");
+       writeHostileTicket(tree, "NODES", "HARD.TXT");
      },
      0, asideEntry("File has more than one link"), nullptr},
     {"Fifo",
      [](const ScopedTempTree& tree) {
        ASSERT_EQ(0, ::mkfifo(tree.path("c/IN/PIPE.TXT").c_str(), 0600));
-       writeTicket(tree, "UTILS", "PIPE.TXT");
+       writeHostileTicket(tree, "UTILS", "PIPE.TXT");
      },
      0, asideEntry("File is a FIFO"), nullptr},
     {"TicketClaimingTheTossersMailPacket",
      [](const ScopedTempTree& tree) {
        tree.write("c/IN/0000FFFF.PKT", "netmail for the sysop");
-       writeTicket(tree, "UTILS", "0000FFFF.PKT");
+       writeHostileTicket(tree, "UTILS", "0000FFFF.PKT");
      },
      0, asideEntry("File is a mail packet"),
      [](const ScopedTempTree& tree, const ProgramResult&) {

@@ -17,11 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -206,22 +206,17 @@ TEST(MailerRunTest, BinkdDeliversAndItsEventPlacesLogsListsAndAnnouncesEveryFile
 
   // The board: binkd's inbound is quorvane's, and the stand-ins of the BBS's
   // programs note how they were called.
-  tree.write("c/WC/TIC/QUORVANE.CFG", dosText("BBSID=TESTBBS\nUPLOADER=Sysop\nCONF=1\n"
-                                              "PACKER=zip\nINBOUND=C:\\MAIL\\INBOUND\n"
-                                              "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\n"
-                                              "CHECK=YES\nHOLD=3\n"));
-  tree.write("c/WC/TIC/QUORVANE.BBS",
-             dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\nNODES Node_Lists D:\\NODES\\ 30\n"));
-  for (const char* directory : {"c/MAIL/INBOUND", "c/FILES/UTILS", "d/NODES", "c/WC/QWK",
-                                "board/outb", "board/inbound-nonsecure"})
-    tree.makeDirectory(directory);
-  for (const char* program : {"tomcat", "wcfile"}) {
-    tree.write(std::string("c/WC/") + program,
-               "#!/bin/sh\necho \"$*\" >>" + tree.path(std::string(program) + ".calls") + "\n");
-    std::filesystem::permissions(tree.path(std::string("c/WC/") + program),
-                                 std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
-  }
+  testing::writeBoardFiles(
+      tree,
+      {.start = "c/WC/TIC",
+       .settings = "BBSID=TESTBBS\nUPLOADER=Sysop\nCONF=1\nPACKER=zip\n"
+                   "INBOUND=C:\\MAIL\\INBOUND\nQWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\n"
+                   "CHECK=YES\nHOLD=3\n",
+       .areaTable = "UTILS Utilities C:\\FILES\\UTILS\\ 12\nNODES Node_Lists D:\\NODES\\ 30\n",
+       .directories = {"c/MAIL/INBOUND", "c/FILES/UTILS", "d/NODES", "c/WC/QWK", "board/outb",
+                       "board/inbound-nonsecure"}});
+  for (const std::string program : {"tomcat", "wcfile"})
+    tree.writeScript("c/WC/" + program, "echo \"$*\" >>" + tree.path(program + ".calls") + "\n");
   tree.write("event.conf",
              "# The board of the test\n"
              "QUORVANE_DRIVE_C=" +

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -16,13 +17,6 @@ namespace {
 using testing::ProgramResult;
 using testing::runProgram;
 using testing::ScopedTempTree;
-
-void makeExecutable(const ScopedTempTree& tree, const std::string& relative,
-                    const std::string& script) {
-  tree.write(relative, "#!/bin/sh\n" + script);
-  std::filesystem::permissions(tree.path(relative), std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
-}
 
 // Every "\n" of `lines` as `lineEnd`, behind `start`.
 std::string written(const std::string& start, const std::string& lines,
@@ -64,7 +58,7 @@ TEST(OperatorFilesTest, EveryLineEndAndAByteOrderMarkReadTheSameBoard) {
     operatorFile("c/IN/A.TIC", "Area UTILS\nFrom 1:2/3\nFile FOO.TXT\nDesc Foo file\nPw SECRET\n");
     tree.write("c/IN/FOO.TXT", "foo");
     for (const char* directory : {"c/FILES", "c/WC/QWK"}) tree.makeDirectory(directory);
-    makeExecutable(tree, "c/WC/pack", "cp \"$2\" \"$1\"\n");
+    tree.writeScript("c/WC/pack", "cp \"$2\" \"$1\"\n");
     const ProgramResult result =
         runProgram(tree, "c/BBS", "quorvane", {}, {{"PATH", tree.path("c/WC") + ":/usr/bin:/bin"}});
     EXPECT_EQ(0, result.exitStatus) << result.console << result.errors;
@@ -78,12 +72,11 @@ TEST(OperatorFilesTest, EveryLineEndAndAByteOrderMarkReadTheSameBoard) {
 
 // One announced file; `settings` complete the board's settings.
 void writePackerBoard(const ScopedTempTree& tree, const std::string& settings) {
-  tree.write("c/BBS/QUORVANE.CFG", testing::dosText("CONF=1\nINBOUND=C:\\IN\nQWKDIR=C:\\QWK\\\n"
-                                                    "WCDIR=C:\\WC\n" +
-                                                    settings));
-  tree.write("c/BBS/QUORVANE.BBS", testing::dosText("UTILS Utilities C:\\FILES\\ 12\n"));
-  for (const char* directory : {"c/FILES", "c/QWK", "c/WC"}) tree.makeDirectory(directory);
-  tree.write("c/IN/A.TIC", testing::dosText("Area UTILS\nFile FOO.TXT\nDesc Foo file\n"));
+  testing::writeBoardFiles(
+      tree, {.settings = "CONF=1\nINBOUND=C:\\IN\nQWKDIR=C:\\QWK\\\nWCDIR=C:\\WC\n" + settings,
+             .areaTable = "UTILS Utilities C:\\FILES\\ 12\n",
+             .directories = {"c/FILES", "c/QWK", "c/WC"}});
+  testing::writeTicket(tree, "A.TIC", "Area UTILS\nFile FOO.TXT\nDesc Foo file\n");
   tree.write("c/IN/FOO.TXT", "foo");
 }
 
@@ -138,13 +131,12 @@ TEST(SymbolicLinkRunTest, LinkedDriveRootInboundAndWcdirWork) {
   std::filesystem::create_directory_symlink(tree.path("realc"), tree.path("c"));
   std::filesystem::create_directory_symlink(tree.path("outside/INBOX"), tree.path("realc/IN"));
   std::filesystem::create_directory_symlink(tree.path("outside/BBSWC"), tree.path("realc/WC"));
-  tree.write("c/BBS/QUORVANE.CFG",
-             testing::dosText("BBSID=MYBBS\nCONF=1\nPACKER=zip\nINBOUND=C:\\IN\n"
-                              "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\n"));
-  tree.write("c/BBS/QUORVANE.BBS", testing::dosText("UTILS Utilities C:\\FILES\\ 12\n"));
-  tree.write("c/IN/A.TIC", testing::dosText("Area UTILS\nFile FOO.TXT\nDesc Foo file\n"));
+  testing::writeBoardFiles(tree, {.settings = "BBSID=MYBBS\nCONF=1\nPACKER=zip\nINBOUND=C:\\IN\n"
+                                              "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\n",
+                                  .areaTable = "UTILS Utilities C:\\FILES\\ 12\n"});
+  testing::writeTicket(tree, "A.TIC", "Area UTILS\nFile FOO.TXT\nDesc Foo file\n");
   tree.write("c/IN/FOO.TXT", "foo");
-  makeExecutable(tree, "c/WC/wcfile", "echo \"WCFILE $*\"\n");
+  tree.writeScript("c/WC/wcfile", "echo \"WCFILE $*\"\n");
   const ProgramResult result = runProgram(tree, "c/BBS");
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   EXPECT_TRUE(tree.exists("outside/BBSWC/QWK/MYBBS.REP"));

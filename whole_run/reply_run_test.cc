@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -26,20 +27,19 @@ std::string unpackedMessage(const std::string& packetPath) {
 
 TEST(ReplyRunTest, ThousandAnnouncedFilesArriveInOneValidMessage) {
   testing::ScopedTempTree tree;
-  tree.write("c/BBS/QUORVANE.CFG", dosText("BBSID=MYBBS\n"
-                                           "CONF=1\n"
-                                           "PACKER=zip\n"
-                                           "INBOUND=C:\\IN\n"
-                                           "QWKDIR=C:\\QWK\\\n"
-                                           "WCDIR=C:\\WC\n"));
-  tree.write("c/BBS/QUORVANE.BBS", dosText("NET_A Net_files C:\\FILES\\ 12\n"));
-  for (const char* directory : {"c/IN", "c/QWK", "c/WC", "c/FILES", "d"})
-    tree.makeDirectory(directory);
+  testing::writeBoardFiles(tree, {.settings = "BBSID=MYBBS\n"
+                                              "CONF=1\n"
+                                              "PACKER=zip\n"
+                                              "INBOUND=C:\\IN\n"
+                                              "QWKDIR=C:\\QWK\\\n"
+                                              "WCDIR=C:\\WC\n",
+                                  .areaTable = "NET_A Net_files C:\\FILES\\ 12\n",
+                                  .directories = {"c/IN", "c/QWK", "c/WC", "c/FILES", "d"}});
   constexpr int kTickets = 1000;
   for (int i = 0; i < kTickets; ++i) {
     const std::string name = "F" + std::to_string(10000 + i);
-    tree.write("c/IN/" + name + ".TIC",
-               dosText("Area NET_A\nFile " + name + ".ZIP\nDesc File number " + name + "\n"));
+    testing::writeTicket(tree, name + ".TIC",
+                         "Area NET_A\nFile " + name + ".ZIP\nDesc File number " + name + "\n");
     tree.write("c/IN/" + name + ".ZIP", "data of " + name);
   }
 

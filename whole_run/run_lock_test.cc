@@ -6,11 +6,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "core/exit_status.h"
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 
 namespace qv {
@@ -30,14 +30,12 @@ int lockAsAnotherRun(const std::string& hostDirectory) {
 
 // A board of one ticket whose batch job runs `wcfile`, a stand-in script.
 void writeBoard(const testing::ScopedTempTree& tree, const std::string& wcfile) {
-  tree.write("c/BBS/QUORVANE.CFG", dosText("INBOUND=C:\\IN\nWCDIR=C:\\WC\n"));
-  tree.write("c/BBS/QUORVANE.BBS", dosText("UTILS Utilities C:\\FILES\\ 12\n"));
-  tree.makeDirectory("c/FILES");
-  tree.write("c/IN/A.TIC", dosText("Area UTILS\nFile FOO.TXT\nDesc Foo\n"));
+  testing::writeBoardFiles(tree, {.settings = "INBOUND=C:\\IN\nWCDIR=C:\\WC\n",
+                                  .areaTable = "UTILS Utilities C:\\FILES\\ 12\n",
+                                  .directories = {"c/FILES"}});
+  testing::writeTicket(tree, "A.TIC", "Area UTILS\nFile FOO.TXT\nDesc Foo\n");
   tree.write("c/IN/FOO.TXT", "foo");
-  tree.write("c/WC/wcfile", "#!/bin/sh\n" + wcfile);
-  std::filesystem::permissions(tree.path("c/WC/wcfile"), std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
+  tree.writeScript("c/WC/wcfile", wcfile);
 }
 
 TEST(RunLockTest, SecondRunWaitsItsTimeThenEndsAndTouchesOnlyTheLog) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using testing::dosText;
 using testing::ScopedTempTree;
+using testing::writeTicket;
 using Files = std::vector<std::string>;
 
 using testing::kBanner;
@@ -27,11 +29,11 @@ using testing::kLogHeader;
 using testing::kProcessingHead;
 using testing::kStamp;
 
-const std::string kTable = dosText(
+const std::string kTable =
     "; Tag Description Target FileArea\n"
     "NET_A   Area_A_Files  C:\\FILES\\A\\  12\n"
     "NET_B   Files_Of_The_Second_Area_With_Long_Name  C:\\FILES\\B\\  13\n"
-    "PASSED  Passed_On  D:\\PASS\\  P\n");
+    "PASSED  Passed_On  D:\\PASS\\  P\n";
 
 std::string expectedFile(const std::string& name) {
   std::ifstream in(testing::sourceDirectory() + "/whole_run/testdata/" + name, std::ios::binary);
@@ -42,15 +44,11 @@ std::string expectedFile(const std::string& name) {
 
 // A board whose configuration passes start-up, with or without a bulletin.
 void makeBoard(const ScopedTempTree& tree, bool withBulletin = true) {
-  for (const char* directory : {"c/FILES/A", "c/FILES/B", "d/PASS", "c/IN", "c/WC/TIC"})
-    tree.makeDirectory(directory);
-  tree.write("c/WC/TIC/QUORVANE.BBS", kTable);
-  tree.write("c/WC/TIC/QUORVANE.CFG", dosText(std::string("INBOUND=C:\\IN\nWCDIR=C:\\WC\n") +
-                                              (withBulletin ? "BULL=C:\\WC\\NEWFILES.BBS\n" : "")));
-}
-
-void writeTicket(const ScopedTempTree& tree, const std::string& name, const std::string& lines) {
-  tree.write("c/IN/" + name, dosText(lines));
+  testing::writeBoardFiles(tree, {.start = "c/WC/TIC",
+                                  .settings = std::string("INBOUND=C:\\IN\nWCDIR=C:\\WC\n") +
+                                              (withBulletin ? "BULL=C:\\WC\\NEWFILES.BBS\n" : ""),
+                                  .areaTable = kTable,
+                                  .directories = {"c/FILES/A", "c/FILES/B", "d/PASS", "c/IN"}});
 }
 
 testing::ProgramResult runBoard(const ScopedTempTree& tree) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_files.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -52,24 +53,24 @@ class WholeRunTest : public ::testing::Test {
   // directory they run in and their arguments.
   void writeBoard(const std::string& settings, const std::string& start = "c/BBS",
                   const std::string& wcdir = "c/WC") {
-    tree_.write(start + "/QUORVANE.CFG", dosText(settings));
-    tree_.write(start + "/QUORVANE.BBS", dosText(kAreaTable));
-    for (const char* directory : {"c/IN", "c/FILES/UTILS", "d/NODES", "c/PASS", "c/WC/QWK"})
-      tree_.makeDirectory(directory);
+    testing::writeBoardFiles(
+        tree_, {.start = start,
+                .settings = settings,
+                .areaTable = kAreaTable,
+                .directories = {"c/IN", "c/FILES/UTILS", "d/NODES", "c/PASS", "c/WC/QWK"}});
     writeStandIn(wcdir + "/tomcat", "TOMCAT");
     writeStandIn(wcdir + "/wcfile", "WCFILE");
   }
 
   void writeStandIn(const std::string& relative, const std::string& name) {
-    tree_.write(relative, "#!/bin/sh\necho \"" + name + " in ${PWD##*/}: $*\"\n");
-    std::filesystem::permissions(tree_.path(relative), std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
+    tree_.writeScript(relative, "echo \"" + name + " in ${PWD##*/}: $*\"\n");
   }
 
   void writeTicket(const std::string& name, const std::string& area, const std::string& file,
                    const std::string& desc) {
-    tree_.write("c/IN/" + name, dosText("Area " + area + "\nOrigin 1:2/3\nFrom 1:2/3\nFile " +
-                                        file + "\nDesc " + desc + "\nPw SECRET\n"));
+    testing::writeTicket(tree_, name,
+                         "Area " + area + "\nOrigin 1:2/3\nFrom 1:2/3\nFile " + file + "\nDesc " +
+                             desc + "\nPw SECRET\n");
   }
 
   // A received file for UTILS, one announced but not received for NODES, and
