@@ -16,6 +16,7 @@ namespace qv {
 namespace {
 
 using testing::dosText;
+using testing::kStamp;
 using Words = std::vector<std::string>;
 
 TEST(ConfigAreaWordsTest, SplitWordsAtRunsOfTheSeparator) {
@@ -175,7 +176,7 @@ TEST_F(ConfigAreaTableTest, CheckReportsMissingOrEmptyTableAndLeavesNone) {
     context_ = recordRunContext();
     EXPECT_EQ(kProblemReported, endStatusOf([&] { checkAreaTable(context_); }));
     EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.BBS"));
-    EXPECT_EQ(dosText("12-22-2026  10:30:45  No QUORVANE.BBS in current directory.\n"),
+    EXPECT_EQ(dosText(kStamp + "No QUORVANE.BBS in current directory.\n"),
               tree_.read("c/BBS/QUORVANE.ERR"));
     EXPECT_EQ("\a", tree_.read("display"));
   }
@@ -199,11 +200,11 @@ TEST_F(ConfigAreaTableTest, CheckReportsLineWithoutFourWordsSilently) {
     startWithTable("FIRST First C:\\FILES\\FIRST\\ 1\n" + std::string(bad) +
                    "\nLAST Last C:\\FILES\\LAST\\ 2\n");
     EXPECT_EQ(kProblemReported, endStatusOf([&] { checkAreaTable(context_); }));
-    EXPECT_EQ(dosText("12-22-2026  10:30:45  QUORVANE.BBS contains improper parameters.\n"
-                      " The four parameters are (1) File Area (2) Description (3) Target "
-                      "Directory\n"
-                      " and (4) Makewild File Area Number. See the example below.\n"
-                      " KRS_WC3 VUDIV_Wildcat_Utilities C:\\WC30\\KRSWC3\\ 35\n"),
+    EXPECT_EQ(dosText(kStamp + "QUORVANE.BBS contains improper parameters.\n"
+                               " The four parameters are (1) File Area (2) Description (3) Target "
+                               "Directory\n"
+                               " and (4) Makewild File Area Number. See the example below.\n"
+                               " KRS_WC3 VUDIV_Wildcat_Utilities C:\\WC30\\KRSWC3\\ 35\n"),
               tree_.read("c/BBS/QUORVANE.ERR"));
     EXPECT_FALSE(tree_.exists("display")) << "this report makes no sound";
     // A run that ends here deletes nothing.

@@ -13,6 +13,7 @@ namespace qv {
 namespace {
 
 using testing::dosText;
+using testing::kStamp;
 
 using testing::endStatusOf;
 using testing::kLogHeader;
@@ -46,11 +47,12 @@ TEST_F(ErrorLogTest, FatalEntryGoesToStartDirectoryWhereverTheRunIs) {
   changeDrive("D");
   changeDirectory("D:\\IN");
   EXPECT_EQ(kFatalError, endStatusOf([&] { handleFatalError(context_, 53, 1234); }));
-  EXPECT_EQ(kLogHeader + dosText("12-22-2026  10:30:45  Error 53 at address 1234 \n"
-                                 " This program exited with an unexpected error. Please recheck "
-                                 "your configuration\n"
-                                 " or contact the author if you need help.\n"),
-            tree_.read("c/BBS/QUORVANE.ERR"));
+  EXPECT_EQ(
+      kLogHeader + dosText(kStamp + "Error 53 at address 1234 \n"
+                                    " This program exited with an unexpected error. Please recheck "
+                                    "your configuration\n"
+                                    " or contact the author if you need help.\n"),
+      tree_.read("c/BBS/QUORVANE.ERR"));
   EXPECT_FALSE(tree_.exists("d/IN/QUORVANE.ERR"));
   EXPECT_EQ("D:\\IN", currentDirectory());
   EXPECT_EQ(
@@ -82,9 +84,9 @@ TEST_F(ErrorLogTest, FatalExplanationChosenByNumber) {
     SCOPED_TRACE(c.number);
     tree_.write("c/BBS/QUORVANE.ERR", "");
     endStatusOf([&] { handleFatalError(context_, c.number, -7); });
-    EXPECT_EQ(dosText("12-22-2026  10:30:45  Error " + std::to_string(c.number) +
-                      " at address-7 \n" + c.explanation),
-              tree_.read("c/BBS/QUORVANE.ERR"));
+    EXPECT_EQ(
+        dosText(kStamp + "Error " + std::to_string(c.number) + " at address-7 \n" + c.explanation),
+        tree_.read("c/BBS/QUORVANE.ERR"));
   }
 }
 
@@ -105,8 +107,7 @@ TEST_F(ErrorLogTest, ReportWritesConsoleLogAndRestoresStartOnlyWhenAsked) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(kProblemReported, endStatusOf([&] { reportProblem(context_, problem); }));
     EXPECT_EQ(dosText("First line.\nSecond line.\n"), ::testing::internal::GetCapturedStdout());
-    EXPECT_EQ(dosText("12-22-2026  10:30:45  Log text.\n more\n"),
-              tree_.read("c/BBS/QUORVANE.ERR"));
+    EXPECT_EQ(dosText(kStamp + "Log text.\n more\n"), tree_.read("c/BBS/QUORVANE.ERR"));
     EXPECT_EQ(restore ? "C:\\BBS" : "D:\\IN", currentDirectory());
     EXPECT_EQ(restore ? "\a" : "", tree_.read("display"));
   }

@@ -49,40 +49,48 @@ pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
     else
       variables[name] = value;
   }
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& text : envText) envp.push_back(text.data());
-  envp.push_back(nullptr);
+  HostProgramStart start;
+  for (const auto& [name, value] : variables) start.environment.push_back(name + "=" + value);
+  start.argv.push_back(program.find('/') == std::string::npos ? programDirectory() + "/" + program
+                                                              : program);
+  start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+  start.directory = tree.path(workRelative);
+  start.outputPath = tree.path("stdout.txt");
+  start.errorPath = tree.path("stderr.txt");
+  std::remove(start.outputPath.c_str());
+  std::remove(start.errorPath.c_str());
+  // A new session: the program has no controlling terminal, as under a mailer.
+  start.spawnFlags = POSIX_SPAWN_SETSID;
+  return startHostProgram(start);
+}
 
-  std::string programPath =
-      program.find('/') == std::string::npos ? programDirectory() + "/" + program : program;
-  std::vector<std::string> argText{programPath};
-  argText.insert(argText.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : argText) argv.push_back(text.data());
-  argv.push_back(nullptr);
-
-  std::string outPath = tree.path("stdout.txt"), errPath = tree.path("stderr.txt");
+pid_t startHostProgram(const HostProgramStart& start) {
+  auto pointersTo = [](const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+  };
+  std::vector<char*> argv = pointersTo(start.argv);
+  std::vector<char*> envp = pointersTo(start.environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::string workDirectory = tree.path(workRelative);
-  posix_spawn_file_actions_addchdir_np(&actions, workDirectory.c_str());
-  // A new session: the program has no controlling terminal, as under a mailer.
+  constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND;
+  posix_spawn_file_actions_addopen(&actions, 1, start.outputPath.c_str(), kAppend, 0644);
+  if (start.errorPath.empty())
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, start.errorPath.c_str(), kAppend, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, start.directory.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  posix_spawnattr_setflags(&attributes, start.spawnFlags);
   pid_t pid;
-  int failed =
-      posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv.data(), envp.data());
+  int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (failed) throw std::runtime_error("cannot start " + programPath);
+  if (failed) throw std::runtime_error(std::string("cannot start ") + argv[0]);
   return pid;
 }
 

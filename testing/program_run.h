@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "testing/temp_tree.h"
 
@@ -41,6 +42,21 @@ pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
                    const std::vector<std::string>& arguments = {},
                    const std::map<std::string, std::string>& environment = {});
 ProgramResult waitForProgram(const ScopedTempTree& tree, pid_t pid);
+
+/// How a host program is started: standard input from /dev/null, standard
+/// output appended to `outputPath`, standard error to `errorPath` or, when
+/// that is empty, with standard output.
+struct HostProgramStart {
+  std::vector<std::string> argv;         // argv[0]: the program's host path
+  std::vector<std::string> environment;  // NAME=value, exactly these
+  std::string directory;                 // the host directory it starts in
+  std::string outputPath;
+  std::string errorPath;
+  short spawnFlags = 0;  // POSIX_SPAWN_SETSID or POSIX_SPAWN_SETPGROUP (a group of its own)
+};
+
+/// Starts the program; throws when it cannot be started.
+pid_t startHostProgram(const HostProgramStart& start);
 
 /// Text in DOS form: every "\n" of `lines` becomes CR LF.
 std::string dosText(std::string_view lines);

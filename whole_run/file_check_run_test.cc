@@ -170,8 +170,6 @@ TEST(FileCheckRunTest, SecondCopiesOfANameGoWithTheTicketTheyMatch) {
             tree.files("c/WC/TIC"));
 }
 
-const std::string kFirstClock = "2026-12-22 10:30:45.00";
-
 TEST(FileCheckRunTest, AHeldTicketWaitsOverRunsUntilItsFileArrives) {
   ScopedTempTree tree;
   makeBoard(tree, "HOLD=3\n");
@@ -181,7 +179,7 @@ TEST(FileCheckRunTest, AHeldTicketWaitsOverRunsUntilItsFileArrives) {
   const std::string ticket = tree.read("c/IN/W.TIC");
 
   // Only held tickets: no "No TIC files" report, nothing processed.
-  testing::ProgramResult result = runBoard(tree, kFirstClock);
+  testing::ProgramResult result = runBoard(tree, testing::kTestClock);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   std::string console = kBanner + kProcessingHead +
                         row("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)") +
@@ -228,7 +226,7 @@ TEST(FileCheckRunTest, AHeldTicketIsSetAsideOnceItHasWaitedLongerThanHold) {
     ScopedTempTree tree;
     makeBoard(tree, "HOLD=03\n");
     writeTicket(tree, "W.TIC", "Area NET_A\nFile LATE.ZIP\nDesc Late\n");
-    EXPECT_EQ(0, runBoard(tree, kFirstClock).exitStatus);
+    EXPECT_EQ(0, runBoard(tree, testing::kTestClock).exitStatus);
     const testing::ProgramResult result = runBoard(tree, c.clock);
     EXPECT_EQ(0, result.exitStatus) << result.errors;
     const std::string reason = "File did not arrive within 3 days";

@@ -70,28 +70,13 @@ class BinkdGroup {
     // Sessions orphaned by the kill become this process's children, so that
     // stop() reaps every one of them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::vector<std::string> argText{binkd};
-    argText.insert(argText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& text : argText) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::string pathVariable = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-    char* envp[] = {pathVariable.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    int failed = posix_spawn(&pid_, binkd.c_str(), &actions, &attributes, argv.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed) throw std::runtime_error("cannot start " + binkd);
+    testing::HostProgramStart start{.argv = {binkd},
+                                    .environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                                    .directory = "/",
+                                    .outputPath = outputPath,
+                                    .spawnFlags = POSIX_SPAWN_SETPGROUP};
+    start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+    pid_ = testing::startHostProgram(start);
   }
   ~BinkdGroup() { stop(); }
   BinkdGroup(const BinkdGroup&) = delete;

@@ -17,6 +17,7 @@ namespace qv {
 namespace {
 
 using testing::dosText;
+using testing::kStamp;
 using testing::runProgram;
 
 // Takes the lock of a host directory as another run would.
@@ -53,8 +54,8 @@ TEST(RunLockTest, SecondRunWaitsItsTimeThenEndsAndTouchesOnlyTheLog) {
   EXPECT_EQ(dosText("Waiting for the Quorvane run that holds this directory.\n"
                     "Quorvane is already running in this directory.\n"),
             result.console);
-  EXPECT_EQ(dosText("12-22-2026  10:30:45  Another Quorvane run holds this directory; this run "
-                    "did nothing.\n"),
+  EXPECT_EQ(dosText(kStamp + "Another Quorvane run holds this directory; this run "
+                             "did nothing.\n"),
             tree.read("c/BBS/QUORVANE.ERR"));
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.CFG", "c/BBS/QUORVANE.ERR"}),
             tree.files("c"));
