@@ -73,13 +73,17 @@ void reportProblem(const RunContext& context, const Problem& problem) {
   endRun(kProblemReported);
 }
 
-void handleFatalError(const RunContext& context, int errorNumber, int errorPlace) {
-  // The explanation goes with the entry, before the display is told.
+void handleFatalError(const RunContext& context, int errorNumber, int errorPlace,
+                      const std::string& failedOperation) {
+  // The explanation goes with the entry, before the display is told; the
+  // operation and its path tell the operator which file to look at.
+  std::vector<std::string> explanation = explanationOf(context, errorNumber);
+  if (!failedOperation.empty()) explanation.push_back(" Failed: " + failedOperation);
   try {
     File log = File::open(startDirectoryFile(context, kErrorLogName), FileMode::append);
     log.writeText(stampedEntry(
         "Error" + numberText(errorNumber, 7) + " at address" + numberText(errorPlace, 15) + " ",
-        explanationOf(context, errorNumber)));
+        explanation));
     log.close();
   } catch (const DosError&) {
     // The log cannot take the entry; the display still tells, and the run ends.

@@ -33,10 +33,13 @@ struct Problem {
 /// the run with status 1.
 [[noreturn]] void reportProblem(const RunContext& context, const Problem& problem);
 
-/// Logs "Error <n> at address <place> " with the explanation of the number,
-/// tells the display to look at the log, beeps, pauses and ends the run with
-/// status 2, also when the log itself cannot be written.
-[[noreturn]] void handleFatalError(const RunContext& context, int errorNumber, int errorPlace);
+/// Logs "Error <n> at address <place> " with the explanation of the number
+/// and, when `failedOperation` is given, one line more that names the
+/// operation and its DOS path; tells the display to look at the log, beeps,
+/// pauses and ends the run with status 2, also when the log itself cannot be
+/// written.
+[[noreturn]] void handleFatalError(const RunContext& context, int errorNumber, int errorPlace,
+                                   const std::string& failedOperation = {});
 
 /// Writes the lines to the console device, each ended by CR LF.
 void writeConsoleLines(const std::vector<std::string>& lines);

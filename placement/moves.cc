@@ -111,4 +111,9 @@ void finishInterruptedMove(const RunContext& context) {
   deleteAnyMatching(notePath);
 }
 
+void abandonInterruptedMove(const RunContext& context, std::string_view directory) {
+  deleteWhetherPresent(std::string(directory) + kCopyName);
+  deleteWhetherPresent(startDirectoryFile(context, kMoveNoteName));
+}
+
 }  // namespace qv

@@ -29,4 +29,9 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
 /// note. Ends a directory search in progress.
 void finishInterruptedMove(const RunContext& context);
 
+/// After a move into `directory` failed with its source still in place:
+/// the copy it left there and its note go, so that nothing finishes it
+/// behind the caller's back and the source stays the one file.
+void abandonInterruptedMove(const RunContext& context, std::string_view directory);
+
 }  // namespace qv

@@ -342,6 +342,15 @@ bool isDirectory(std::string_view path, const Where& where) {
   return resolveName(path, where).isDirectory;
 }
 
+std::size_t spellingCount(std::string_view path, const Where& where) {
+  std::string directoryPart;
+  std::string name;
+  splitDirectoryPart(path, directoryPart, name);
+  const HostName found = resolveName(path, where);
+  if (name.empty()) return 0;
+  return listedSpellings(found.directoryPath, name, where).size();
+}
+
 EntryFacts inspectEntry(std::string_view path, const Where& where) {
   const HostName name = resolveName(path, where);
   EntryFacts facts;
@@ -368,6 +377,11 @@ EntryFacts inspectEntry(std::string_view path, const Where& where) {
 bool isReadOnlyFile(std::string_view path, const Where& where) {
   const HostName name = resolveName(path, where);
   return name.exists && !name.isDirectory && isReadOnly(name.path(), name.mode);
+}
+
+bool isUnreadableFile(std::string_view path, const Where& where) {
+  const HostName name = resolveName(path, where);
+  return name.exists && !name.isDirectory && host::access(name.path().c_str(), R_OK) != 0;
 }
 
 bool sameHostEntry(std::string_view first, std::string_view second) {

@@ -59,9 +59,16 @@ struct EntryFacts {
 /// its way is missing.
 EntryFacts inspectEntry(std::string_view path, const Where& where = Where::current());
 
+/// How many host entries the last name of a DOS path reaches without regard
+/// to case (OLD.ZIP and old.zip are two); 0 when there is none.
+std::size_t spellingCount(std::string_view path, const Where& where = Where::current());
+
 /// True for an existing file that the program may not write (no write
 /// permission, or refused by the host).
 bool isReadOnlyFile(std::string_view path, const Where& where = Where::current());
+
+/// True for an existing file that the program may not read.
+bool isUnreadableFile(std::string_view path, const Where& where = Where::current());
 
 /// Whether two DOS paths reach the same host entry, links followed: the
 /// same file or directory by its device and inode, or for a name not there

@@ -103,7 +103,7 @@ int runQuorvane() {
       std::fprintf(stderr, "quorvane: error %d (%s) at address %d: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),
                    failure.what());
-      handleFatalError(context, failure.number(), failure.place());
+      handleFatalError(context, failure.number(), failure.place(), failure.what());
     } catch (const std::bad_alloc&) {
       handleFatalError(context, kOutOfMemory, 0);
     } catch (const std::exception& failure) {

@@ -272,8 +272,9 @@ inline std::string explanationOf(int errorNumber) {
       " or contact the author if you need help.\n");
 }
 
-/// Whether `entry` is the fatal entry of `errorNumber` with its explanation:
-/// "Error <n> at address <place> " (the place belongs to the build).
+/// Whether `entry` is the fatal entry of `errorNumber` with its explanation
+/// and the line naming the failed operation: "Error <n> at address <place> "
+/// (the place belongs to the build).
 inline bool isFatalEntry(std::string_view entry, int errorNumber) {
   const std::string head = kStamp + "Error " + std::to_string(errorNumber) + " at address ";
   if (!entry.starts_with(head)) return false;
@@ -281,7 +282,11 @@ inline bool isFatalEntry(std::string_view entry, int errorNumber) {
   const std::size_t digits = entry.find_first_not_of("0123456789");
   if (digits == 0 || digits == std::string_view::npos) return false;
   entry.remove_prefix(digits);
-  return entry == " \r\n" + explanationOf(errorNumber);
+  const std::string explanation = " \r\n" + explanationOf(errorNumber);
+  if (!entry.starts_with(explanation)) return false;
+  entry.remove_prefix(explanation.size());
+  // The line that names the failed operation and its DOS path.
+  return entry.starts_with(" Failed: ") && entry.find("\r\n") == entry.size() - 2;
 }
 
 }  // namespace qv::testing

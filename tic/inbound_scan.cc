@@ -171,6 +171,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // it leads to, a FIFO or a device would hang or feed the run.
   if (problem.empty()) problem = placementClash(reading.ticket, areas);
   if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
+  if (problem.empty()) problem = placingProblem(reading.ticket, areas);
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
   FileExpectation expectation;

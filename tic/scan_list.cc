@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/area_walk.h"
+#include "core/error_log.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
 #include "placement/moves.h"
@@ -34,11 +35,8 @@ struct ScanList {
 
 // The lines join a list that still waits there for a batch job, which
 // imports both runs' files at once; a list already taken is gone by now.
-void appendToTargetList(const std::string& listPath, const std::string& targetList) {
-  if (hostPathOf(listPath) == hostPathOf(targetList)) return;
-  File list = File::open(listPath, FileMode::binary);
-  const std::string lines = list.readBytes(static_cast<std::size_t>(list.length()));
-  list.close();
+void appendToTargetList(const std::string& listPath, const std::string& lines,
+                        const std::string& targetList) {
   File target = File::open(targetList, FileMode::append);
   target.writeText(lines);
   target.close();
@@ -61,6 +59,37 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
   }
 }
 
+// Places one listed file; false when that failed. A failure is the file's
+// own (a disk that refuses it, a directory that changed since the ticket was
+// read): the file stays in the inbound directory, whatever a copy left half
+// done goes, the error log names the operation and its path, and the run
+// goes on with the other files.
+bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
+               const std::string& fileName, ScanList& scanList, PlacedFiles& placed) {
+  const std::string target = area.targetDirectory + fileName;
+  try {
+    scanList.closeBefore(hostPathOf(target));
+    if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
+      placed.insert(hostPathOf(target));
+      deleteOlderVersions(area, order, placed, scanList);
+    } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
+      // Only a file that arrived has older versions noted: with its source
+      // gone and the file in the directory, a run that stopped after the
+      // move placed it, and the deletions that it did not get to follow.
+      deleteOlderVersions(area, order, placed, scanList);
+    }
+    return true;
+  } catch (const DosError& failure) {
+    // Placed after all when the failure came after the move.
+    if (!isExistingFile(order.source)) return true;
+    abandonInterruptedMove(context, area.targetDirectory);
+    writeErrorEntry(context, "File " + fileName + " of area " + area.tag +
+                                 " left in the inbound directory: error " +
+                                 std::to_string(failure.number()) + " in " + failure.what());
+    return false;
+  }
+}
+
 // The area's list in the work directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing. A noted order may name another source for the
@@ -77,28 +106,21 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   const std::string targetList = area.targetDirectory + listName;
   noteStepStart(context, listPath, {scanList.SCANLIST, targetList});
   File list = File::open(listPath, FileMode::input);
+  std::string placedLines;
   while (!list.atEnd()) {
-    const std::string fileName = trimRight(leftPart(list.readLine(), 12));
+    const std::string line = list.readLine();
+    const std::string fileName = trimRight(leftPart(line, 12));
     const ScopedLookupCache oneLookPerName;
-    if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
     const auto noted = orders.find({upperCaseAscii(area.tag), fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
-    const std::string target = area.targetDirectory + fileName;
-    scanList.closeBefore(hostPathOf(target));
-    if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
-      placed.insert(hostPathOf(target));
-      deleteOlderVersions(area, order, placed, scanList);
-    } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
-      // Only a file that arrived has older versions noted: with its source
-      // gone and the file in the directory, a run that stopped after the
-      // move placed it, and the deletions that it did not get to follow.
-      deleteOlderVersions(area, order, placed, scanList);
-    }
+    if (!placeFile(context, area, order, fileName, scanList, placed)) continue;
+    if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
+    placedLines += line + "\r\n";
   }
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
-  appendToTargetList(listPath, targetList);
+  appendToTargetList(listPath, placedLines, targetList);
 }
 
 }  // namespace

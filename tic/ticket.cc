@@ -128,6 +128,29 @@ std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
   return clashes ? "File has a name the run uses for its own files" : std::string();
 }
 
+// The target's facts, asked without ending the run: a directory that has
+// gone since start-up is the placing step's to report.
+std::string targetProblem(const std::string& target) {
+  try {
+    if (inspectEntry(target).kind == EntryKind::directory)
+      return "File names a directory in its area's directory";
+    if (spellingCount(target) > 1)
+      return "File is there twice in its area's directory, in two spellings";
+    if (isReadOnlyFile(target)) return "File's older copy in its area's directory is read-only";
+  } catch (const DosError&) {
+  }
+  return {};
+}
+
+std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
+  const AreaEntry* area = areas.find(ticket.area);
+  if (area == nullptr) return {};
+  if (std::string problem = targetProblem(area->targetDirectory + ticket.file); !problem.empty())
+    return problem;
+  if (isUnreadableFile(ticket.file)) return "File cannot be read";
+  return {};
+}
+
 bool canNameAreaList(std::string_view tag) {
   return isPlainDosName(areaListName(tag));
 }

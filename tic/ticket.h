@@ -61,6 +61,14 @@ TicketReading readTicket(const std::string& ticketName);
 /// Empty for an area the table lacks, whose file stays where it is.
 std::string placementClash(const Ticket& ticket, const AreaTable& areas);
 
+/// Why placing the ticket's file would fail, asked before any entry is made
+/// for it, so that one file never ends this run and every later one: its
+/// name is a directory in the area's directory, two spellings of it lie
+/// there (OLD.ZIP and old.zip), the older copy there is read-only, or the
+/// received file cannot be read. Empty when placing can go ahead, and for
+/// an area the table lacks.
+std::string placingProblem(const Ticket& ticket, const AreaTable& areas);
+
 /// True when the tag followed by ".BBS" is a plain DOS file name.
 bool canNameAreaList(std::string_view tag);
 

@@ -89,6 +89,19 @@ class ScopedMount {
   bool mounted_ = false;
 };
 
+// Expects the error-log entry of one received file that could not be
+// placed: the file, the error number and the operation with its path.
+void expectFileLeft(const ScopedTempTree& tree, const std::string& file, int errorNumber) {
+  const std::string log = tree.read("c/BBS/QUORVANE.ERR");
+  const std::string entry = "File " + file + " of area ";
+  const std::size_t at = log.find(entry);
+  ASSERT_NE(std::string::npos, at) << log;
+  EXPECT_NE(
+      std::string::npos,
+      log.find(" left in the inbound directory: error " + std::to_string(errorNumber) + " in ", at))
+      << log;
+}
+
 class FaultRunTest : public ::testing::Test {
  protected:
   ScopedTempTree tree_;
@@ -105,17 +118,13 @@ TEST_F(FaultRunTest, AFullDiskEndsWithError61AndTheFileStillInTheInbound) {
 
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 
-  expectFatalEnd(tree_, result, 61);
+  // The one file that does not fit stays in the inbound directory, named in
+  // the error log, with nothing of its copy left; the run goes on to its end.
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  expectFileLeft(tree_, "BAR.TXT", 61);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
-
-  // Once there is room, the next run finishes the placing and hands off,
-  // though every ticket was processed and it finds none.
-  ASSERT_TRUE(smallDrive.remount("size=1m"));
-  result = testing::runOnBoard(tree_, "quorvane");
-  EXPECT_EQ(0, result.exitStatus) << result.errors;
-  EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
-  EXPECT_TRUE(tree_.exists("d/NODES/BAR.TXT"));
+  EXPECT_TRUE(tree_.exists("d/NODES/QUX.TXT"));
   EXPECT_EQ(std::vector<std::string>{}, testing::moveWorkFilesLeft(tree_));
 }
 
@@ -148,8 +157,11 @@ TEST(CopyFaultRunTest, AReadOnlyReceivedFileMovesByRenameButStaysWhereItWouldHav
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 
   // A copy to another file system would have to delete the source, which a read-only
-  // file refuses: the move refuses it first, so no second copy is made.
-  expectFatalEnd(tree_, result, 75);
+  // file refuses: the move refuses it first, so no second copy is made. The
+  // file stays in the inbound directory, named in the error log, and the run
+  // goes on to its end.
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  expectFileLeft(tree_, "BAR.TXT", 75);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/FILES/UTILS/FOO.TXT"));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
@@ -228,7 +240,10 @@ std::map<std::string, std::string> filesOf(const ScopedTempTree& tree) {
   return files;
 }
 
-TEST_P(SeamFaultRunTest, EndsWithItsFatalEntryAndNoReceivedFileHarmed) {
+// A fault on the way into the target directory is the file's own: it stays
+// in the inbound directory, named in the error log, and the run goes on;
+// elsewhere the run ends with its fatal entry.
+TEST_P(SeamFaultRunTest, EndsWithItsEntryAndNoReceivedFileHarmed) {
   const SeamFault& fault = GetParam();
   std::map<std::string, std::string> undisturbed;
   {
@@ -249,6 +264,17 @@ TEST_P(SeamFaultRunTest, EndsWithItsFatalEntryAndNoReceivedFileHarmed) {
     ASSERT_NE(std::string::npos, result.errors.find("injected fault hit"))
         << "the run ended without reaching " << fault.targetDirectory << ": " << result.errors;
     EXPECT_EQ(kNoProblems, receivedFileProblems(tree));
+    const std::string log = tree.read("c/BBS/QUORVANE.ERR");
+    const std::size_t left = log.find(" left in the inbound directory: error ");
+    if (left != std::string::npos) {
+      // A fault while one file is placed leaves that file where it was.
+      EXPECT_EQ(0, result.exitStatus) << result.errors;
+      EXPECT_NE(std::string::npos,
+                log.find("error " + std::to_string(fault.errorNumber) + " in ", left))
+          << log;
+      if (log.find(fault.targetDirectory, left) != std::string::npos) break;
+      continue;
+    }
     const std::size_t failure = result.errors.find("quorvane: error ");
     if (failure == std::string::npos) {
       // Only the console and the display may lose what a failed call was for.

@@ -147,3 +147,61 @@ TEST(SymbolicLinkRunTest, LinkedDriveRootInboundAndWcdirWork) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// One ticket whose file could not be placed, beside one that can: the bad
+// one is set aside when its ticket is read, before any entry is made for it;
+// the run goes on to its end, and the next run does not stop at it either.
+TEST(OneBadFileRunTest, WhatWouldFailPlacingSetsTheTicketAsideBeforeAnyEntry) {
+  struct Case {
+    const char* reason;
+    void (*prepare)(const ScopedTempTree& tree);
+    std::string expectedReason;
+  };
+  const Case cases[] = {
+      {"a directory of the file's name in the area's directory",
+       [](const ScopedTempTree& tree) { tree.makeDirectory("c/FILES/BAD.ZIP"); },
+       "File names a directory in its area's directory"},
+      {"two spellings of the name in the area's directory",
+       [](const ScopedTempTree& tree) {
+         tree.write("c/FILES/BAD.ZIP", "old");
+         tree.write("c/FILES/bad.zip", "older");
+       },
+       "File is there twice in its area's directory, in two spellings"},
+      {"a read-only older copy in the area's directory",
+       [](const ScopedTempTree& tree) {
+         tree.write("c/FILES/BAD.ZIP", "old");
+         std::filesystem::permissions(tree.path("c/FILES/BAD.ZIP"),
+                                      std::filesystem::perms::owner_read);
+       },
+       "File's older copy in its area's directory is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ScopedTempTree tree;
+    tree.write("c/BBS/QUORVANE.CFG", testing::dosText("INBOUND=C:\\IN\nWCDIR=C:\\WC\n"));
+    tree.write("c/BBS/QUORVANE.BBS", testing::dosText("UTILS Utilities C:\\FILES\\ 12\n"));
+    tree.makeDirectory("c/WC");
+    tree.write("c/IN/A.TIC", testing::dosText("Area UTILS\nFile BAD.ZIP\nDesc Bad\n"));
+    tree.write("c/IN/BAD.ZIP", "bad");
+    tree.write("c/IN/B.TIC", testing::dosText("Area UTILS\nFile GOOD.ZIP\nDesc Good\n"));
+    tree.write("c/IN/GOOD.ZIP", "good");
+    c.prepare(tree);
+    const ProgramResult result = runProgram(tree, "c/BBS");
+    EXPECT_EQ(0, result.exitStatus) << result.errors;
+    EXPECT_EQ(testing::kLogHeader +
+                  testing::dosText(testing::kStamp +
+                                   "Ticket A.TIC set aside as A.BAD: " + c.expectedReason + "\n"),
+              tree.read("c/BBS/QUORVANE.ERR"));
+    EXPECT_EQ("bad", tree.read("c/IN/BAD.ZIP"));
+    EXPECT_EQ("good", tree.read("c/FILES/GOOD.ZIP"));
+    EXPECT_EQ(testing::dosText("GOOD.ZIP     Good\n"), tree.read("c/FILES/UTILS.BBS"));
+    EXPECT_EQ(std::string::npos, tree.read("c/BBS/QUORVANE.LOG").find("BAD.ZIP"));
+    EXPECT_EQ(1, runProgram(tree, "c/BBS").exitStatus) << "the next run finds no ticket";
+  }
+}
+
+}  // namespace
+}  // namespace qv
