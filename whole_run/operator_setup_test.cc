@@ -3,11 +3,14 @@
 // links, and packers that make no packet.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "testing/board_files.h"
+#include "testing/fault_board.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -200,6 +203,47 @@ TEST(OneBadFileRunTest, WhatWouldFailPlacingSetsTheTicketAsideBeforeAnyEntry) {
     EXPECT_EQ(testing::dosText("GOOD.ZIP     Good\n"), tree.read("c/FILES/UTILS.BBS"));
     EXPECT_EQ(std::string::npos, tree.read("c/BBS/QUORVANE.LOG").find("BAD.ZIP"));
     EXPECT_EQ(1, runProgram(tree, "c/BBS").exitStatus) << "the next run finds no ticket";
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A fatal error between placing and the hand-off: the next run hands off
+// what the failed one placed and announced, once.
+TEST(FailedHandOffRunTest, TheNextRunImportsAndAnnouncesWhatTheFailedOneLeft) {
+  struct Case {
+    const char* reason;
+    std::map<std::string, std::string> environment;
+  };
+  const Case cases[] = {
+      {"COMSPEC unset", {{"COMSPEC", ""}}},
+      {"COMSPEC naming no program", {{"COMSPEC", "/nonexistent/qvcmd"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ScopedTempTree tree;
+    testing::writeBoard(tree, "", false, true);
+    std::map<std::string, std::string> environment = c.environment;
+    const char* path = std::getenv("PATH");
+    environment["PATH"] =
+        tree.path("bin") + ":" + testing::programDirectory() + ":" + (path ? path : "");
+    EXPECT_EQ(2, runProgram(tree, "c/BBS", "quorvane", {}, environment).exitStatus);
+    EXPECT_FALSE(tree.exists(testing::kImportedLists));
+    const ProgramResult next = testing::runOnBoard(tree, "quorvane");
+    EXPECT_EQ(0, next.exitStatus) << next.errors;
+    const std::string imported = tree.read(testing::kImportedLists);
+    std::string messages;
+    for (const std::string& packet : tree.files(testing::kImportedMessages))
+      messages += tree.read(packet);
+    for (const testing::ReceivedFile& file : testing::receivedFiles()) {
+      EXPECT_EQ(1, testing::occurrences(imported, file.name + " described\r\n")) << file.name;
+      EXPECT_EQ(1, testing::occurrences(messages, " Desc: " + file.name + " described"))
+          << file.name;
+    }
   }
 }
 
