@@ -247,7 +247,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   ScanState state;
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
-  state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, kEntriesMessage});
+  state.announce.keepOpen =
+      distinctFiles({settings.REPORT, settings.BULL, workFilePath(context, kEntriesMessage)});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
   if (holdDays(settings) > 0) {
     state.heldBefore = readHeldTickets(context);

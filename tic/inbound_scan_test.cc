@@ -104,6 +104,24 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.ERR"));
 }
 
+// A receipt log that is the work directory's TEMP.MSG gets both kinds of
+// entry whole, in the order written, as it does when each write opens it.
+TEST_F(InboundScanTest, AReceiptLogThatIsTheMessageTextGetsEveryEntryWhole) {
+  settings_.REPORT = "C:\\BBS\\QVWORK\\TEMP.MSG";
+  writeTicket("A.TIC", "Area NET_A\nFile A.ZIP\nDesc First\n");
+  writeTicket("B.TIC", "Area NET_A\nFile B.ZIP\nDesc Second\n");
+  scan();
+  const std::string text = work("TEMP.MSG");
+  const std::string receiptA = "    File: A.ZIP (File not yet received.)\r\n    Desc: First\r\n";
+  const std::string entryA = " File: A.ZIP (File not yet received.)\r\n Desc: First\r\n";
+  const std::string receiptB = "    File: B.ZIP (File not yet received.)\r\n    Desc: Second\r\n";
+  const std::string entryB = " File: B.ZIP (File not yet received.)\r\n Desc: Second\r\n";
+  ASSERT_NE(std::string::npos, text.find(receiptA)) << text;
+  EXPECT_LT(text.find(receiptA), text.find(entryA)) << text;
+  EXPECT_LT(text.find(entryA), text.find(receiptB)) << text;
+  EXPECT_LT(text.find(receiptB), text.find(entryB)) << text;
+}
+
 TEST_F(InboundScanTest, TwelveCharacterFileNameKeepsTheSpaceBeforeTheDescription) {
   writeTicket("A.TIC", "Area NET_A\nFile ABCDEFGH.ZIP\nDesc Thirteen wide\n");
   scan();
