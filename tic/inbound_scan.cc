@@ -165,6 +165,12 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   const ScopedLookupCache oneLookPerName;
   // Gone since the scan began, as a search would no longer yield it.
   if (!isExistingFile(ticketName)) return;
+  // A ticket that shares its bytes with another file is not read; the search
+  // yields no link, FIFO or device.
+  if (inspectEntry(ticketName).kind != EntryKind::plainFile) {
+    setAsideTicket(context, ticketName, "Ticket has more than one link");
+    return;
+  }
   const TicketReading reading = readTicket(ticketName);
   std::string problem = ticketProblem(reading);
   // Only a regular file of its own is received: a link would publish what

@@ -122,6 +122,22 @@ TEST_F(InboundScanTest, AReceiptLogThatIsTheMessageTextGetsEveryEntryWhole) {
   EXPECT_LT(text.find(receiptB), text.find(entryB)) << text;
 }
 
+// A ticket that is a link is no ticket; one with a second name is set aside
+// unread, and the run goes on.
+TEST_F(InboundScanTest, TicketsThatAreLinksAreNeverRead) {
+  tree_.write("outside/SECRET", dosText("Area NET_A\nFile S.ZIP\nDesc secret\n"));
+  std::filesystem::create_symlink(tree_.path("outside/SECRET"), tree_.path("d/IN/LINK.TIC"));
+  std::filesystem::create_hard_link(tree_.path("outside/SECRET"), tree_.path("d/IN/HARD.TIC"));
+  writeTicket("OK.TIC", "Area NET_A\nFile OK.ZIP\nDesc fine\n");
+  scan();
+  EXPECT_EQ(dosText("OK.ZIP       fine\n"), work("NET_A.BBS"));
+  EXPECT_EQ(std::string(kStamp) +
+                dosText("Ticket HARD.TIC set aside as HARD.BAD: Ticket has more than one link\n"),
+            errorLog());
+  EXPECT_TRUE(std::filesystem::is_symlink(tree_.path("d/IN/LINK.TIC")));
+  EXPECT_EQ(dosText("Area NET_A\nFile S.ZIP\nDesc secret\n"), tree_.read("outside/SECRET"));
+}
+
 TEST_F(InboundScanTest, TwelveCharacterFileNameKeepsTheSpaceBeforeTheDescription) {
   writeTicket("A.TIC", "Area NET_A\nFile ABCDEFGH.ZIP\nDesc Thirteen wide\n");
   scan();
