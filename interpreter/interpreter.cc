@@ -227,20 +227,11 @@ std::size_t runDosLinesFrom(const std::vector<std::string>& lines, std::size_t n
   return lineNumbers[runDosLines(commands, programs, dos).linesDone - 1] + 1;
 }
 
-// Every line of a batch file, read before any of it runs, as the file reader
-// splits DOS text.
-std::vector<std::string> readBatchLines(const std::string& dosPath) {
-  File batch = File::open(dosPath, FileMode::input);
-  std::vector<std::string> lines;
-  while (!batch.atEnd()) lines.push_back(batch.readLine());
-  batch.close();
-  return lines;
-}
-
 // Each line runs after the one before it has ended; the drive and directory
 // changes of a line hold for the lines after it.
 void runBatch(const std::string& dosPath, const DosSetup& dos) {
-  std::vector<std::string> lines = readBatchLines(dosPath);
+  // Every line is read before any of it runs.
+  std::vector<std::string> lines = readTextLines(dosPath);
   for (std::size_t next = 0; next < lines.size();) {
     if (!dos.emulator.empty()) {
       std::size_t after = runDosLinesFrom(lines, next, dos);
@@ -252,7 +243,7 @@ void runBatch(const std::string& dosPath, const DosSetup& dos) {
     LineResult result = runLine(lines[next++], dos);
     if (result.exit) return;
     if (!result.batchFile.empty()) {
-      lines = readBatchLines(result.batchFile);
+      lines = readTextLines(result.batchFile);
       next = 0;
     }
   }

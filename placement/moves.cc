@@ -93,13 +93,7 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
 void finishInterruptedMove(const RunContext& context) {
   const std::string notePath = startDirectoryFile(context, kMoveNoteName);
   if (findFirstFile(notePath).empty()) return;
-  File noteFile = File::open(notePath, FileMode::binary);
-  const std::string note = noteFile.readBytes(static_cast<std::size_t>(noteFile.length()));
-  noteFile.close();
-  std::vector<std::string> lines;
-  for (std::size_t from = 0, end; (end = note.find("\r\n", from)) != std::string::npos;
-       from = end + 2)
-    lines.push_back(note.substr(from, end - from));
+  const std::vector<std::string> lines = readClosedLines(notePath);
   // The note is written in one piece before the copy begins; one without its
   // three or four lines was cut before anything was copied. A move from
   // another directory waits for a run whose inbound directory that is.

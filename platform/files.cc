@@ -373,4 +373,23 @@ void File::truncateTo(std::int64_t length, const Where& where) {
   if (host::ftruncate(fd_, length) != 0) raiseHost(errno, where, "truncate " + name_);
 }
 
+std::vector<std::string> readTextLines(std::string_view name, const Where& where) {
+  File file = File::open(name, FileMode::input, where);
+  std::vector<std::string> lines;
+  while (!file.atEnd(where)) lines.push_back(file.readLine(where));
+  file.close(where);
+  return lines;
+}
+
+std::vector<std::string> readClosedLines(std::string_view name, const Where& where) {
+  File file = File::open(name, FileMode::binary, where);
+  const std::string text = file.readBytes(static_cast<std::size_t>(file.length(where)), where);
+  file.close(where);
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos;
+       from = end + 2)
+    lines.push_back(text.substr(from, end - from));
+  return lines;
+}
+
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/text.h"
@@ -113,5 +114,16 @@ class File {
   std::size_t bufferAt_ = 0;
   bool hostEnd_ = false;
 };
+
+/// Every line of a text file, as readLine splits them (mode input).
+std::vector<std::string> readTextLines(std::string_view name,
+                                       const Where& where = Where::current());
+
+/// The lines of a note that the program writes for itself in one piece, each
+/// closed by CR LF, read whole in mode binary: a last line without its CR LF
+/// is left out, so that a note cut short while it was written shows fewer
+/// lines than a whole one.
+std::vector<std::string> readClosedLines(std::string_view name,
+                                         const Where& where = Where::current());
 
 }  // namespace qv

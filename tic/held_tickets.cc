@@ -44,17 +44,14 @@ HeldTickets readHeldTickets(const RunContext& context) {
   const std::string notePath = startDirectoryFile(context, kHeldNoteName);
   HeldTickets tickets;
   if (!isExistingFile(notePath)) return tickets;
-  File note = File::open(notePath, FileMode::input);
-  while (!note.atEnd()) {
+  for (const std::string& line : readTextLines(notePath)) {
     // The instant is of fixed length, so a ticket name with a blank reads back whole.
-    const std::string line = note.readLine();
     ClockInstant since;
     if (line.size() <= kInstantLength + 1 || line[kInstantLength] != ' ' ||
         !parseClockInstant(line.substr(0, kInstantLength), since))
       continue;
     tickets[line.substr(kInstantLength + 1)] = since;
   }
-  note.close();
   return tickets;
 }
 

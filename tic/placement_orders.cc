@@ -34,15 +34,12 @@ PlacementOrders readPlacementOrders(const RunContext& context) {
   const std::string notePath = startDirectoryFile(context, kOrderNoteName);
   PlacementOrders orders;
   if (!isExistingFile(notePath)) return orders;
-  File note = File::open(notePath, FileMode::input);
-  while (!note.atEnd()) {
-    const std::vector<std::string> words =
-        splitWords(note.readLine(), std::numeric_limits<int>::max(), ' ');
+  for (const std::string& line : readTextLines(notePath)) {
+    const std::vector<std::string> words = splitWords(line, std::numeric_limits<int>::max(), ' ');
     if (words.size() < 3) continue;
     PlacementOrder order{words[2], {words.begin() + 3, words.end()}};
     orders[{words[0], words[1]}] = std::move(order);
   }
-  note.close();
   return orders;
 }
 

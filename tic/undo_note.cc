@@ -27,14 +27,6 @@ std::string fullPath(const std::string& path) {
   return here + (here.ends_with('\\') ? "" : "\\") + path;
 }
 
-std::vector<std::string> noteLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos;
-       from = end + 2)
-    lines.push_back(text.substr(from, end - from));
-  return lines;
-}
-
 }  // namespace
 
 void noteStepStart(const RunContext& context, const std::string& doneWhenGone,
@@ -59,10 +51,7 @@ bool hasUnfinishedStep(const RunContext& context) {
 void undoUnfinishedStep(const RunContext& context) {
   const std::string notePath = undoNotePath(context);
   if (!isExistingFile(notePath)) return;
-  File noteFile = File::open(notePath, FileMode::binary);
-  const std::vector<std::string> lines =
-      noteLines(noteFile.readBytes(static_cast<std::size_t>(noteFile.length())));
-  noteFile.close();
+  const std::vector<std::string> lines = readClosedLines(notePath);
   const bool whole = lines.size() >= 2 && lines.back() == kNoteEnd;
   if (whole && isExistingFile(lines.front())) {
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
