@@ -9,25 +9,30 @@
 #include "platform/primitives.h"
 
 namespace qv {
-namespace {
-
-struct SettingKey {
-  const char* name;
-  std::string Settings::*field;
-};
 
 // The keys in the order they are recognised.
-constexpr SettingKey kSettingKeys[] = {
-    {"BBSID", &Settings::BBSID},       {"UPLOADER", &Settings::UPLOADER},
-    {"REPLY", &Settings::REPLY},       {"SUBJECT", &Settings::SUBJECT},
-    {"CONF", &Settings::CONF},         {"HEADER", &Settings::HEADER},
-    {"CLOSER", &Settings::CLOSER},     {"TAGLINE", &Settings::TAGLINE},
-    {"PACKER", &Settings::PACKER},     {"INBOUND", &Settings::INBOUND},
-    {"QWKDIR", &Settings::QWKDIR},     {"WCDIR", &Settings::WCDIR},
-    {"SCANLIST", &Settings::SCANLIST}, {"REPORT", &Settings::REPORT},
-    {"BULL", &Settings::BULL},         {"CHECK", &Settings::CHECK},
-    {"HOLD", &Settings::HOLD},         {"REPLACES", &Settings::REPLACES},
-};
+const std::array<SettingKey, 18> kSettingKeys = {{
+    {"BBSID", &Settings::BBSID},
+    {"UPLOADER", &Settings::UPLOADER},
+    {"REPLY", &Settings::REPLY},
+    {"SUBJECT", &Settings::SUBJECT},
+    {"CONF", &Settings::CONF},
+    {"HEADER", &Settings::HEADER},
+    {"CLOSER", &Settings::CLOSER},
+    {"TAGLINE", &Settings::TAGLINE},
+    {"PACKER", &Settings::PACKER},
+    {"INBOUND", &Settings::INBOUND},
+    {"QWKDIR", &Settings::QWKDIR},
+    {"WCDIR", &Settings::WCDIR},
+    {"SCANLIST", &Settings::SCANLIST},
+    {"REPORT", &Settings::REPORT},
+    {"BULL", &Settings::BULL},
+    {"CHECK", &Settings::CHECK},
+    {"HOLD", &Settings::HOLD},
+    {"REPLACES", &Settings::REPLACES},
+}};
+
+namespace {
 
 [[noreturn]] void reportMissingSettings(const RunContext& context) {
   reportProblem(context, Problem{.consoleLines = {"QUORVANE.CFG is not in the current directory.",

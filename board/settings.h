@@ -1,6 +1,7 @@
 // The settings file QUORVANE.CFG and the values a run works with.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ struct Settings {
   std::string HOLD;      // days a ticket waits for its file, "1" to "99"; empty: no waiting
   std::string REPLACES;  // "YES" or "NO": a ticket's Replaces line deletes older versions
 };
+
+/// A key of QUORVANE.CFG and the field it sets.
+struct SettingKey {
+  const char* name;
+  std::string Settings::*field;
+};
+
+/// Every key, in the order they are recognised.
+extern const std::array<SettingKey, 18> kSettingKeys;
 
 /// The name of the reply's message file and packet without extension: BBSID
 /// in capitals, as the host spells every file the program makes, without

@@ -23,19 +23,8 @@ using Field = std::string Settings::*;
 
 // Every field by name, so that a failing case shows the whole record.
 std::string describe(const Settings& settings) {
-  const std::pair<const char*, Field> fields[] = {
-      {"BBSID", &Settings::BBSID},       {"UPLOADER", &Settings::UPLOADER},
-      {"REPLY", &Settings::REPLY},       {"SUBJECT", &Settings::SUBJECT},
-      {"CONF", &Settings::CONF},         {"HEADER", &Settings::HEADER},
-      {"CLOSER", &Settings::CLOSER},     {"TAGLINE", &Settings::TAGLINE},
-      {"PACKER", &Settings::PACKER},     {"INBOUND", &Settings::INBOUND},
-      {"QWKDIR", &Settings::QWKDIR},     {"WCDIR", &Settings::WCDIR},
-      {"SCANLIST", &Settings::SCANLIST}, {"REPORT", &Settings::REPORT},
-      {"BULL", &Settings::BULL},         {"CHECK", &Settings::CHECK},
-      {"HOLD", &Settings::HOLD},         {"REPLACES", &Settings::REPLACES},
-  };
   std::string text;
-  for (const auto& [name, field] : fields)
+  for (const auto& [name, field] : kSettingKeys)
     text += std::string(name) + "=[" + settings.*field + "]\n";
   return text;
 }
