@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/work_directory.h"
 #include "testing/program_run.h"
+#include "testing/run_step.h"
 #include "testing/temp_tree.h"
 
 namespace qv {
@@ -14,7 +14,7 @@ namespace {
 
 using testing::dosText;
 
-class AnnouncementTest : public testing::PlatformTest {
+class AnnouncementTest : public testing::RunStepTest {
  protected:
   Settings settings() const {
     Settings s;
@@ -25,12 +25,6 @@ class AnnouncementTest : public testing::PlatformTest {
     s.TAGLINE = "Taglineten";
     return s;
   }
-  void SetUp() override {
-    testing::PlatformTest::SetUp();
-    context_ = recordRunContext();
-    prepareWorkDirectory(context_);
-  }
-  RunContext context_;
 };
 
 TEST_F(AnnouncementTest, ThreeEntryLinesMakeOneBlockFilledWithSpaces) {

@@ -107,15 +107,7 @@ TEST_F(PackTest, ZipThroughQvcmdPacksTheMessageFile) {
   s.PACKER = "zip";
   packReply(context_, s);
   ASSERT_TRUE(tree_.exists("c/QVWORK/MYBBS.REP"));
-  const std::string command = "unzip -p '" + tree_.path("c/QVWORK/MYBBS.REP") + "' MYBBS.MSG";
-  FILE* unzip = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, unzip);
-  std::string unpacked;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
-    unpacked.append(buffer, got);
-  EXPECT_EQ(0, pclose(unzip));
-  EXPECT_EQ(message, unpacked);
+  EXPECT_EQ(message, testing::zipMember(tree_.path("c/QVWORK/MYBBS.REP"), "MYBBS.MSG"));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/work_directory.h"
 #include "reply/announcement.h"
 #include "testing/program_run.h"
+#include "testing/run_step.h"
 #include "testing/temp_tree.h"
 
 namespace qv {
@@ -28,7 +28,7 @@ std::string replyText(std::size_t blocks) {
   return text;
 }
 
-class QwkReplyTest : public testing::PlatformTest {
+class QwkReplyTest : public testing::RunStepTest {
  protected:
   Settings settings() const {
     Settings s;
@@ -40,12 +40,6 @@ class QwkReplyTest : public testing::PlatformTest {
     s.CONF = "1";
     return s;
   }
-  void SetUp() override {
-    testing::PlatformTest::SetUp();
-    context_ = recordRunContext();
-    prepareWorkDirectory(context_);
-  }
-  RunContext context_;
 };
 
 TEST_F(QwkReplyTest, WritesBbsIdBlockHeaderAndText) {

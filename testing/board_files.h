@@ -12,10 +12,10 @@
 namespace qv::testing {
 
 struct BoardFiles {
-  std::string start = "c/BBS";           // the start directory, tree-relative
-  std::string settings;                  // QUORVANE.CFG, in "\n" lines
-  std::string areaTable;                 // QUORVANE.BBS, in "\n" lines
-  std::vector<std::string> directories;  // tree-relative, made where missing
+  std::string start = "c/BBS";             // the start directory, tree-relative
+  std::string settings{};                  // QUORVANE.CFG, in "\n" lines
+  std::string areaTable{};                 // QUORVANE.BBS, in "\n" lines
+  std::vector<std::string> directories{};  // tree-relative, made where missing
 };
 
 /// Writes the settings and the area table in DOS form and makes the

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,17 @@ ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelati
                          const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment) {
   return waitForProgram(tree, startProgram(tree, workRelative, program, arguments, environment));
+}
+
+std::string zipMember(const std::string& zipPath, const std::string& member) {
+  FILE* unzip = popen(("unzip -p '" + zipPath + "' '" + member + "'").c_str(), "r");
+  if (!unzip) return "<unzip did not start>";
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
+    bytes.append(buffer, got);
+  if (pclose(unzip) != 0) return "<unzip failed on " + member + " in " + zipPath + ">";
+  return bytes;
 }
 
 std::string dosText(std::string_view lines) {

@@ -47,16 +47,21 @@ ProgramResult waitForProgram(const ScopedTempTree& tree, pid_t pid);
 /// output appended to `outputPath`, standard error to `errorPath` or, when
 /// that is empty, with standard output.
 struct HostProgramStart {
-  std::vector<std::string> argv;         // argv[0]: the program's host path
-  std::vector<std::string> environment;  // NAME=value, exactly these
-  std::string directory;                 // the host directory it starts in
-  std::string outputPath;
-  std::string errorPath;
+  std::vector<std::string> argv{};         // argv[0]: the program's host path
+  std::vector<std::string> environment{};  // NAME=value, exactly these
+  std::string directory{};                 // the host directory it starts in
+  std::string outputPath{};
+  std::string errorPath{};
   short spawnFlags = 0;  // POSIX_SPAWN_SETSID or POSIX_SPAWN_SETPGROUP (a group of its own)
 };
 
 /// Starts the program; throws when it cannot be started.
 pid_t startHostProgram(const HostProgramStart& start);
+
+/// The bytes of `member` in the zip file at the host path `zipPath`, as
+/// Info-ZIP's unzip gives them; a text that names the failure when unzip
+/// fails, so that no expected bytes match it.
+std::string zipMember(const std::string& zipPath, const std::string& member);
 
 /// Text in DOS form: every "\n" of `lines` becomes CR LF.
 std::string dosText(std::string_view lines);

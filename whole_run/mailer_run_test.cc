@@ -147,17 +147,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-std::string unpacked(const std::string& packetPath, const std::string& member) {
-  FILE* unzip = popen(("unzip -p '" + packetPath + "' " + member).c_str(), "r");
-  if (!unzip) return {};
-  std::string bytes;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
-    bytes.append(buffer, got);
-  pclose(unzip);
-  return bytes;
-}
-
 struct HubFile {
   std::string hostName;  // as the hub sends it
   std::string dosName;   // as the ticket names it
@@ -254,7 +243,7 @@ TEST(MailerRunTest, BinkdDeliversAndItsEventPlacesLogsListsAndAnnouncesEveryFile
   const std::string receipts = tree.read("c/WC/TIC/QUORVANE.LOG");
   const std::string utilsList = tree.read("c/FILES/UTILS/UTILS.BBS");
   const std::string nodesList = tree.read("d/NODES/NODES.BBS");
-  const std::string message = unpacked(tree.path("c/WC/QWK/TESTBBS.REP"), "TESTBBS.MSG");
+  const std::string message = testing::zipMember(tree.path("c/WC/QWK/TESTBBS.REP"), "TESTBBS.MSG");
   for (const HubFile& file : files) {
     const std::string target =
         (file.area == "UTILS" ? "c/FILES/UTILS/" : "d/NODES/") + file.dosName;

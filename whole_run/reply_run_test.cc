@@ -14,17 +14,6 @@ namespace {
 
 using testing::dosText;
 
-std::string unpackedMessage(const std::string& packetPath) {
-  FILE* unzip = popen(("unzip -p '" + packetPath + "' MYBBS.MSG").c_str(), "r");
-  if (!unzip) return {};
-  std::string bytes;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, unzip)) > 0;)
-    bytes.append(buffer, got);
-  pclose(unzip);
-  return bytes;
-}
-
 TEST(ReplyRunTest, ThousandAnnouncedFilesArriveInOneValidMessage) {
   testing::ScopedTempTree tree;
   testing::writeBoardFiles(tree, {.settings = "BBSID=MYBBS\n"
@@ -46,7 +35,7 @@ TEST(ReplyRunTest, ThousandAnnouncedFilesArriveInOneValidMessage) {
   const testing::ProgramResult result = testing::runProgram(tree, "c/BBS");
   ASSERT_EQ(0, result.exitStatus) << result.errors;
 
-  const std::string message = unpackedMessage(tree.path("c/QWK/MYBBS.REP"));
+  const std::string message = testing::zipMember(tree.path("c/QWK/MYBBS.REP"), "MYBBS.MSG");
   ASSERT_GT(message.size(), 256u + 32768u);
   ASSERT_EQ(0u, message.size() % 128);
   EXPECT_EQ("MYBBS" + std::string(123, ' '), message.substr(0, 128));
