@@ -69,19 +69,20 @@ bool hostEntryExists(const std::string& hostPath) {
   return host::stat(hostPath.c_str(), &info) == 0;
 }
 
-// Matching normal files of a directory, in byte order of their capitals.
-std::vector<std::pair<std::string, std::string>> matchingFiles(const HostName& directory,
-                                                               std::string_view mask,
-                                                               const Where& where) {
-  std::vector<std::pair<std::string, std::string>> matches;
+// Matching normal files of a directory. The directory's own entry types
+// tell a regular file where the host gives them; the host is asked otherwise.
+FileMatches matchingFiles(const HostName& directory, std::string_view mask, const Where& where) {
+  FileMatches matches;
   std::string capitalMask = upperCaseAscii(mask);
-  for (std::string& name : readDirectory(directory.directoryPath, where)) {
-    std::string capitals = upperCaseAscii(name);
-    if (!matchesMask(capitals, capitalMask)) continue;
-    if (!isNormalFile(directory.directoryPath + "/" + name)) continue;
-    matches.emplace_back(std::move(capitals), std::move(name));
-  }
-  std::sort(matches.begin(), matches.end());
+  forEachDirectoryEntry(
+      directory.directoryPath, where, [&](std::string_view name, unsigned char type) {
+        if (!matchesMask(upperCaseAscii(name), capitalMask)) return;
+        if (type != DT_REG && (type != DT_UNKNOWN ||
+                               !isNormalFile(directory.directoryPath + "/" + std::string(name))))
+          return;
+        matches.add(name);
+      });
+  matches.sortAsOneNamePerCapitals();
   return matches;
 }
 
@@ -91,9 +92,7 @@ std::vector<std::pair<std::string, std::string>> matchingFiles(const HostName& d
 // They come from the remembered listing: reading the whole directory for
 // every name asked for would make each such search as slow as the directory
 // is large.
-std::vector<std::pair<std::string, std::string>> namedFiles(const HostName& directory,
-                                                            std::string_view mask,
-                                                            const Where& where) {
+FileMatches namedFiles(const HostName& directory, std::string_view mask, const Where& where) {
   std::string capitals = upperCaseAscii(mask);
   // No directory entry holds the host's separator or NUL.
   if (capitals.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return {};
@@ -103,7 +102,7 @@ std::vector<std::pair<std::string, std::string>> namedFiles(const HostName& dire
     std::string base = capitals.substr(0, dot);
     names = {base, base + "."};
   }
-  std::vector<std::pair<std::string, std::string>> matches;
+  FileMatches matches;
   for (const std::string& name : names) {
     if (name.empty()) continue;
     std::vector<std::string> spellings = listedSpellings(directory.directoryPath, name, where);
@@ -112,7 +111,7 @@ std::vector<std::pair<std::string, std::string>> namedFiles(const HostName& dire
     if (spellings.empty() || spellings.front() != name) spellings.insert(spellings.begin(), name);
     for (const std::string& spelling : spellings) {
       if (isNormalFile(directory.directoryPath + "/" + spelling)) {
-        matches.emplace_back(name, spelling);
+        matches.add(spelling);
         break;
       }
     }
@@ -227,18 +226,19 @@ void deleteMatching(std::string_view pattern, const Where& where) {
   if (pattern.empty()) raise(kIllegalCall, where, "delete with an empty pattern");
   std::string mask;
   HostName directory = maskDirectory(pattern, mask, where);
-  std::vector<std::pair<std::string, std::string>> matches;
+  FileMatches matches;
   if (hasWildcard(mask)) {
     matches = matchingFiles(directory, mask, where);
   } else {
     // A file named in full may be a symbolic link that leads to anything but
     // a directory; deleting it removes the link alone.
     FoundEntry found = findEntry(directory.directoryPath, mask, where);
-    if (S_ISREG(found.mode) || (found.link && !S_ISDIR(found.mode)))
-      matches.emplace_back(upperCaseAscii(found.entry), found.entry);
+    if (S_ISREG(found.mode) || (found.link && !S_ISDIR(found.mode))) matches.add(found.entry);
   }
   if (matches.empty()) raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
-  for (const auto& [capitals, entry] : matches) {
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const std::string entry(matches.host(i));
+    const std::string capitals = upperCaseAscii(entry);
     std::string hostPath = directory.directoryPath + "/" + entry;
     struct ::stat info;
     if (host::lstat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
@@ -306,13 +306,12 @@ std::string findFirstFile(std::string_view mask, const Where& where) {
   HostName directory = maskDirectory(mask, fileMask, where);
   search.begun = true;
   search.directoryPath = directory.directoryPath;
-  search.matches = hasWildcard(fileMask) ? matchingFiles(directory, fileMask, where)
-                                         : namedFiles(directory, fileMask, where);
-  // Host entries that differ only in case are one DOS name: the first of them
-  // in byte order is the capitals spelling when there is one.
-  auto sameName = [](const auto& a, const auto& b) { return a.first == b.first; };
-  search.matches.erase(std::unique(search.matches.begin(), search.matches.end(), sameName),
-                       search.matches.end());
+  if (hasWildcard(fileMask)) {
+    search.matches = matchingFiles(directory, fileMask, where);
+  } else {
+    search.matches = namedFiles(directory, fileMask, where);
+    search.matches.sortAsOneNamePerCapitals();
+  }
   return findNextFile(where);
 }
 
@@ -320,11 +319,15 @@ std::string findNextFile(const Where& where) {
   DirectorySearch& search = platformState().search;
   if (!search.begun) raise(kIllegalCall, where, "findNextFile without a search");
   while (search.next < search.matches.size()) {
-    const auto& [capitals, entry] = search.matches[search.next++];
+    const std::string entry(search.matches.host(search.next++));
     // A file renamed or deleted since the search began is not returned.
-    if (isNormalFile(search.directoryPath + "/" + entry)) return capitals;
+    if (isNormalFile(search.directoryPath + "/" + entry)) return upperCaseAscii(entry);
   }
   return {};
+}
+
+void endSearch() {
+  platformState().search = DirectorySearch{};
 }
 
 void makeDirectory(std::string_view path, const Where& where) {

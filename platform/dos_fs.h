@@ -27,6 +27,8 @@ void renameFile(std::string_view oldName, std::string_view newName,
 std::string findFirstFile(std::string_view mask, const Where& where = Where::current());
 /// The next name of the search, or empty text; 5 before any search.
 std::string findNextFile(const Where& where = Where::current());
+/// Ends the search and lets go of what it holds; a fresh platform has none.
+void endSearch();
 
 /// Makes a directory, its name in capitals. 75 when its name is taken, 76
 /// for a missing directory on its way.

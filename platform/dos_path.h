@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,15 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
 /// Links followed: two host paths name one file or directory.
 bool sameHostInode(const std::string& first, const std::string& second);
 
+/// Every entry of a host directory, read anew, handed to `visit` in the
+/// host's order with its type as the directory tells it (DT_REG, DT_LNK, ...
+/// or DT_UNKNOWN).
+void forEachDirectoryEntry(
+    const std::string& directoryPath, const Where& where,
+    const std::function<void(std::string_view name, unsigned char type)>& visit);
+/// The same, the names alone.
+void forEachDirectoryName(const std::string& directoryPath, const Where& where,
+                          const std::function<void(std::string_view name)>& visit);
 /// Every entry of a host directory, read anew.
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
@@ -89,10 +90,9 @@ DirectoryListing& currentListing(const std::string& directoryPath, const Where& 
   DirectoryListing listing;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
-  for (std::string& name : readDirectory(directoryPath, where))
-    listing.byFoldedName[upperCaseAscii(name)].push_back(std::move(name));
-  for (auto& [folded, spellings] : listing.byFoldedName)
-    std::sort(spellings.begin(), spellings.end());
+  forEachDirectoryName(directoryPath, where,
+                       [&listing](std::string_view name) { listing.names.append(name); });
+  listing.names.sort();
   if (memory.scopes > 0) {
     listing.checkedInScope = true;
     memory.listingsInScope.push_back(directoryPath);
@@ -127,10 +127,10 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
     // Asked of the directory first: unchanged but for the program's own
     // doing, its listing tells a missing name without a look for it.
     const DirectoryListing& listing = currentListing(directoryPath, where);
-    const auto listed = listing.byFoldedName.find(capitals);
-    if (listed == listing.byFoldedName.end() || listed->second.empty()) return {};
-    if (describeEntry(directoryPath + "/" + listed->second.front(), found)) {
-      found.entry = listed->second.front();
+    const std::vector<std::string> listed = listing.names.spellings(capitals);
+    if (listed.empty()) return {};
+    if (describeEntry(directoryPath + "/" + listed.front(), found)) {
+      found.entry = listed.front();
       return found;
     }
   }
@@ -140,9 +140,7 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
     return found;
   }
   DirectoryListing& listing = currentListing(directoryPath, where);
-  auto listed = listing.byFoldedName.find(capitals);
-  if (listed == listing.byFoldedName.end()) return {};
-  for (const std::string& spelling : listed->second) {
+  for (const std::string& spelling : listing.names.spellings(capitals)) {
     // The listing may hold a capitals spelling that has just gone.
     if (spelling == capitals) continue;
     describeEntry(directoryPath + "/" + spelling, found);
@@ -179,9 +177,7 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
 std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,
                                          const Where& where) {
   const DirectoryListing& listing = currentListing(directoryPath, where);
-  auto found = listing.byFoldedName.find(upperCaseAscii(dosName));
-  if (found == listing.byFoldedName.end()) return {};
-  return found->second;
+  return listing.names.spellings(upperCaseAscii(dosName));
 }
 
 std::string lookupEntry(const std::string& directoryPath, std::string_view dosName,
@@ -202,9 +198,7 @@ void noteEntryCreated(const std::string& directoryPath, const std::string& entry
   forgetFoundEntry(directoryPath, entry);
   auto found = memory.listings.find(directoryPath);
   if (found == memory.listings.end()) return;
-  auto& spellings = found->second.byFoldedName[upperCaseAscii(entry)];
-  auto at = std::lower_bound(spellings.begin(), spellings.end(), entry);
-  if (at == spellings.end() || *at != entry) spellings.insert(at, entry);
+  found->second.names.insert(entry);
   stampNowOrAtScopeEnd(found->second, directoryPath);
 }
 
@@ -213,11 +207,7 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
   forgetFoundEntry(directoryPath, entry);
   auto found = memory.listings.find(directoryPath);
   if (found == memory.listings.end()) return;
-  auto key = found->second.byFoldedName.find(upperCaseAscii(entry));
-  if (key != found->second.byFoldedName.end()) {
-    std::erase(key->second, entry);
-    if (key->second.empty()) found->second.byFoldedName.erase(key);
-  }
+  found->second.names.remove(entry);
   stampNowOrAtScopeEnd(found->second, directoryPath);
 }
 
@@ -246,23 +236,36 @@ void forgetDirectoryListings() {
   memory.scopes = scopes;
 }
 
-std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {
+void forEachDirectoryEntry(
+    const std::string& directoryPath, const Where& where,
+    const std::function<void(std::string_view name, unsigned char type)>& visit) {
   DIR* dir = host::opendir(directoryPath.c_str());
   if (!dir) {
     int cause = errno;
     raise(errorNumberFromErrno(cause, true), where, "read directory " + directoryPath, cause);
   }
-  std::vector<std::string> names;
   errno = 0;
   while (struct dirent* entry = host::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(name, entry->d_type);
     errno = 0;
   }
   int cause = errno;
   host::closedir(dir);
   if (cause != 0)
     raise(errorNumberFromErrno(cause), where, "read directory " + directoryPath, cause);
+}
+
+void forEachDirectoryName(const std::string& directoryPath, const Where& where,
+                          const std::function<void(std::string_view name)>& visit) {
+  forEachDirectoryEntry(directoryPath, where,
+                        [&visit](std::string_view name, unsigned char) { visit(name); });
+}
+
+std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where) {
+  std::vector<std::string> names;
+  forEachDirectoryName(directoryPath, where,
+                       [&names](std::string_view name) { names.emplace_back(name); });
   return names;
 }
 

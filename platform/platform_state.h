@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compact_names.h"
 #include "platform/dos_path.h"
 #include "platform/setup.h"
 
@@ -27,21 +28,20 @@ struct Drive {
 struct DirectorySearch {
   bool begun = false;
   std::string directoryPath;
-  std::vector<std::pair<std::string, std::string>> matches;  // capitals, host name
+  FileMatches matches;
   std::size_t next = 0;
 };
 
-// A directory's entries keyed by their a-z folded names, each key's spellings
-// in byte order. Kept while the directory's change time stays the same, and
-// brought along with the program's own creations and removals, so that a large
-// inbound directory is read once per run, not once per name.
+// A directory's entries, held compactly and found by their a-z folded names. Kept while the
+// directory's change time stays the same, and brought along with the program's own creations and
+// removals, so that a large inbound directory is read once per run, not once per name.
 struct DirectoryListing {
   struct timespec changed {};
   ino_t inode = 0;
   // Checked or brought up to date within the lookup cache's scope.
   bool checkedInScope = false;
   bool changedInScope = false;
-  std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
+  CompactNames names;
 };
 
 // What the case-blind lookup of names remembers, keyed by host directory

@@ -238,9 +238,14 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   forgetHandedOffWork(context);
   const PasswordTable passwords = readPasswordTable(context);
   // Every name first: the checks of a ticket search directories themselves.
-  std::vector<std::string> ticketNames;
-  for (std::string name = findFirstFile(kTicketPattern); !name.empty(); name = findNextFile())
-    ticketNames.push_back(name);
+  // One buffer of names, each ended by NUL, not one string per ticket.
+  std::string ticketNames;
+  for (std::string name = findFirstFile(kTicketPattern); !name.empty(); name = findNextFile()) {
+    ticketNames += name;
+    ticketNames += '\0';
+  }
+  endSearch();
+  ticketNames.shrink_to_fit();
   // Work that an earlier run left unfinished is finished even without a
   // new ticket, so that what it received is imported and announced now.
   if (ticketNames.empty() && !hasWaitingWork(context, areas))
@@ -260,8 +265,11 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
     state.heldBefore = readHeldTickets(context);
     state.now = readClock();
   }
-  for (const std::string& ticketName : ticketNames)
+  for (std::size_t at = 0; at < ticketNames.size();) {
+    const std::string ticketName(ticketNames.c_str() + at);
+    at += ticketName.size() + 1;
     processTicket(context, settings, areas, passwords, ticketName, state);
+  }
   // Tickets no longer held (processed, set aside or gone) leave the note.
   writeHeldTickets(context, state.heldNow);
   state.receiptFiles.log.close();

@@ -1,0 +1,120 @@
+#include "platform/compact_names.h"
+
+#include <algorithm>
+
+namespace qv {
+namespace {
+
+constexpr std::uint32_t kRemoved = 0x80000000u;
+
+char folded(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Folded order, then byte order: the index's order.
+int compareFolded(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(folded(a[i]));
+    const auto y = static_cast<unsigned char>(folded(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return 0;
+}
+
+bool before(std::string_view a, std::string_view b) {
+  const int byFold = compareFolded(a, b);
+  return byFold != 0 ? byFold < 0 : a < b;
+}
+
+}  // namespace
+
+std::string_view CompactNames::Part::at(std::uint32_t entry) const {
+  const char* start = buffer.data() + (entry & ~kRemoved);
+  return std::string_view(start);
+}
+
+void CompactNames::append(std::string_view name) {
+  read_.index.push_back(static_cast<std::uint32_t>(read_.buffer.size()));
+  read_.buffer.append(name);
+  read_.buffer.push_back('\0');
+}
+
+void CompactNames::sort() {
+  std::sort(read_.index.begin(), read_.index.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return before(read_.at(a), read_.at(b)); });
+  read_.index.shrink_to_fit();
+  read_.buffer.shrink_to_fit();
+}
+
+void CompactNames::insert(std::string_view name) {
+  if (!spellings(name).empty()) {
+    for (const std::string& spelling : spellings(name))
+      if (spelling == name) return;
+  }
+  const auto offset = static_cast<std::uint32_t>(added_.buffer.size());
+  added_.buffer.append(name);
+  added_.buffer.push_back('\0');
+  const auto at = std::upper_bound(
+      added_.index.begin(), added_.index.end(), name,
+      [this](std::string_view key, std::uint32_t entry) { return before(key, added_.at(entry)); });
+  added_.index.insert(at, offset);
+}
+
+bool CompactNames::removeFrom(Part& part, std::string_view name) {
+  auto at = std::lower_bound(
+      part.index.begin(), part.index.end(), name,
+      [&part](std::uint32_t entry, std::string_view key) { return before(part.at(entry), key); });
+  for (; at != part.index.end() && compareFolded(part.at(*at), name) == 0; ++at) {
+    if ((*at & kRemoved) == 0 && part.at(*at) == name) {
+      *at |= kRemoved;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CompactNames::remove(std::string_view name) {
+  if (!removeFrom(added_, name)) removeFrom(read_, name);
+}
+
+void CompactNames::spellingsIn(const Part& part, std::string_view capitals,
+                               std::vector<std::string>& found) {
+  auto at = std::lower_bound(part.index.begin(), part.index.end(), capitals,
+                             [&part](std::uint32_t entry, std::string_view key) {
+                               return compareFolded(part.at(entry), key) < 0;
+                             });
+  for (; at != part.index.end() && compareFolded(part.at(*at), capitals) == 0; ++at)
+    if ((*at & kRemoved) == 0) found.emplace_back(part.at(*at));
+}
+
+std::vector<std::string> CompactNames::spellings(std::string_view capitals) const {
+  std::vector<std::string> found;
+  spellingsIn(read_, capitals, found);
+  spellingsIn(added_, capitals, found);
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+void FileMatches::add(std::string_view host) {
+  order_.push_back(static_cast<std::uint32_t>(hosts_.size()));
+  hosts_.append(host);
+  hosts_.push_back('\0');
+}
+
+void FileMatches::sortAsOneNamePerCapitals() {
+  auto name = [this](std::uint32_t at) { return std::string_view(hosts_.data() + at); };
+  std::sort(order_.begin(), order_.end(),
+            [&name](std::uint32_t a, std::uint32_t b) { return before(name(a), name(b)); });
+  order_.erase(std::unique(order_.begin(), order_.end(),
+                           [&name](std::uint32_t a, std::uint32_t b) {
+                             return compareFolded(name(a), name(b)) == 0;
+                           }),
+               order_.end());
+  order_.shrink_to_fit();
+  hosts_.shrink_to_fit();
+}
+
+}  // namespace qv

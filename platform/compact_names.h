@@ -1,0 +1,60 @@
+// The names of one host directory held compactly: one buffer of names and an
+// index into it sorted by the a-z folded name, so that a directory of tens of
+// thousands of entries costs little more than its names. Internal to platform/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class CompactNames {
+ public:
+  /// Adds a name while the listing is read; sort() must follow.
+  void append(std::string_view name);
+  void sort();
+  /// Adds or removes one name of a sorted listing (the program's own change).
+  void insert(std::string_view name);
+  void remove(std::string_view name);
+  /// Every spelling of the name whose a-z folded form is `capitals`, in byte
+  /// order.
+  std::vector<std::string> spellings(std::string_view capitals) const;
+
+ private:
+  // A run of names: the buffer (each name ended by NUL) and its index,
+  // sorted by folded name, then bytes; a removed name's index has the top bit.
+  struct Part {
+    std::string buffer;
+    std::vector<std::uint32_t> index;
+    std::string_view at(std::uint32_t entry) const;
+  };
+  static void spellingsIn(const Part& part, std::string_view capitals,
+                          std::vector<std::string>& found);
+  static bool removeFrom(Part& part, std::string_view name);
+
+  Part read_;   // the names as the directory was read
+  Part added_;  // names the program made since
+};
+
+/// The host names of the matching files of a directory search in one
+/// buffer, each ended by NUL, and their order: byte order of their capitals,
+/// then of the names.
+class FileMatches {
+ public:
+  void add(std::string_view host);
+  std::size_t size() const { return order_.size(); }
+  bool empty() const { return order_.empty(); }
+  std::string_view host(std::size_t i) const { return std::string_view(hosts_.data() + order_[i]); }
+  /// Sorts, keeping of the host entries that differ only in case, which are
+  /// one DOS name, only the first in byte order (the capitals spelling when
+  /// there is one).
+  void sortAsOneNamePerCapitals();
+
+ private:
+  std::string hosts_;
+  std::vector<std::uint32_t> order_;
+};
+
+}  // namespace qv
