@@ -32,18 +32,19 @@ std::vector<std::string> ownEnvironment() {
 }
 
 // A shell that starts a child of its own, both deaf to SIGTERM, and writes
-// their process ids: the time limit ends both, by SIGKILL.
+// their process ids, the parent's once the child's is written: the time limit
+// ends both, by SIGKILL. The limit leaves a loaded machine time to start both.
 TEST(ProcessGroupTest, AtTheTimeLimitTheWholeGroupIsEnded) {
   PrivateDirectory directory;
   ASSERT_TRUE(directory.made());
   GroupCall call;
   call.argv = {"sh", "-c",
                "trap '' TERM; sh -c \"trap '' TERM; echo \\$\\$ > child; sleep 60\" & "
-               "echo $$ > parent; wait"};
+               "while [ ! -s child ]; do sleep 0.05; done; echo $$ > parent; wait"};
   call.environment = ownEnvironment();
   call.hostDirectory = directory.path();
   call.logPath = directory.path() + "/log";
-  call.timeoutSeconds = 1;
+  call.timeoutSeconds = 3;
   GroupRun run = runInProcessGroup(call);
   EXPECT_EQ(GroupRun::End::timedOut, run.end);
   for (const char* name : {"parent", "child"}) {
