@@ -38,8 +38,8 @@ void writeBatchFile(const RunContext& context, const Settings& settings) {
       batch.writeLine(wcfileLine(area, settings));
   });
   // Once the imports have run, the batch job notes that it has taken the
-  // lists and the packet, so that the next run neither loses nor repeats
-  // them.
+  // lists, so that the next run neither loses nor repeats them; the packet
+  // counts as taken once TOMCAT has also moved it out of QWKDIR.
   batch.writeLine("@echo done> " + workFilePath(context, kHandedOffNoteName));
   batch.writeLine("@cls");
   batch.writeLine(std::string("@") + context.startDrive + ":");

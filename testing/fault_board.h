@@ -82,6 +82,9 @@ inline const ReceivedFile& passthroughFile() {
 /// stand-in makes each a copy of its message file).
 inline const std::string kImportedLists = "imported.lst";
 inline const std::string kImportedMessages = "imported.msg";
+/// While this file is in the tree, the TOMCAT stand-in of the board with its
+/// BBS view is busy: it removes the file and leaves the packet where it is.
+inline const std::string kMailProgramBusyOnce = "tomcat.busy";
 
 inline const std::string kBoardSettings =
     "BBSID=DEMOBBS\nCONF=1\nQWKDIR=C:\\WC\\QWK\\\nPACKER=pack\nINBOUND=C:\\IN\nWCDIR=C:\\WC\n"
@@ -118,7 +121,8 @@ using testing::kStamp;
 /// `withChecks` adds kAllChecks with what its checks work on. `bbsView` adds
 /// the passthrough area PASS (C:\PASS\) with one ticket, and stand-ins for
 /// TOMCAT and WCFILE that note what they import (kImportedLists,
-/// kImportedMessages); TOMCAT takes the packet out of the QWK directory.
+/// kImportedMessages); TOMCAT takes the packet out of the QWK directory but
+/// once for each kMailProgramBusyOnce.
 inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSettings = "",
                        bool withChecks = false, bool bbsView = false) {
   writeBoardFiles(tree,
@@ -141,7 +145,9 @@ inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSetti
     // One file per packet taken, named by the stand-in's process.
     tree.makeDirectory(kImportedMessages);
     const std::string packet = tree.path("c/WC/QWK/DEMOBBS.REP");
-    tree.writeScript("bin/tomcat", "[ -f " + packet + " ] || exit 0\nexec mv " + packet + " " +
+    const std::string busy = tree.path(kMailProgramBusyOnce);
+    tree.writeScript("bin/tomcat", "[ -f " + busy + " ] && exec rm " + busy + "\n[ -f " + packet +
+                                       " ] || exit 0\nexec mv " + packet + " " +
                                        tree.path(kImportedMessages) + "/$$\n");
   }
 

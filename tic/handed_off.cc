@@ -6,6 +6,17 @@
 #include "tic/undo_note.h"
 
 namespace qv {
+namespace {
+
+// The mail program takes the packet out of QWKDIR when it imports it; one
+// still there after the batch job ran was not imported. Without a BBS ID no
+// packet carries the entries.
+bool deliveredPacketWaits(const Settings& settings) {
+  if (settings.BBSID.empty()) return false;
+  return isExistingFile(settings.QWKDIR + packetFileName(replyBaseName(settings)));
+}
+
+}  // namespace
 
 bool targetListsTaken(const RunContext& context) {
   // Before the first run that makes it, no list waits.
@@ -14,10 +25,12 @@ bool targetListsTaken(const RunContext& context) {
          !isExistingFile(workFilePath(context, kPlacedNoteName));
 }
 
-void forgetHandedOffWork(const RunContext& context) {
+void forgetHandedOffWork(const RunContext& context, const Settings& settings) {
   const std::string handedOff = workFilePath(context, kHandedOffNoteName);
   if (!isExistingFile(handedOff)) return;
-  deleteWhetherPresent(workFilePath(context, kEntriesMessage));
+  // Before the note goes, so that a stop here never leaves entries that a
+  // packet already took.
+  if (!deliveredPacketWaits(settings)) deleteWhetherPresent(workFilePath(context, kEntriesMessage));
   deleteWhetherPresent(workFilePath(context, kPlacedNoteName));
   deleteMatching(handedOff);
 }

@@ -3,10 +3,13 @@
 // batch job of a run has imported them: its last line before it returns to
 // the start directory writes a note, and only the run after it forgets them.
 // A run that stops, fails, or ends before its hand-off so leaves them for the
-// next hand-off, which imports them once.
+// next hand-off, which imports them once. The entries also stay while the
+// packet made of them still waits in the QWK directory (the mail program ran
+// but did not import it): the next packet holds them again and replaces it.
 #pragma once
 
 #include "board/area_table.h"
+#include "board/settings.h"
 #include "core/run_context.h"
 
 namespace qv {
@@ -15,9 +18,9 @@ namespace qv {
 /// batch job has taken them, or no run has placed any since the last one did.
 bool targetListsTaken(const RunContext& context);
 
-/// With INBOUND current: after a batch job took them, the announcement
-/// entries go, then the notes of both.
-void forgetHandedOffWork(const RunContext& context);
+/// With INBOUND current: after a batch job ran, the announcement entries go
+/// unless their packet still waits in QWKDIR, then the notes of both.
+void forgetHandedOffWork(const RunContext& context, const Settings& settings);
 
 /// Before the first list is placed: lists wait in the target directories.
 void notePlacedLists(const RunContext& context);

@@ -337,6 +337,45 @@ TEST_F(InboundScanTest, WorkAnEarlierRunLeftGoesOnWithoutANewTicket) {
   }
 }
 
+// After a batch job ran, its note goes with the note of placed lists; the
+// announcement entries go too unless the packet made of them still waits in
+// QWKDIR, so that the next packet announces them again.
+TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
+  struct Case {
+    const char* reason;
+    std::string BBSID;
+    const char* waitingPacket;  // tree-relative; null: none
+    bool entriesStay;
+  };
+  const Case cases[] = {
+      {"no BBS ID, so no packet", "", "c/QWK/.REP", false},
+      {"the packet was taken", "MYBBS", nullptr, false},
+      {"another board's packet waits", "MYBBS", "c/QWK/OTHER.REP", false},
+      {"the packet waits", "MYBBS", "c/QWK/MYBBS.REP", true},
+      {"the packet waits under the BBS ID as its name is made", "mybbs ", "c/QWK/MYBBS.REP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    settings_.BBSID = c.BBSID;
+    settings_.QWKDIR = "C:\\QWK\\";
+    tree_.makeDirectory("c/QWK");
+    if (c.waitingPacket) tree_.write(c.waitingPacket, "packet");
+    tree_.write("c/BBS/QVWORK/TEMP.MSG", "earlier entries\r\n");
+    tree_.write("c/BBS/QVWORK/QUORVANE.PND", "");
+    tree_.write("c/BBS/QVWORK/QUORVANE.HND", "done\r\n");
+    writeTicket("A.TIC", "Area NET_A\nFile A.ZIP\nDesc Later\n");
+    tree_.write("d/IN/A.ZIP", "a");
+    scan();
+    EXPECT_EQ(c.entriesStay, work("TEMP.MSG").starts_with("earlier entries")) << work("TEMP.MSG");
+    EXPECT_FALSE(tree_.exists("c/BBS/QVWORK/QUORVANE.HND"));
+    EXPECT_FALSE(tree_.exists("c/BBS/QVWORK/QUORVANE.PND"));
+    std::filesystem::remove_all(tree_.path("c/QWK"));
+    std::filesystem::remove_all(tree_.path("d/IN"));
+    tree_.makeDirectory("d/IN");
+    std::filesystem::remove(tree_.path("c/BBS/QVWORK/TEMP.MSG"));
+  }
+}
+
 class PasswordScanTest : public InboundScanTest {
  protected:
   void SetUp() override {
