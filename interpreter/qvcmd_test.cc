@@ -16,6 +16,7 @@ namespace qv {
 namespace {
 
 using testing::dosText;
+using testing::hostProgram;
 using testing::runProgram;
 using testing::ScopedTempTree;
 
@@ -277,17 +278,6 @@ TEST(QvcmdTest, BatchGoesOnAfterABadCommandAndChainsToAnotherBatch) {
                                 "wcfile two @ $D\n"
                                 "wcfile three @ $D\n"),
             tree.read("log"));
-}
-
-std::string hostProgram(const std::string& name) {
-  std::string_view path = std::getenv("PATH");
-  while (!path.empty()) {
-    std::string directory(path.substr(0, path.find(':')));
-    std::string candidate = directory + "/" + name;
-    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    path.remove_prefix(std::min(path.size(), directory.size() + 1));
-  }
-  return {};
 }
 
 // The packer command as quorvane gives it with PACKER=zip.

@@ -1,9 +1,7 @@
 #include "testing/dos_bridge.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,16 +11,6 @@
 
 namespace qv::testing {
 namespace {
-
-std::string hostProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path ? path : "");
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    std::string candidate = directory + "/" + name;
-    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 // One DOSBox start as the bridge makes it, headless, writing one file.
 std::string trialSession() {

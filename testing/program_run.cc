@@ -65,6 +65,16 @@ pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
   return startHostProgram(start);
 }
 
+std::string hostProgram(const std::string& name, const std::string& moreDirectories) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(std::string(path ? path : "") + ":" + moreDirectories);
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const std::string candidate = directory + "/" + name;
+    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 pid_t startHostProgram(const HostProgramStart& start) {
   auto pointersTo = [](const std::vector<std::string>& texts) {
     std::vector<char*> pointers;

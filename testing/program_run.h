@@ -43,6 +43,10 @@ pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
                    const std::map<std::string, std::string>& environment = {});
 ProgramResult waitForProgram(const ScopedTempTree& tree, pid_t pid);
 
+/// The host path of the executable `name` in the first directory of PATH,
+/// then of `moreDirectories` (apart by ":"), that holds one; empty when none.
+std::string hostProgram(const std::string& name, const std::string& moreDirectories = {});
+
 /// How a host program is started: standard input from /dev/null, standard
 /// output appended to `outputPath`, standard error to `errorPath` or, when
 /// that is empty, with standard output.

@@ -31,20 +31,6 @@ namespace {
 using testing::dosText;
 using testing::ScopedTempTree;
 
-// Where Debian puts binkd; also found on the PATH.
-std::string findBinkd() {
-  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  path += ":/usr/sbin:/usr/local/sbin";
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string candidate = path.substr(start, end - start) + "/binkd";
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
 // A loopback port that nothing listens on now.
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -156,7 +142,7 @@ struct HubFile {
 };
 
 TEST(MailerRunTest, BinkdDeliversAndItsEventPlacesLogsListsAndAnnouncesEveryFileOnce) {
-  const std::string binkd = findBinkd();
+  const std::string binkd = testing::hostProgram("binkd", "/usr/sbin:/usr/local/sbin");
   if (binkd.empty()) GTEST_SKIP() << "binkd is not installed (apt-get install binkd)";
 
   ScopedTempTree tree;
