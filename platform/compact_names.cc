@@ -48,10 +48,23 @@ void CompactNames::sort() {
   read_.buffer.shrink_to_fit();
 }
 
+// The name's entry in the part, removed or not; nullptr when it has none.
+std::uint32_t* CompactNames::entryOf(Part& part, std::string_view name) {
+  auto at = std::lower_bound(
+      part.index.begin(), part.index.end(), name,
+      [&part](std::uint32_t entry, std::string_view key) { return before(part.at(entry), key); });
+  if (at == part.index.end() || part.at(*at) != name) return nullptr;
+  return &*at;
+}
+
 void CompactNames::insert(std::string_view name) {
-  if (!spellings(name).empty()) {
-    for (const std::string& spelling : spellings(name))
-      if (spelling == name) return;
+  // A name made again, such as a note made and deleted for every ticket,
+  // takes its old place, so that the listing never grows with the repeats.
+  for (Part* part : {&read_, &added_}) {
+    if (std::uint32_t* entry = entryOf(*part, name)) {
+      *entry &= ~kRemoved;
+      return;
+    }
   }
   const auto offset = static_cast<std::uint32_t>(added_.buffer.size());
   added_.buffer.append(name);
@@ -63,16 +76,10 @@ void CompactNames::insert(std::string_view name) {
 }
 
 bool CompactNames::removeFrom(Part& part, std::string_view name) {
-  auto at = std::lower_bound(
-      part.index.begin(), part.index.end(), name,
-      [&part](std::uint32_t entry, std::string_view key) { return before(part.at(entry), key); });
-  for (; at != part.index.end() && compareFolded(part.at(*at), name) == 0; ++at) {
-    if ((*at & kRemoved) == 0 && part.at(*at) == name) {
-      *at |= kRemoved;
-      return true;
-    }
-  }
-  return false;
+  std::uint32_t* entry = entryOf(part, name);
+  if (!entry || (*entry & kRemoved) != 0) return false;
+  *entry |= kRemoved;
+  return true;
 }
 
 void CompactNames::remove(std::string_view name) {

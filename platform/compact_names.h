@@ -32,6 +32,7 @@ class CompactNames {
   };
   static void spellingsIn(const Part& part, std::string_view capitals,
                           std::vector<std::string>& found);
+  static std::uint32_t* entryOf(Part& part, std::string_view name);
   static bool removeFrom(Part& part, std::string_view name);
 
   Part read_;   // the names as the directory was read
