@@ -173,6 +173,41 @@ TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntr
   std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
 }
 
+// A whole run whose TOMCAT was busy left its packet waiting in the QWK
+// directory; the run after it, with no new ticket, delivers the announcement
+// again. Stopped at any operation and followed by a fresh run, it still lets
+// TOMCAT take one packet that announces every file once.
+TEST(WaitingPacketRunTest, AStopAtAnyOperationAfterABusyMailProgramLosesNoAnnouncement) {
+  int failures = 0;
+  int stopAt = 1;
+  for (;; ++stopAt) {
+    ScopedTempTree tree;
+    testing::writeBoard(tree, "", false, true);
+    tree.write(testing::kMailProgramBusyOnce, "");
+    ASSERT_EQ(0, testing::runOnBoard(tree, "quorvane").exitStatus);
+    ASSERT_TRUE(tree.exists("c/WC/QWK/DEMOBBS.REP"));
+    const testing::ProgramResult stopped = testing::runOnBoard(
+        tree, "quorvane_interruptible", {{"QUORVANE_STOP_AT", std::to_string(stopAt)}});
+    if (stopped.exitStatus != kStoppedDead) {
+      EXPECT_EQ(0, stopped.exitStatus) << stopped.errors;
+      EXPECT_EQ(std::vector<std::string>{}, problemsAfter(tree, stopped.exitStatus, false));
+      break;
+    }
+    const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane");
+    std::vector<std::string> problems = problemsAfter(tree, fresh.exitStatus, false);
+    if (fresh.exitStatus != 0)
+      problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus) + ": " +
+                         fresh.errors);
+    if (!problems.empty()) {
+      ADD_FAILURE() << "stopped before file-system operation " << stopAt << ":\n"
+                    << ::testing::PrintToString(problems);
+      if (++failures == 10) break;
+    }
+  }
+  EXPECT_GT(stopAt, 300);
+  std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
+}
+
 // The name of the program a process runs now: quorvane until the hand-off,
 // qvcmd once the batch job has taken its place.
 std::string programOf(pid_t pid) {
