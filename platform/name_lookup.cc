@@ -193,22 +193,33 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
   }
 }
 
-void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
-  LookupMemory& memory = lookups();
+namespace {
+
+// After the program's own change of `entry`: its found entry is forgotten,
+// and the directory's remembered listing, if there is one, is the caller's
+// to bring along.
+DirectoryListing* listingAfterOwnChange(const std::string& directoryPath,
+                                        const std::string& entry) {
   forgetFoundEntry(directoryPath, entry);
-  auto found = memory.listings.find(directoryPath);
-  if (found == memory.listings.end()) return;
-  found->second.names.insert(entry);
-  stampNowOrAtScopeEnd(found->second, directoryPath);
+  LookupMemory& memory = lookups();
+  const auto found = memory.listings.find(directoryPath);
+  return found == memory.listings.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
+  if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry)) {
+    listing->names.insert(entry);
+    stampNowOrAtScopeEnd(*listing, directoryPath);
+  }
 }
 
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
-  LookupMemory& memory = lookups();
-  forgetFoundEntry(directoryPath, entry);
-  auto found = memory.listings.find(directoryPath);
-  if (found == memory.listings.end()) return;
-  found->second.names.remove(entry);
-  stampNowOrAtScopeEnd(found->second, directoryPath);
+  if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry)) {
+    listing->names.remove(entry);
+    stampNowOrAtScopeEnd(*listing, directoryPath);
+  }
 }
 
 ScopedLookupCache::ScopedLookupCache() {
