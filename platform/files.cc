@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "platform/dos_path.h"
@@ -16,6 +18,13 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// visitBytes maps a window of this size at a time, each unmapped before the
+// next, so a file of any length costs the process the same memory; windows
+// start at multiples of their size, which are multiples of every page size.
+constexpr std::int64_t kMapWindow = 8 * 1024 * 1024;
+// What visitBytes reads is copied out of the host's cache, quickest in pieces
+// that stay in the processor's cache.
+constexpr std::size_t kVisitPiece = 128 * 1024;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
@@ -357,6 +366,45 @@ std::size_t File::readBytesInto(char* buffer, std::size_t n, const Where& where)
   position_ += static_cast<std::int64_t>(got);
   shortRead_ = got < n;
   return got;
+}
+
+void File::visitBytes(const std::function<void(std::string_view)>& visit, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary) raise(kBadFileMode, where, "visitBytes on " + name_);
+  const std::int64_t mappedFrom = position_;
+  visitMapped(length(where), visit, where);
+  if (position_ != mappedFrom && host::lseek(fd_, position_, SEEK_SET) < 0)
+    raiseHost(errno, where, "seek " + name_);
+  const auto piece = std::make_unique_for_overwrite<char[]>(kVisitPiece);
+  for (;;) {
+    const std::size_t got = readBytesInto(piece.get(), kVisitPiece, where);
+    if (got > 0) visit(std::string_view(piece.get(), got));
+    if (got < kVisitPiece) break;
+  }
+}
+
+// The bytes from the position to `end`, window by window, for as long as the
+// host maps them; the position then at the first byte not visited.
+void File::visitMapped(std::int64_t end, const std::function<void(std::string_view)>& visit,
+                       const Where& where) {
+  while (position_ < end) {
+    const std::int64_t from = position_ - position_ % kMapWindow;
+    const auto size = static_cast<std::size_t>(std::min(end - from, kMapWindow));
+    // A byte the file no longer holds would stop the process when touched.
+    if (length(where) < from + static_cast<std::int64_t>(size)) return;
+    const void* window = host::mapForReading(fd_, from, size);
+    if (!window) return;
+    host::adviseSequential(window, size);  // advice: the pieces are right without it
+    const std::size_t skip = static_cast<std::size_t>(position_ - from);
+    try {
+      visit(std::string_view(static_cast<const char*>(window) + skip, size - skip));
+    } catch (...) {
+      host::unmap(window, size);
+      throw;
+    }
+    if (host::unmap(window, size) != 0) raiseHost(errno, where, "unmap " + name_);
+    position_ = from + static_cast<std::int64_t>(size);
+  }
 }
 
 void File::writeBytes(std::string_view bytes, const Where& where) {

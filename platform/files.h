@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,15 @@ class File {
   /// readBytes into the caller's buffer, so that a long file read piece by
   /// piece reuses one buffer: the number of bytes read, fewer at the end.
   std::size_t readBytesInto(char* buffer, std::size_t n, const Where& where = Where::current());
+  /// Mode binary only: every byte from the position to the end of the file,
+  /// handed to `visit` in order in pieces of bounded size, as readBytesInto
+  /// would read them; the position ends at the end. The pieces are mapped
+  /// from the host's cache, which spares copying them, as far as the length
+  /// at the call goes and while the file still holds them; beyond that, or
+  /// where the host maps nothing, they are read. A piece lasts only for its
+  /// call of `visit`.
+  void visitBytes(const std::function<void(std::string_view)>& visit,
+                  const Where& where = Where::current());
   /// Mode binary only: the bytes at the position, extending the file.
   void writeBytes(std::string_view bytes, const Where& where = Where::current());
   /// Mode binary only: cuts the file to `length` bytes.
@@ -99,6 +109,8 @@ class File {
   void writeCounted(std::string_view bytes, const Where& where);
   void endLine(const Where& where);
   bool fillBuffer(const Where& where);
+  void visitMapped(std::int64_t end, const std::function<void(std::string_view)>& visit,
+                   const Where& where);
 
   bool open_ = false;
   bool console_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -227,6 +228,84 @@ TEST_F(FilesTest, BinaryReadsAndWritesAtThePosition) {
   EXPECT_FALSE(file2.atEnd());
   EXPECT_EQ("", file2.readBytes(1));
   EXPECT_TRUE(file2.atEnd());
+}
+
+// The size of the windows visitBytes maps.
+constexpr std::size_t kMapWindow = 8 * 1024 * 1024;
+
+std::string visitedBytes(File& file) {
+  std::string visited;
+  file.visitBytes([&visited](std::string_view bytes) { visited += bytes; });
+  return visited;
+}
+
+TEST_F(FilesTest, VisitBytesPassesEveryByteFromThePositionMappedOrRead) {
+  const std::string bytes = testing::binaryBytes(2 * kMapWindow + 1000);
+  tree_.write("c/DATA.BIN", bytes);
+  struct Case {
+    const char* reason;
+    std::size_t from;
+    int refusedMap;  // the first refused mapping, 0 for none
+    int maps, reads;
+  };
+  const Case cases[] = {
+      {"mapped, the rest read once to find the end", 0, 0, 3, 1},
+      {"from inside a window", kMapWindow + 5, 0, 2, 1},
+      {"mapping refused", 0, 1, 1, 130},
+      {"mapping refused after the first window", 0, 2, 2, 66},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    File file = File::openPlain("DATA.BIN");
+    file.readBytes(c.from);
+    host::resetCallCounts();
+    host::ScopedHostFault refused(host::Call::mapForReading, c.refusedMap ? c.refusedMap : 1000,
+                                  ENODEV);
+    EXPECT_EQ(bytes.substr(c.from), visitedBytes(file));
+    EXPECT_EQ(c.maps, host::callCount(host::Call::mapForReading));
+    EXPECT_EQ(c.reads, host::callCount(host::Call::read));
+    // Each window went before the next came, so memory stays flat.
+    EXPECT_EQ(c.maps - (c.refusedMap ? 1 : 0), host::callCount(host::Call::unmap));
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_EQ("", file.readBytes(1));
+  }
+}
+
+std::string shrinkingPath;
+
+void cutToOneWindowAndABit() {
+  if (host::callCount(host::Call::unmap) == 1 && !shrinkingPath.empty()) {
+    ::truncate(shrinkingPath.c_str(), kMapWindow + 100);
+    shrinkingPath.clear();
+  }
+}
+
+TEST_F(FilesTest, VisitBytesReadsWhatAFileCutShorterMeanwhileStillHolds) {
+  const std::string bytes = testing::binaryBytes(3 * kMapWindow);
+  tree_.write("c/DATA.BIN", bytes);
+  File file = File::openPlain("DATA.BIN");
+  host::resetCallCounts();
+  shrinkingPath = tree_.path("c/DATA.BIN");
+  host::setFileOperationHook(cutToOneWindowAndABit);
+  const std::string visited = visitedBytes(file);
+  host::setFileOperationHook(nullptr);
+  EXPECT_EQ(bytes.substr(0, kMapWindow + 100), visited);
+  EXPECT_EQ(1, host::callCount(host::Call::mapForReading));
+}
+
+TEST_F(FilesTest, AVisitThatFailsLeavesNothingMapped) {
+  tree_.write("c/DATA.BIN", "bytes");
+  File file = File::openPlain("DATA.BIN");
+  host::resetCallCounts();
+  EXPECT_DOS_ERROR(
+      file.visitBytes([](std::string_view) { raise(kDiskFull, Where::current(), "full"); }),
+      kDiskFull);
+  EXPECT_EQ(1, host::callCount(host::Call::unmap));
+  {
+    host::ScopedHostFault fault(host::Call::fstat, 1, EIO);
+    EXPECT_DOS_ERROR(visitedBytes(file), 57);
+  }
+  EXPECT_EQ(1, host::callCount(host::Call::mapForReading));
 }
 
 TEST_F(FilesTest, ReadOnlyFileOpensForReadingOnly) {

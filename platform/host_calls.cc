@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/wait.h>
@@ -179,6 +180,25 @@ ssize_t sendfile(int out, int in, std::size_t n) {
 int futimens(int fd, const struct timespec times[2]) {
   if (failsNow(Call::futimens)) return -1;
   return ::futimens(fd, times);
+}
+
+const void* mapForReading(int fd, off_t offset, std::size_t n) {
+  if (failsNow(Call::mapForReading)) return nullptr;
+  void* start = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, offset);
+  return start == MAP_FAILED ? nullptr : start;
+}
+
+int unmap(const void* start, std::size_t n) {
+  if (failsNow(Call::unmap)) {
+    ::munmap(const_cast<void*>(start), n);  // gone either way, as after a real failure
+    return -1;
+  }
+  return ::munmap(const_cast<void*>(start), n);
+}
+
+int adviseSequential(const void* start, std::size_t n) {
+  if (failsNow(Call::adviseSequential)) return -1;
+  return ::madvise(const_cast<void*>(start), n, MADV_SEQUENTIAL);
 }
 
 DIR* opendir(const char* path) {

@@ -31,6 +31,9 @@ enum class Call {
   copyFileRange,
   sendfile,
   futimens,
+  mapForReading,
+  unmap,
+  adviseSequential,
   opendir,
   readdir,
   closedir,
@@ -69,6 +72,15 @@ ssize_t copyFileRange(int in, int out, std::size_t n);
 ssize_t sendfile(int out, int in, std::size_t n);
 /// Sets the access and modification times of an open file.
 int futimens(int fd, const struct timespec times[2]);
+/// Maps `n` bytes of the file from `offset` (a multiple of the page size)
+/// for reading, private to the process; nullptr with errno when the host
+/// refuses. A byte beyond the file's end at the time it is touched stops the
+/// process (SIGBUS), so a caller maps only what the file holds.
+const void* mapForReading(int fd, off_t offset, std::size_t n);
+int unmap(const void* start, std::size_t n);
+/// Tells the host that a mapping is read once from start to end, so that it
+/// reads ahead and lets go behind; 0 or -1 with errno.
+int adviseSequential(const void* start, std::size_t n);
 DIR* opendir(const char* path);
 /// nullptr at the end (errno unchanged) or on failure (errno set).
 struct dirent* readdir(DIR* dir);

@@ -53,6 +53,9 @@ constexpr CallName kCallNames[] = {
     {"copy_file_range", Call::copyFileRange},
     {"sendfile", Call::sendfile},
     {"futimens", Call::futimens},
+    {"mmap", Call::mapForReading},
+    {"munmap", Call::unmap},
+    {"madvise", Call::adviseSequential},
 };
 
 struct ErrnoName {
@@ -62,7 +65,7 @@ struct ErrnoName {
 constexpr ErrnoName kErrnoNames[] = {
     {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EROFS", EROFS},           {"ENOSPC", ENOSPC},
     {"EIO", EIO},       {"EMFILE", EMFILE}, {"EXDEV", EXDEV},           {"ENOTDIR", ENOTDIR},
-    {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP},
+    {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENODEV", ENODEV},
 };
 
 long stopAt = 0;

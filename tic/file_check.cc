@@ -2,7 +2,6 @@
 
 #include <isa-l/crc.h>
 
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -10,11 +9,6 @@
 
 namespace qv {
 namespace {
-
-// The host's copy out of its cache is quickest in pieces that stay in the
-// processor's cache (twice this size already reads at half the speed); a
-// file of any length is read through this one piece.
-constexpr std::size_t kCrcPieceSize = 128 * 1024;
 
 bool allDigitsOf(std::string_view text, std::string_view digits) {
   return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
@@ -57,14 +51,11 @@ std::string readExpectation(const TicketReading& reading, FileExpectation& expec
 }
 
 std::uint32_t fileCrc32(const std::string& name) {
-  const auto piece = std::make_unique_for_overwrite<char[]>(kCrcPieceSize);
   std::uint32_t crc = 0;
   File received = File::openPlain(name);
-  for (;;) {
-    const std::size_t got = received.readBytesInto(piece.get(), kCrcPieceSize);
-    crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(piece.get()), got);
-    if (got < kCrcPieceSize) break;
-  }
+  received.visitBytes([&crc](std::string_view bytes) {
+    crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  });
   received.close();
   return crc;
 }

@@ -25,7 +25,7 @@ struct FileExpectation {
 std::string readExpectation(const TicketReading& reading, FileExpectation& expectation);
 
 /// The CRC-32 of zlib and PKZIP over the whole file `name` of the current
-/// directory, read in pieces of bounded size.
+/// directory, visited in pieces of bounded size.
 std::uint32_t fileCrc32(const std::string& name);
 
 /// Why the file `name`, `length` bytes long, is not the one expected, in

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/host_calls.h"
 #include "platform/primitives.h"
 #include "testing/temp_tree.h"
 
@@ -72,6 +74,9 @@ TEST_F(FileCheckTest, Crc32IsZlibsOverTheWholeFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
     tree_.write("c/IN/F.ZIP", c.bytes);
+    EXPECT_EQ(c.crc, fileCrc32("F.ZIP"));
+    // Where the host maps nothing of the file, it is read.
+    host::ScopedHostFault refused(host::Call::mapForReading, 1, ENODEV);
     EXPECT_EQ(c.crc, fileCrc32("F.ZIP"));
   }
 }
