@@ -33,7 +33,11 @@ bool isExistingFile(std::string_view name, const Where& where) {
 }
 
 std::int64_t existingLength(std::string_view name, const Where& where) {
-  if (!isExistingFile(name, where)) return -1;
+  const HostName found = resolveName(name, where);
+  if (!found.exists || found.isDirectory) return -1;
+  // The lookup's own status already holds a plain file's length; only a
+  // link's target needs the file opened.
+  if (!found.link && S_ISREG(found.ownMode)) return found.size;
   File file = File::open(name, FileMode::binary, where);
   const std::int64_t length = file.length(where);
   file.close(where);
