@@ -83,7 +83,7 @@ int changeDriveTo(const std::string& word) {
   try {
     changeDrive(word);
   } catch (const DosError&) {
-    writeConsoleLine("Invalid drive specification");
+    writeConsoleLine("Invalid drive");
     return kCommandRefused;
   }
   return kDone;

@@ -178,7 +178,7 @@ const LineCase kLineCases[] = {
      dosText("older text\nmore\n")},
     {"cd alone prints the current directory", {"cd"}, dosText("C:\\BBS\n"), 0, ""},
     {"cd to a missing directory", {"cd \\NOPE"}, dosText("Invalid directory\n"), 1, ""},
-    {"a drive without a root", {"Q:"}, dosText("Invalid drive specification\n"), 1, ""},
+    {"a drive without a root", {"Q:"}, dosText("Invalid drive\n"), 1, ""},
     {"exit", {"exit"}, "", 0, ""},
 };
 
