@@ -72,13 +72,18 @@ void File::putBytes(std::string_view bytes, const Where& where) {
     if (put <= 0) {
       int cause = put < 0 ? errno : 0;
       if (position_ > startedAt) host::ftruncate(fd_, startedAt);
-      if (put == 0) raise(kDiskFull, where, "write " + name_ + ": nothing written");
-      if (cause == EBADF) raise(kPathFileAccessError, where, "write to " + name_, cause);
-      raiseHost(cause, where, "write " + name_);
+      raiseWriteFailure(cause, where);
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
     position_ += put;
   }
+}
+
+// `cause` 0: the host took nothing and gave no reason, as a full disk does.
+void File::raiseWriteFailure(int cause, const Where& where) const {
+  if (cause == 0) raise(kDiskFull, where, "write " + name_ + ": nothing written");
+  if (cause == EBADF) raise(kPathFileAccessError, where, "write to " + name_, cause);
+  raiseHost(cause, where, "write " + name_);
 }
 
 void File::writeCounted(std::string_view bytes, const Where& where) {
@@ -412,6 +417,22 @@ void File::writeBytes(std::string_view bytes, const Where& where) {
   if (mode_ != FileMode::binary) raise(kBadFileMode, where, "writeBytes on " + name_);
   shortRead_ = false;
   putBytes(bytes, where);
+}
+
+void File::writeBytesAt(std::int64_t offset, std::string_view bytes, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, "writeBytesAt on " + name_);
+  if (readOnly_) raise(kPathFileAccessError, where, "write to read-only " + name_);
+  for (std::int64_t at = offset; !bytes.empty();) {
+    ssize_t put = host::writeAt(fd_, bytes.data(), bytes.size(), at);
+    if (put <= 0) {
+      int cause = put < 0 ? errno : 0;
+      if (at > offset) host::ftruncate(fd_, offset);
+      raiseWriteFailure(cause, where);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    at += put;
+  }
 }
 
 void File::truncateTo(std::int64_t length, const Where& where) {

@@ -54,6 +54,10 @@ class File {
   /// does nothing.
   void close(const Where& where = Where::current());
   bool isOpen() const { return open_; }
+  /// Where the next write lands, known without asking the host: for a file
+  /// that only the run writes, the length to cut it back to so as to undo
+  /// the writes that follow.
+  std::int64_t writePosition() const { return position_; }
 
   /// Current length in bytes; the position stays.
   std::int64_t length(const Where& where = Where::current());
@@ -98,6 +102,11 @@ class File {
                   const Where& where = Where::current());
   /// Mode binary only: the bytes at the position, extending the file.
   void writeBytes(std::string_view bytes, const Where& where = Where::current());
+  /// Mode binary only: the bytes at `offset`, the position staying; each
+  /// byte goes to the host before the call returns. A write the host takes
+  /// only in part cuts the file back to `offset`.
+  void writeBytesAt(std::int64_t offset, std::string_view bytes,
+                    const Where& where = Where::current());
   /// Mode binary only: cuts the file to `length` bytes.
   void truncateTo(std::int64_t length, const Where& where = Where::current());
 
@@ -106,6 +115,7 @@ class File {
   void closeQuietly() noexcept;
   void requireOpen(const Where& where) const;
   void putBytes(std::string_view bytes, const Where& where);
+  [[noreturn]] void raiseWriteFailure(int cause, const Where& where) const;
   void writeCounted(std::string_view bytes, const Where& where);
   void endLine(const Where& where);
   bool fillBuffer(const Where& where);

@@ -511,8 +511,9 @@ TEST_F(FilesTest, HostWriteFailuresRaiseTheirNumbers) {
 // The host takes part of a write and then refuses the rest, as a disk does
 // that fills up during it; a file-size limit makes that happen for real.
 TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
-  for (FileMode mode : {FileMode::append, FileMode::binary}) {
-    SCOPED_TRACE(static_cast<int>(mode));
+  enum class Way { append, binary, binaryAtOffset };
+  for (Way way : {Way::append, Way::binary, Way::binaryAtOffset}) {
+    SCOPED_TRACE(static_cast<int>(way));
     tree_.write("c/LOG.TXT", "old entry\r\n");
     struct ::rlimit saved;
     ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
@@ -522,10 +523,12 @@ TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
     ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
     int raised = 0;
     try {
-      File file = File::open("LOG.TXT", mode);
-      if (mode == FileMode::binary) {
+      File file = File::open("LOG.TXT", way == Way::append ? FileMode::append : FileMode::binary);
+      if (way == Way::binary) {
         file.readBytes(11);
         file.writeBytes(std::string(30, 'x'));
+      } else if (way == Way::binaryAtOffset) {
+        file.writeBytesAt(11, std::string(30, 'x'));
       } else {
         file.writeLine(std::string(30, 'x'));
       }

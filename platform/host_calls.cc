@@ -111,6 +111,14 @@ ssize_t write(int fd, const void* buffer, std::size_t n) {
   return put;
 }
 
+ssize_t writeAt(int fd, const void* buffer, std::size_t n, off_t offset) {
+  if (failsNow(Call::write)) return -1;
+  ssize_t put;
+  do put = ::pwrite(fd, buffer, n, offset);
+  while (put < 0 && errno == EINTR);
+  return put;
+}
+
 off_t lseek(int fd, off_t offset, int whence) {
   if (failsNow(Call::lseek)) return -1;
   return ::lseek(fd, offset, whence);

@@ -54,6 +54,8 @@ int open(const char* path, int flags, mode_t mode = 0);
 int close(int fd);
 ssize_t read(int fd, void* buffer, std::size_t n);
 ssize_t write(int fd, const void* buffer, std::size_t n);
+/// write at `offset`, the descriptor's position staying; fails as write does.
+ssize_t writeAt(int fd, const void* buffer, std::size_t n, off_t offset);
 off_t lseek(int fd, off_t offset, int whence);
 int fstat(int fd, struct ::stat* info);
 /// Follows symbolic links, as the host does for every name the program uses.

@@ -23,6 +23,8 @@ namespace qv {
 namespace {
 
 struct ScanState {
+  explicit ScanState(const RunContext& context) : note(context) {}
+
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
   AnnounceState announce;
@@ -32,6 +34,7 @@ struct ScanState {
   HeldTickets heldNow;                    // the tickets this run holds
   bool ordersNoted = false;               // QUORVANE.PLC exists
   ClockInstant now;
+  StepNote note;
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -151,6 +154,31 @@ bool distinctFiles(const std::vector<std::string>& names) {
   return true;
 }
 
+// The files that the ticket's step may append to, with their lengths: those
+// the scan holds open tell them without a look at the host, and the
+// placement note is missing while the scan has written none.
+std::vector<AppendedFile> filesTheTicketAppends(const RunContext& context, const Settings& settings,
+                                                const AreaTable& areas, const Ticket& ticket,
+                                                const ScanState& state) {
+  const std::string orderNote = startDirectoryFile(context, kOrderNoteName);
+  const std::string areaList = workFilePath(context, areaListName(ticket.area));
+  const auto heldList = state.receiptFiles.areaLists.find(ticket.area);
+  std::vector<AppendedFile> appended = {
+      {orderNote, state.ordersNoted ? existingLength(orderNote) : -1},
+      appendedFile(areaList,
+                   heldList == state.receiptFiles.areaLists.end() ? nullptr : &heldList->second),
+      appendedFile(settings.REPORT, &state.receiptFiles.log)};
+  if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
+    appended.push_back(appendedFile(workFilePath(context, kPassthroughMessage)));
+    return appended;
+  }
+  appended.push_back(
+      appendedFile(workFilePath(context, kEntriesMessage), &state.announce.messageText));
+  if (!settings.BULL.empty())
+    appended.push_back(appendedFile(settings.BULL, &state.announce.bulletin));
+  return appended;
+}
+
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
                    const PasswordTable& passwords, const std::string& ticketName,
                    ScanState& state) {
@@ -203,12 +231,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
-  std::vector<std::string> appended = {startDirectoryFile(context, kOrderNoteName),
-                                       workFilePath(context, areaListName(ticket.area)),
-                                       settings.REPORT, workFilePath(context, kEntriesMessage),
-                                       workFilePath(context, kPassthroughMessage)};
-  if (!settings.BULL.empty()) appended.push_back(settings.BULL);
-  noteStepStart(context, ticketName, appended);
+  state.note.start(ticketName, filesTheTicketAppends(context, settings, areas, ticket, state));
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
@@ -219,7 +242,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                           ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
   giveWorkName(ticketName);
-  noteStepDone(context);
+  state.note.done();
   state.firstOfRun = false;
 }
 
@@ -255,7 +278,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .beep = true,
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
-  ScanState state;
+  ScanState state(context);
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen =
@@ -271,6 +294,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
     processTicket(context, settings, areas, passwords, ticketName, state);
   }
   // Tickets no longer held (processed, set aside or gone) leave the note.
+  state.note.finish();
   writeHeldTickets(context, state.heldNow);
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();

@@ -95,7 +95,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, PlacedFiles& placed) {
+                    const PlacementOrders& orders, PlacedFiles& placed, StepNote& note) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
@@ -104,7 +104,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // the target directory for the next run to cut back to, and that run
   // places the area again (files already moved are found moved).
   const std::string targetList = area.targetDirectory + listName;
-  noteStepStart(context, listPath, {scanList.SCANLIST, targetList});
+  note.start(listPath, {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
   File list = File::open(listPath, FileMode::input);
   std::string placedLines;
   while (!list.atEnd()) {
@@ -137,10 +137,12 @@ void processScanList(const RunContext& context, const std::string& inbound,
     // A path that leads nowhere fails where it is first written.
   }
   notePlacedLists(context);
+  StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, placed);
-    noteStepDone(context);
+    placeAreaFiles(context, area, scanList, orders, placed, note);
+    note.done();
   });
+  note.finish();
   scanList.file.close();
   deletePlacementOrders(context);
 }

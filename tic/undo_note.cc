@@ -29,23 +29,42 @@ std::string fullPath(const std::string& path) {
 
 }  // namespace
 
-void noteStepStart(const RunContext& context, const std::string& doneWhenGone,
-                   const std::vector<std::string>& appendedFiles) {
-  std::string note = fullPath(doneWhenGone) + "\r\n";
-  for (const std::string& file : appendedFiles)
-    note += std::to_string(existingLength(file)) + " " + fullPath(file) + "\r\n";
-  note += std::string(kNoteEnd) + "\r\n";
-  File noteFile = File::open(undoNotePath(context), FileMode::output);
-  noteFile.writeText(note);
-  noteFile.close();
+AppendedFile appendedFile(const std::string& path, const File* held) {
+  return {path, held && held->isOpen() ? held->writePosition() : existingLength(path)};
 }
 
-void noteStepDone(const RunContext& context) {
-  deleteWhetherPresent(undoNotePath(context));
+StepNote::StepNote(const RunContext& context) : path_(undoNotePath(context)) {}
+
+void StepNote::start(const std::string& doneWhenGone, const std::vector<AppendedFile>& appended) {
+  std::string note = fullPath(doneWhenGone) + "\r\n";
+  for (const AppendedFile& file : appended)
+    note += std::to_string(file.length) + " " + fullPath(file.path) + "\r\n";
+  note += std::string(kNoteEnd) + "\r\n";
+  if (!file_.isOpen()) {
+    file_ = File::open(path_, FileMode::binary);
+    empty_ = file_.length() == 0;
+  }
+  if (!empty_) done();
+  // Written over the empty note: a stop inside the write leaves it cut short.
+  file_.writeBytesAt(0, note);
+  empty_ = false;
+}
+
+void StepNote::done() {
+  if (empty_) return;
+  file_.truncateTo(0);
+  empty_ = true;
+}
+
+void StepNote::finish() {
+  if (!file_.isOpen()) return;
+  done();
+  file_.close();
+  deleteWhetherPresent(path_);
 }
 
 bool hasUnfinishedStep(const RunContext& context) {
-  return isExistingFile(undoNotePath(context));
+  return existingLength(undoNotePath(context)) > 0;
 }
 
 void undoUnfinishedStep(const RunContext& context) {

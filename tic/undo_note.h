@@ -7,27 +7,56 @@
 // again whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/run_context.h"
+#include "platform/files.h"
 
 namespace qv {
 
-/// Notes the lengths of `appendedFiles` (missing ones as missing) and
-/// `doneWhenGone`, all DOS paths from the current directory, in one write.
-void noteStepStart(const RunContext& context, const std::string& doneWhenGone,
-                   const std::vector<std::string>& appendedFiles);
+/// A file that a step appends to, and its length before the step; -1 for a
+/// file that is not there.
+struct AppendedFile {
+  std::string path;  // DOS path from the current directory
+  std::int64_t length = -1;
+};
 
-/// The step ended: its note goes.
-void noteStepDone(const RunContext& context);
+/// The length of `path` before a step appends to it: where the next write
+/// of `held` lands while the step keeps it open, else (no file held, or
+/// `held` closed) asked of the host.
+AppendedFile appendedFile(const std::string& path, const File* held = nullptr);
+
+/// The note of the steps of a scan or of a placing, held open from its first
+/// step on, so that each step costs two writes of it and no file made and
+/// deleted. Between steps the note is empty, which counts as no note; it
+/// goes when finish() is called. A run stopped anywhere leaves it empty or
+/// whole or cut short.
+class StepNote {
+ public:
+  explicit StepNote(const RunContext& context);
+
+  /// Notes the lengths of `appended` and `doneWhenGone` (a DOS path from the
+  /// current directory) in one write, before the step's first append.
+  void start(const std::string& doneWhenGone, const std::vector<AppendedFile>& appended);
+  /// The step ended: the note is emptied.
+  void done();
+  /// After the last step: the note goes.
+  void finish();
+
+ private:
+  std::string path_;
+  File file_;
+  bool empty_ = true;
+};
 
 /// With the directory current that the steps ran in: undoes the appends of
 /// a step that a stopped or failed run left part done, then drops the note.
 /// A note cut short was written before anything was appended.
 void undoUnfinishedStep(const RunContext& context);
 
-/// True while a note is there.
+/// True while a note holds a step.
 bool hasUnfinishedStep(const RunContext& context);
 
 }  // namespace qv
