@@ -181,12 +181,14 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       name.ownMode = found.ownMode;
       name.links = found.links;
       name.size = found.size;
+      name.device = found.device;
       name.isDirectory = S_ISDIR(found.mode);
       return name;
     }
     if (!S_ISDIR(found.mode))
       raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
     name.directory.push_back(found.entry);
+    name.device = found.device;
   }
   // The path ends at a directory itself.
   name.directoryPath = joinHost(state.hostRoot, name.directory);
@@ -277,8 +279,7 @@ bool renameEntry(std::string_view oldName, std::string_view newName, bool within
     raise(errorNumberFromErrno(cause, true), where,
           "rename " + std::string(oldName) + " to " + std::string(newName), cause);
   }
-  noteEntryRemoved(from.directoryPath, from.entry);
-  noteEntryCreated(to.directoryPath, to.entry);
+  noteEntryMoved(from.directoryPath, from.entry, to.directoryPath, to.entry);
   return true;
 }
 

@@ -30,6 +30,10 @@ struct HostName {
   unsigned ownMode = 0;
   unsigned long links = 0;
   std::int64_t size = 0;
+  // The host file system of the entry (links followed) or, for a path that
+  // ends at a directory below the drive's root, of that directory; 0 when
+  // the lookup did not tell it.
+  std::uint64_t device = 0;
   std::string path() const;
 };
 
@@ -53,6 +57,11 @@ std::string creationName(std::string_view dosName);
 /// changes without reading the directory again.
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry);
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
+/// A rename of the program's own: within a lookup cache's scope, what the
+/// lookup found of a file under its old name holds for the new one, so the
+/// new name needs no look at the host.
+void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fromEntry,
+                    const std::string& toDirectoryPath, const std::string& toEntry);
 
 /// A host entry that a DOS name reaches: its spelling (empty when missing)
 /// and its host mode (links followed; 0 when its status cannot be read). A
@@ -67,6 +76,7 @@ struct FoundEntry {
   unsigned ownMode = 0;
   unsigned long links = 0;
   std::int64_t size = 0;
+  std::uint64_t device = 0;  // the host file system of what the entry leads to
 };
 
 /// Case-blind lookup of one name in a host directory, with the entry's mode

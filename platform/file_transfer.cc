@@ -108,16 +108,21 @@ void copyBytes(int in, int out, std::int64_t length, const Where& where, const s
   }
 }
 
+// The device the lookup took, or asked of the host where it took none (a
+// drive's root); 0 for what is not there.
+std::uint64_t deviceOf(const HostName& name) {
+  if (name.device != 0) return name.device;
+  struct ::stat info;
+  return host::stat(name.path().c_str(), &info) == 0 ? info.st_dev : 0;
+}
+
 }  // namespace
 
 bool onOneHostFileSystem(std::string_view dosPath, std::string_view dosDirectory,
                          const Where& where) {
-  const std::string file = resolveName(dosPath, where).path();
-  const std::string directory = resolveName(std::string(dosDirectory) + ".", where).path();
-  struct ::stat fileInfo, directoryInfo;
-  return host::stat(file.c_str(), &fileInfo) == 0 &&
-         host::stat(directory.c_str(), &directoryInfo) == 0 &&
-         fileInfo.st_dev == directoryInfo.st_dev;
+  const std::uint64_t fileDevice = deviceOf(resolveName(dosPath, where));
+  return fileDevice != 0 &&
+         fileDevice == deviceOf(resolveName(std::string(dosDirectory) + ".", where));
 }
 
 void copyFileKeepingTimes(std::string_view source, std::string_view target, const Where& where) {

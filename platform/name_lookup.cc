@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
@@ -17,8 +18,9 @@ namespace {
 
 // The found directories are kept until the program itself creates or removes
 // that name there, or another program runs; a file is asked of the host at
-// every lookup, since received files come and go. Bounded, so that a long run
-// holds no more than a working set.
+// every lookup outside a lookup cache's scope, since received files come and
+// go. Both memories are bounded, so that a long run or a long scope holds no
+// more than a working set.
 constexpr std::size_t kMaxFoundEntries = 4096;
 
 LookupMemory& lookups() {
@@ -109,8 +111,12 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
   found.ownMode = info.st_mode;
   found.links = info.st_nlink;
   found.size = info.st_size;
+  found.device = info.st_dev;
   found.link = S_ISLNK(info.st_mode);
-  if (found.link && host::stat(hostPath.c_str(), &info) == 0) found.mode = info.st_mode;
+  if (found.link && host::stat(hostPath.c_str(), &info) == 0) {
+    found.mode = info.st_mode;
+    found.device = info.st_dev;
+  }
   return true;
 }
 
@@ -167,7 +173,10 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
       return cached->second;
   }
   FoundEntry found = lookUpEntry(directoryPath, capitals, where);
-  if (memory.scopes > 0) memory.foundInScope.emplace(key, found);
+  if (memory.scopes > 0) {
+    if (memory.foundInScope.size() >= kMaxFoundEntries) memory.foundInScope.clear();
+    memory.foundInScope.emplace(key, found);
+  }
   if (!S_ISDIR(found.mode) || found.link) return found;
   if (memory.foundEntries.size() >= kMaxFoundEntries) memory.foundEntries.clear();
   memory.foundEntries.emplace(std::move(key), found);
@@ -220,6 +229,24 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
     listing->names.remove(entry);
     stampNowOrAtScopeEnd(*listing, directoryPath);
   }
+}
+
+void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fromEntry,
+                    const std::string& toDirectoryPath, const std::string& toEntry) {
+  LookupMemory& memory = lookups();
+  std::optional<FoundEntry> moved;
+  if (memory.scopes > 0) {
+    const auto found =
+        memory.foundInScope.find(foundKey(fromDirectoryPath, upperCaseAscii(fromEntry)));
+    if (found != memory.foundInScope.end() && !found->second.entry.empty() &&
+        !S_ISDIR(found->second.mode))
+      moved = found->second;
+  }
+  noteEntryRemoved(fromDirectoryPath, fromEntry);
+  noteEntryCreated(toDirectoryPath, toEntry);
+  if (!moved) return;
+  moved->entry = toEntry;
+  memory.foundInScope.insert_or_assign(foundKey(toDirectoryPath, upperCaseAscii(toEntry)), *moved);
 }
 
 ScopedLookupCache::ScopedLookupCache() {

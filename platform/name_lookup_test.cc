@@ -113,7 +113,7 @@ TEST_F(NameLookupDirectoryTest, SearchForOneNameDoesNotReadALargeDirectory) {
 }
 
 // Within a lookup cache's scope a name is asked of the host once, whatever
-// the steps that look it up, and the program's own changes are seen at once;
+// the steps that look it up, and the program's own changes are known at once;
 // once the scope has gone, another program's changes are seen again.
 TEST_F(NameLookupDirectoryTest, ScopedCacheAsksOncePerNameAndFollowsOwnChanges) {
   tree_.makeDirectory("c/inbound");
@@ -129,8 +129,11 @@ TEST_F(NameLookupDirectoryTest, ScopedCacheAsksOncePerNameAndFollowsOwnChanges) 
     EXPECT_FALSE(isExistingFile("BAR.QVN"));
     EXPECT_EQ(0, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
     renameFile("BAR.TIC", "BAR.QVN");
+    // A file renamed by the program is known under its new name.
+    host::resetCallCounts();
     EXPECT_TRUE(isExistingFile("BAR.QVN"));
     EXPECT_FALSE(isExistingFile("BAR.TIC"));
+    EXPECT_EQ(0, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
   }
   ASSERT_EQ(0, std::remove(tree_.path("c/inbound/foo.zip").c_str()));
   tree_.write("c/inbound/baz.zip", "new");

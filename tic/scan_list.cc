@@ -105,12 +105,14 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // places the area again (files already moved are found moved).
   const std::string targetList = area.targetDirectory + listName;
   note.start(listPath, {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
+  // Each name is asked of the host once while the area's files are placed:
+  // a file that appears from outside meanwhile is seen at the next area.
+  const ScopedLookupCache oneLookPerName;
   File list = File::open(listPath, FileMode::input);
   std::string placedLines;
   while (!list.atEnd()) {
     const std::string line = list.readLine();
     const std::string fileName = trimRight(leftPart(line, 12));
-    const ScopedLookupCache oneLookPerName;
     const auto noted = orders.find({upperCaseAscii(area.tag), fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/work_directory.h"
 #include "core/work_files.h"
@@ -10,7 +12,29 @@
 namespace qv {
 namespace {
 
+// A step's note ends in an END line; the step, once ended, strikes it out in
+// place (the same number of bytes), which spares the host cutting the file.
+// A note is read up to its first END: what follows is what longer notes of
+// earlier steps left, their ENDs struck.
 constexpr std::string_view kNoteEnd = "END";
+constexpr std::string_view kStruckEnd = "---";
+
+struct Note {
+  std::vector<std::string> lines;  // up to the END line, without it
+  bool whole = false;              // an END line that is not struck out ends it
+};
+
+Note readNote(const std::string& notePath) {
+  Note note;
+  for (std::string& line : readClosedLines(notePath)) {
+    if (line == kNoteEnd) {
+      note.whole = !note.lines.empty();
+      return note;
+    }
+    note.lines.push_back(std::move(line));
+  }
+  return note;
+}
 
 // Where the note lies: in the work directory, which no received file can
 // reach.
@@ -42,18 +66,21 @@ void StepNote::start(const std::string& doneWhenGone, const std::vector<Appended
   note += std::string(kNoteEnd) + "\r\n";
   if (!file_.isOpen()) {
     file_ = File::open(path_, FileMode::binary);
-    empty_ = file_.length() == 0;
+    // A note is begun empty, so that no END of another's steps lies in it.
+    if (file_.length() > 0) file_.truncateTo(0);
   }
-  if (!empty_) done();
-  // Written over the empty note: a stop inside the write leaves it cut short.
+  done();
+  // Written over the struck notes of the steps before: a stop inside the
+  // write leaves no END that counts, as theirs are struck.
   file_.writeBytesAt(0, note);
-  empty_ = false;
+  endAt_ = static_cast<std::int64_t>(note.size() - kNoteEnd.size() - 2);
+  whole_ = true;
 }
 
 void StepNote::done() {
-  if (empty_) return;
-  file_.truncateTo(0);
-  empty_ = true;
+  if (!whole_) return;
+  file_.writeBytesAt(endAt_, kStruckEnd);
+  whole_ = false;
 }
 
 void StepNote::finish() {
@@ -64,19 +91,20 @@ void StepNote::finish() {
 }
 
 bool hasUnfinishedStep(const RunContext& context) {
-  return existingLength(undoNotePath(context)) > 0;
+  const std::string notePath = undoNotePath(context);
+  return isExistingFile(notePath) && readNote(notePath).whole;
 }
 
 void undoUnfinishedStep(const RunContext& context) {
   const std::string notePath = undoNotePath(context);
   if (!isExistingFile(notePath)) return;
-  const std::vector<std::string> lines = readClosedLines(notePath);
-  const bool whole = lines.size() >= 2 && lines.back() == kNoteEnd;
-  if (whole && isExistingFile(lines.front())) {
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-      const std::size_t blank = lines[i].find(' ');
+  const Note note = readNote(notePath);
+  if (note.whole && isExistingFile(note.lines.front())) {
+    for (std::size_t i = 1; i < note.lines.size(); ++i) {
+      const std::string& line = note.lines[i];
+      const std::size_t blank = line.find(' ');
       if (blank == std::string::npos) continue;
-      cutBackTo(lines[i].substr(blank + 1), std::stoll(lines[i].substr(0, blank)));
+      cutBackTo(line.substr(blank + 1), std::stoll(line.substr(0, blank)));
     }
   }
   deleteMatching(notePath);

@@ -29,10 +29,10 @@ struct AppendedFile {
 AppendedFile appendedFile(const std::string& path, const File* held = nullptr);
 
 /// The note of the steps of a scan or of a placing, held open from its first
-/// step on, so that each step costs two writes of it and no file made and
-/// deleted. Between steps the note is empty, which counts as no note; it
-/// goes when finish() is called. A run stopped anywhere leaves it empty or
-/// whole or cut short.
+/// step on, so that each step costs two small writes of it, not a file made
+/// and deleted. Between steps the note holds no step that counts; it goes
+/// when finish() is called. A run stopped anywhere leaves a note that holds
+/// one step whole or none.
 class StepNote {
  public:
   explicit StepNote(const RunContext& context);
@@ -40,7 +40,7 @@ class StepNote {
   /// Notes the lengths of `appended` and `doneWhenGone` (a DOS path from the
   /// current directory) in one write, before the step's first append.
   void start(const std::string& doneWhenGone, const std::vector<AppendedFile>& appended);
-  /// The step ended: the note is emptied.
+  /// The step ended: its note no longer counts.
   void done();
   /// After the last step: the note goes.
   void finish();
@@ -48,7 +48,8 @@ class StepNote {
  private:
   std::string path_;
   File file_;
-  bool empty_ = true;
+  bool whole_ = false;      // the step noted last has not ended
+  std::int64_t endAt_ = 0;  // where its END line begins
 };
 
 /// With the directory current that the steps ran in: undoes the appends of
@@ -56,7 +57,7 @@ class StepNote {
 /// A note cut short was written before anything was appended.
 void undoUnfinishedStep(const RunContext& context);
 
-/// True while a note holds a step.
+/// True while a note holds a step that did not end.
 bool hasUnfinishedStep(const RunContext& context);
 
 }  // namespace qv

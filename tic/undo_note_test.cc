@@ -47,19 +47,36 @@ TEST_F(StepNoteTest, UndoesOnlyAStepThatDidNotEnd) {
   }
 }
 
-// The note is written over for each step and goes once the steps are over.
+// One note serves every step of a scan: a later step's shorter note is
+// written over the struck one before it, whose lines no longer count.
 TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
-  tree_.write("c/A.TIC", "a");
-  tree_.write("c/B.TIC", "b");
-  StepNote note(context_);
-  note.start("A.TIC", {appendedFile("LOG.TXT")});
-  note.done();
-  note.start("B.TIC", {});
-  EXPECT_EQ((std::vector<std::string>{"C:\\B.TIC", "END"}), readClosedLines(notePath()));
-  note.done();
-  EXPECT_FALSE(hasUnfinishedStep(context_));
-  note.finish();
-  EXPECT_FALSE(isExistingFile(notePath()));
+  for (bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished" : "stopped in the second step");
+    tree_.write("c/LOG.TXT", "entry\r\n");
+    tree_.write("c/A_LONGER_NAME.TIC", "a");
+    tree_.write("c/B.TIC", "b");
+    {
+      StepNote note(context_);
+      note.start("A_LONGER_NAME.TIC", {appendedFile("LOG.TXT"), appendedFile("OTHER.TXT")});
+      append("LOG.TXT", "a\r\n");
+      append("OTHER.TXT", "a\r\n");
+      note.done();
+      EXPECT_FALSE(hasUnfinishedStep(context_));
+      note.start("B.TIC", {appendedFile("LOG.TXT")});
+      append("LOG.TXT", "b\r\n");
+      EXPECT_TRUE(hasUnfinishedStep(context_));
+      if (finished) {
+        note.done();
+        note.finish();
+        EXPECT_FALSE(isExistingFile(notePath()));
+      }
+    }
+    undoUnfinishedStep(context_);
+    EXPECT_EQ(finished ? "entry\r\na\r\nb\r\n" : "entry\r\na\r\n", tree_.read("c/LOG.TXT"));
+    EXPECT_TRUE(tree_.exists("c/OTHER.TXT"));
+    EXPECT_FALSE(isExistingFile(notePath()));
+    deleteWhetherPresent("OTHER.TXT");
+  }
 }
 
 // A file the step holds open tells where its next write lands: after a
