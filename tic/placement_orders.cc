@@ -34,12 +34,22 @@ PlacementOrders readPlacementOrders(const RunContext& context) {
   const std::string notePath = startDirectoryFile(context, kOrderNoteName);
   PlacementOrders orders;
   if (!isExistingFile(notePath)) return orders;
-  for (const std::string& line : readTextLines(notePath)) {
-    const std::vector<std::string> words = splitWords(line, std::numeric_limits<int>::max(), ' ');
+  // Read line by line and only orders beyond the plain move kept, which
+  // the lookup gives for a file with none: the orders take memory for the
+  // tickets that asked for more, not for every ticket since the first.
+  File note = File::open(notePath, FileMode::input);
+  while (!note.atEnd()) {
+    const std::vector<std::string> words =
+        splitWords(note.readLine(), std::numeric_limits<int>::max(), ' ');
     if (words.size() < 3) continue;
-    PlacementOrder order{words[2], {words.begin() + 3, words.end()}};
-    orders[{words[0], words[1]}] = std::move(order);
+    std::pair<std::string, std::string> key{words[0], words[1]};
+    if (words.size() == 3 && words[2] == words[1]) {
+      orders.erase(key);
+      continue;
+    }
+    orders[std::move(key)] = PlacementOrder{words[2], {words.begin() + 3, words.end()}};
   }
+  note.close();
   return orders;
 }
 

@@ -33,7 +33,8 @@ bool hasPlacementOrders(const RunContext& context);
 void notePlacementOrder(const RunContext& context, const std::string& tag, const std::string& file,
                         const PlacementOrder& order, bool& noteExists);
 
-/// The noted orders; none without a note.
+/// The noted orders that ask for more than the plain move of the file
+/// under its own name; none without a note.
 PlacementOrders readPlacementOrders(const RunContext& context);
 
 /// Deletes the note once the files are placed.

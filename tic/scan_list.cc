@@ -44,8 +44,27 @@ void appendToTargetList(const std::string& listPath, const std::string& lines,
 }
 
 // The host paths of the files this step placed, which no older-version
-// deletion of a later ticket may take.
-using PlacedFiles = std::set<std::string>;
+// deletion of a later ticket may take. Only a file whose name is one of the
+// orders' older versions could be such a deletion's target (one host file is
+// one name in capitals), so only those are kept: the record grows with the
+// older versions named, not with the files placed.
+class PlacedFiles {
+ public:
+  explicit PlacedFiles(const PlacementOrders& orders) {
+    for (const auto& [key, order] : orders)
+      for (const std::string& drop : order.drops)
+        dropNames_.insert(upperCaseAscii(drop.substr(drop.find_last_of(":\\") + 1)));
+  }
+  void note(const std::string& hostPath) {
+    if (dropNames_.contains(upperCaseAscii(hostPath.substr(hostPath.rfind('/') + 1))))
+      hostPaths_.insert(hostPath);
+  }
+  bool contains(const std::string& hostPath) const { return hostPaths_.contains(hostPath); }
+
+ private:
+  std::set<std::string> dropNames_;
+  std::set<std::string> hostPaths_;
+};
 
 // Once the file is in place, the older versions its ticket named go.
 void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
@@ -70,7 +89,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
   try {
     scanList.closeBefore(hostPathOf(target));
     if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
-      placed.insert(hostPathOf(target));
+      placed.note(hostPathOf(target));
       deleteOlderVersions(area, order, placed, scanList);
     } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
       // Only a file that arrived has older versions noted: with its source
@@ -131,7 +150,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST) {
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
-  PlacedFiles placed;
+  PlacedFiles placed(orders);
   ScanList scanList{SCANLIST, {}, {}};
   try {
     scanList.hostPath = hostPathOf(SCANLIST);

@@ -325,6 +325,27 @@ TEST(FileCheckRunTest, ReplacesDeletesOlderVersionsOnlyInTheSafeForm) {
   }
 }
 
+// A file that this run placed is no older version of a later ticket, though
+// the later ticket, read before the placing, named the copy it replaced
+// (spelt in small letters on the host). An older version not placed again
+// goes.
+TEST(FileCheckRunTest, AFilePlacedInTheRunOutlivesTheOlderVersionsOfLaterTickets) {
+  ScopedTempTree tree;
+  makeBoard(tree, "REPLACES=YES\n");
+  tree.write("c/FILES/A/foo1.zip", "old 1");
+  tree.write("c/FILES/A/FOO3.ZIP", "old 3");
+  writeTicket(tree, "A.TIC", "Area NET_A\nFile FOO1.ZIP\nDesc New 1\n");
+  writeTicket(tree, "B.TIC", "Area NET_A\nFile FOO2.ZIP\nDesc New 2\nReplaces FOO?.ZIP\n");
+  tree.write("c/IN/FOO1.ZIP", "new 1");
+  tree.write("c/IN/FOO2.ZIP", "new 2");
+  const testing::ProgramResult result = runBoard(tree);
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  EXPECT_EQ((Files{"c/FILES/A/FOO1.ZIP", "c/FILES/A/FOO2.ZIP", "c/FILES/A/NET_A.BBS"}),
+            tree.files("c/FILES/A"));
+  EXPECT_EQ("new 1", tree.read("c/FILES/A/FOO1.ZIP"));
+  EXPECT_EQ("new 2", tree.read("c/FILES/A/FOO2.ZIP"));
+}
+
 TEST(FileCheckRunTest, ReplacesInAnAreaTheTableLacksOrForAMissingFileDeletesNothing) {
   ScopedTempTree tree;
   makeBoard(tree, "REPLACES=YES\n");
