@@ -31,9 +31,23 @@ std::string directoryOf(const std::string& path) {
   return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
 }
 
-bool isAny(const std::string& path, const std::vector<std::string>& others) {
-  for (const std::string& other : others)
-    if (!other.empty() && sameHostEntry(path, other)) return true;
+// Each path is looked up once however many it is compared with; empty text
+// names nothing.
+using Identities = std::vector<HostEntryIdentity>;
+
+HostEntryIdentity identityOf(const std::string& path) {
+  return path.empty() ? HostEntryIdentity{} : hostEntryIdentity(path);
+}
+
+Identities identitiesOf(const std::vector<std::string>& paths) {
+  Identities identities;
+  for (const std::string& path : paths) identities.push_back(identityOf(path));
+  return identities;
+}
+
+bool isAny(const HostEntryIdentity& path, const Identities& others) {
+  for (const HostEntryIdentity& other : others)
+    if (sameHostEntry(path, other)) return true;
   return false;
 }
 
@@ -41,27 +55,29 @@ bool isAny(const std::string& path, const std::vector<std::string>& others) {
 
 void refuseUnsafeDirectories(const RunContext& context, const Settings& settings,
                              const AreaTable& areas) {
-  const std::vector<std::string> programDirectories = {
-      context.startDirectory, workDirectory(context), settings.WCDIR, settings.QWKDIR};
-  std::vector<std::string> inboundRefused = programDirectories;
-  for (const AreaEntry& area : areas.areas) inboundRefused.push_back(area.targetDirectory);
-  if (isAny(settings.INBOUND, inboundRefused)) reportImproperSetting(context, "INBOUND");
+  const Identities programDirectories = identitiesOf(
+      {context.startDirectory, workDirectory(context), settings.WCDIR, settings.QWKDIR});
+  std::vector<std::string> targetPaths;
+  for (const AreaEntry& area : areas.areas) targetPaths.push_back(area.targetDirectory);
+  const Identities targets = identitiesOf(targetPaths);
+  const HostEntryIdentity inbound = identityOf(settings.INBOUND);
+  if (isAny(inbound, programDirectories) || isAny(inbound, targets))
+    reportImproperSetting(context, "INBOUND");
 
-  const std::vector<std::string> ownFiles = {startDirectoryFile(context, kSettingsName),
-                                             startDirectoryFile(context, kAreaTableName),
-                                             startDirectoryFile(context, kPasswordTableName),
-                                             startDirectoryFile(context, kErrorLogName),
-                                             settings.REPORT,
-                                             settings.BULL,
-                                             settings.SCANLIST};
-  std::vector<std::string> areaRefused = programDirectories;
+  const Identities ownFiles = identitiesOf(
+      {startDirectoryFile(context, kSettingsName), startDirectoryFile(context, kAreaTableName),
+       startDirectoryFile(context, kPasswordTableName), startDirectoryFile(context, kErrorLogName),
+       settings.REPORT, settings.BULL, settings.SCANLIST});
+  Identities areaRefused = programDirectories;
   for (const std::string& path : {settings.REPORT, settings.BULL, settings.SCANLIST})
-    if (!path.empty()) areaRefused.push_back(directoryOf(path));
-  for (const AreaEntry& area : areas.areas) {
-    if (isAny(area.targetDirectory + areaListName(area.tag), ownFiles))
+    if (!path.empty()) areaRefused.push_back(identityOf(directoryOf(path)));
+  for (std::size_t i = 0; i < areas.areas.size(); ++i) {
+    const AreaEntry& area = areas.areas[i];
+    const HostEntryIdentity list = identityOf(area.targetDirectory + areaListName(area.tag));
+    if (isAny(list, ownFiles))
       reportArea(context, area, "would overwrite one of Quorvane's own files!",
                  "would overwrite one of Quorvane's own files");
-    if (isAny(area.targetDirectory, areaRefused))
+    if (isAny(targets[i], areaRefused))
       reportArea(context, area, "may not use that directory!", "may not use its target directory");
   }
 }

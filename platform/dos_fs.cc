@@ -64,11 +64,6 @@ bool isNormalFile(const std::string& hostPath) {
   return host::lstat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool hostEntryExists(const std::string& hostPath) {
-  struct ::stat info;
-  return host::stat(hostPath.c_str(), &info) == 0;
-}
-
 // Matching normal files of a directory. The directory's own entry types
 // tell a regular file where the host gives them; the host is asked otherwise.
 FileMatches matchingFiles(const HostName& directory, std::string_view mask, const Where& where) {
@@ -388,20 +383,37 @@ bool isUnreadableFile(std::string_view path, const Where& where) {
   return name.exists && !name.isDirectory && host::access(name.path().c_str(), R_OK) != 0;
 }
 
-bool sameHostEntry(std::string_view first, std::string_view second) {
+HostEntryIdentity hostEntryIdentity(std::string_view path) {
+  HostName name;
   try {
-    const HostName a = resolveName(first, Where::current());
-    const HostName b = resolveName(second, Where::current());
-    const bool hasA = a.exists && hostEntryExists(a.path());
-    const bool hasB = b.exists && hostEntryExists(b.path());
-    if (hasA && hasB) return sameHostInode(a.path(), b.path());
-    if (hasA || hasB) return false;
-    // Neither is there: the same name in the same directory.
-    return upperCaseAscii(a.entry) == upperCaseAscii(b.entry) &&
-           sameHostInode(a.directoryPath, b.directoryPath);
+    name = resolveName(path, Where::current());
   } catch (const DosError&) {
-    return false;
+    return {};
   }
+  HostEntryIdentity identity;
+  identity.reachable = true;
+  struct ::stat info;
+  if (name.exists && host::stat(name.path().c_str(), &info) == 0) {
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+  }
+  identity.directoryPath = name.directoryPath;
+  identity.capitals = upperCaseAscii(name.entry);
+  return identity;
+}
+
+bool sameHostEntry(const HostEntryIdentity& first, const HostEntryIdentity& second) {
+  if (!first.reachable || !second.reachable || first.exists != second.exists) return false;
+  if (first.exists) return first.device == second.device && first.inode == second.inode;
+  // Neither is there: the same name in the same directory.
+  return first.capitals == second.capitals &&
+         sameHostInode(first.directoryPath, second.directoryPath);
+}
+
+bool sameHostEntry(std::string_view first, std::string_view second) {
+  return sameHostEntry(hostEntryIdentity(first), hostEntryIdentity(second));
 }
 
 std::string currentDirectory() {

@@ -78,6 +78,25 @@ bool isUnreadableFile(std::string_view path, const Where& where = Where::current
 /// directory on its way, no such drive).
 bool sameHostEntry(std::string_view first, std::string_view second);
 
+/// The host entry a DOS path reaches, taken once, so that a path compared
+/// with many others is looked up and asked of the host once, not at every
+/// comparison.
+struct HostEntryIdentity {
+  bool reachable = false;  // false: the same as nothing
+  bool exists = false;     // else a name not there, told by its host path
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string directoryPath;  // of a name not there
+  std::string capitals;       // its name
+};
+
+/// The identity of the entry a DOS path reaches; unreachable for a path that
+/// cannot be reached.
+HostEntryIdentity hostEntryIdentity(std::string_view path);
+
+/// sameHostEntry for two paths taken by hostEntryIdentity.
+bool sameHostEntry(const HostEntryIdentity& first, const HostEntryIdentity& second);
+
 /// "D:\PATH" of the current drive, "D:\" at a root.
 std::string currentDirectory();
 /// The drive named by the first character (a-z folded); 5 for none.
