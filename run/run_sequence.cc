@@ -15,6 +15,7 @@
 #include "core/work_files.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
+#include "platform/name_lookup.h"
 #include "platform/primitives.h"
 #include "platform/run_lock.h"
 #include "platform/setup.h"
@@ -61,14 +62,29 @@ void holdStartDirectory(const RunContext& context) {
                           false});
 }
 
+struct CheckedBoard {
+  AreaTable areas;
+  Settings settings;
+};
+
+// The start-up steps read the board's tables and check its directories,
+// which nothing but this run changes meanwhile: each name and each listing is
+// asked of the host once for all of them.
+CheckedBoard checkBoard(const RunContext& context) {
+  const ScopedLookupCache lookups;
+  prepareErrorLog(context);
+  CheckedBoard board{checkAreaTable(context), readSettings(context)};
+  validateSettings(context, board.settings);
+  refuseUnsafeDirectories(context, board.settings, board.areas);
+  removeOldAreaLists(board.areas, targetListsTaken(context));
+  return board;
+}
+
 void runSteps(const RunContext& context) {
   holdStartDirectory(context);
-  prepareErrorLog(context);
-  const AreaTable areas = checkAreaTable(context);
-  Settings settings = readSettings(context);
-  validateSettings(context, settings);
-  refuseUnsafeDirectories(context, settings, areas);
-  removeOldAreaLists(areas, targetListsTaken(context));
+  const CheckedBoard board = checkBoard(context);
+  const AreaTable& areas = board.areas;
+  const Settings& settings = board.settings;
   prepareWorkDirectory(context);
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
