@@ -7,6 +7,7 @@
 #include "board/area_walk.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
+#include "platform/name_lookup.h"
 #include "platform/primitives.h"
 
 namespace qv {
@@ -26,17 +27,20 @@ std::string wcfileLine(const AreaEntry& area, const Settings& settings) {
 
 }  // namespace
 
-void writeBatchFile(const RunContext& context, const Settings& settings) {
+void writeBatchFile(const RunContext& context, const Settings& settings, const AreaTable& areas) {
+  // Nothing but this run changes the area directories while it writes the
+  // batch: each is looked up and listed once.
+  const ScopedLookupCache lookups;
   const ScopedDirectory wcdir(settings.WCDIR);
   File batch = File::open(kBatchFileName, FileMode::output);
   batch.writeLine("@echo off");
   if (!settings.BBSID.empty()) batch.writeLine("@TOMCAT " + settings.UPLOADER + " /U");
-  forEachArea(context, [&](const AreaEntry& area) {
+  for (const AreaEntry& area : areas.areas) {
     // A passthrough area's list stays where it is, but the file database
     // never hears of it.
     if (areaListHasContent(area) && !area.isPassthrough())
       batch.writeLine(wcfileLine(area, settings));
-  });
+  }
   // Once the imports have run, the batch job notes that it has taken the
   // lists, so that the next run neither loses nor repeats them; the packet
   // counts as taken once TOMCAT has also moved it out of QWKDIR.
@@ -48,8 +52,9 @@ void writeBatchFile(const RunContext& context, const Settings& settings) {
   batch.close();
 }
 
-void writeHandoffBatch(const RunContext& context, const Settings& settings) {
-  writeBatchFile(context, settings);
+void writeHandoffBatch(const RunContext& context, const Settings& settings,
+                       const AreaTable& areas) {
+  writeBatchFile(context, settings, areas);
   const ScopedDirectory wcdir(settings.WCDIR);
   // The BBS's programs lie in WCDIR; the batch job finds them there first, on
   // the host PATH and on the DOS path, as its own current directory never is.

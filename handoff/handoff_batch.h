@@ -3,6 +3,7 @@
 // this run's files, and the job returns to the start directory.
 #pragma once
 
+#include "board/area_table.h"
 #include "board/settings.h"
 #include "core/run_context.h"
 #include "core/work_files.h"
@@ -11,16 +12,18 @@ namespace qv {
 
 /// Writes QVNXYZ.BAT in WCDIR, emptying an older one:
 /// "@echo off", the TOMCAT line when BBSID is set, one WCFILE line per area of
-/// the table (in table order) whose list TAG.BBS in its target directory is not
-/// empty and which is no passthrough area, then "@cls", the start drive, "@cd"
-/// the start directory and "@exit". An empty list is deleted; a missing one
-/// leaves nothing behind. A missing WCDIR raises 76
-/// before anything is written; a target directory gone since start-up, 76.
-void writeBatchFile(const RunContext& context, const Settings& settings);
+/// the table read at start-up (in table order) whose list TAG.BBS in its
+/// target directory is not empty and which is no passthrough area, then
+/// "@cls", the start drive, "@cd" the start directory and "@exit". An empty
+/// list is deleted; a missing one leaves nothing behind. A missing WCDIR
+/// raises 76 before anything is written; a target directory gone since
+/// start-up, 76.
+void writeBatchFile(const RunContext& context, const Settings& settings, const AreaTable& areas);
 
 /// writeBatchFile, then the command interpreter runs the batch in WCDIR in the
 /// process's place, with WCDIR first on its PATH and its QUORVANE_DOS_PATH;
 /// does not return.
-[[noreturn]] void writeHandoffBatch(const RunContext& context, const Settings& settings);
+[[noreturn]] void writeHandoffBatch(const RunContext& context, const Settings& settings,
+                                    const AreaTable& areas);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/area_walk.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -37,6 +38,7 @@ class HandoffBatchTest : public testing::PlatformTest {
       restartIn(startRelative);
     }
     context_ = recordRunContext();
+    forEachArea(context_, [this](const AreaEntry& area) { areas_.areas.push_back(area); });
   }
 
   std::string batch(std::string_view relative = "c/WC/QVNXYZ.BAT") const {
@@ -45,6 +47,7 @@ class HandoffBatchTest : public testing::PlatformTest {
 
   Settings settings_;
   RunContext context_;
+  AreaTable areas_;
 };
 
 TEST_F(HandoffBatchTest, LinesFollowTheTableAndSkipWhatMustNotBeImported) {
@@ -71,7 +74,7 @@ TEST_F(HandoffBatchTest, LinesFollowTheTableAndSkipWhatMustNotBeImported) {
       "  UTILS   Utilities   C:\\FILES\\UTILS\\   12  \n"
       "PLUS Not_passed_on C:\\FILES\\PLUS\\ Px\n");
 
-  writeBatchFile(context_, settings_);
+  writeBatchFile(context_, settings_, areas_);
 
   EXPECT_EQ(
       dosText("@echo off\n"
@@ -115,7 +118,7 @@ TEST_F(HandoffBatchTest, WithoutQualifyingAreaOnlyTheFrameIsWritten) {
     SCOPED_TRACE(c.BBSID);
     settings_.BBSID = c.BBSID;
     settings_.UPLOADER = c.UPLOADER;
-    writeBatchFile(context_, settings_);
+    writeBatchFile(context_, settings_, areas_);
     EXPECT_EQ(c.expected, batch());
     EXPECT_FALSE(tree_.exists("c/FILES/A/A.BBS"));
   }
@@ -127,7 +130,7 @@ TEST_F(HandoffBatchTest, StartAtADriveRootReadsTheTableThereAndReturnsToIt) {
   startWithTable("A Area_a C:\\FILES\\A\\ 1\nROOT Root_area D:\\ 2\n", "");
   ASSERT_EQ("C:\\", context_.startDirectory);
 
-  writeBatchFile(context_, settings_);
+  writeBatchFile(context_, settings_, areas_);
 
   EXPECT_EQ(dosText("@echo off\n"
                     "@TOMCAT SYSOP /U\n"
@@ -148,7 +151,7 @@ TEST_F(HandoffBatchTest, WcdirOnAnotherDriveHoldsTheBatch) {
   tree_.write("c/FILES/B/B.BBS", dosText("B.ZIP        A b\n"));
   startWithTable("A Area_a C:\\FILES\\A\\ 1\nB Area_b C:\\FILES\\B\\ 2\n");
 
-  writeBatchFile(context_, settings_);
+  writeBatchFile(context_, settings_, areas_);
 
   EXPECT_EQ(dosText("@echo off\n"
                     "@TOMCAT SYSOP /U\n"
@@ -169,7 +172,7 @@ TEST_F(HandoffBatchTest, AnOlderLongerBatchIsReplacedWhole) {
   startWithTable("; nothing yet\n");
   settings_.BBSID = "";
 
-  writeBatchFile(context_, settings_);
+  writeBatchFile(context_, settings_, areas_);
 
   EXPECT_EQ(dosText("@echo off\n@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd "
                     "C:\\BBS\n@exit\n"),
@@ -180,7 +183,7 @@ TEST_F(HandoffBatchTest, MissingWcdirWritesNoBatch) {
   settings_.WCDIR = "C:\\NOWC";
   startWithTable("; nothing yet\n");
 
-  EXPECT_DOS_ERROR(writeBatchFile(context_, settings_), 76);
+  EXPECT_DOS_ERROR(writeBatchFile(context_, settings_, areas_), 76);
 
   for (const std::string& file : tree_.files())
     EXPECT_EQ(std::string::npos, file.find("QVNXYZ")) << file;
@@ -189,7 +192,7 @@ TEST_F(HandoffBatchTest, MissingWcdirWritesNoBatch) {
 TEST_F(HandoffBatchTest, TargetDirectoryGoneSinceStartUpIsPathNotFound) {
   startWithTable("A Area_a C:\\FILES\\GONE\\ 1\n");
 
-  EXPECT_DOS_ERROR(writeBatchFile(context_, settings_), 76);
+  EXPECT_DOS_ERROR(writeBatchFile(context_, settings_, areas_), 76);
 }
 
 }  // namespace

@@ -62,30 +62,30 @@ void holdStartDirectory(const RunContext& context) {
                           false});
 }
 
-struct CheckedBoard {
+struct StartedBoard {
   AreaTable areas;
   Settings settings;
 };
 
-// The start-up steps read the board's tables and check its directories,
-// which nothing but this run changes meanwhile: each name and each listing is
-// asked of the host once for all of them.
-CheckedBoard checkBoard(const RunContext& context) {
+// The start-up steps read the board's tables, check its directories and make
+// the work directory, which nothing but this run changes meanwhile: each name
+// and each listing is asked of the host once for all of them.
+StartedBoard startUp(const RunContext& context) {
   const ScopedLookupCache lookups;
   prepareErrorLog(context);
-  CheckedBoard board{checkAreaTable(context), readSettings(context)};
+  StartedBoard board{checkAreaTable(context), readSettings(context)};
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
   removeOldAreaLists(board.areas, targetListsTaken(context));
+  prepareWorkDirectory(context);
   return board;
 }
 
 void runSteps(const RunContext& context) {
   holdStartDirectory(context);
-  const CheckedBoard board = checkBoard(context);
+  const StartedBoard board = startUp(context);
   const AreaTable& areas = board.areas;
   const Settings& settings = board.settings;
-  prepareWorkDirectory(context);
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
@@ -103,7 +103,7 @@ void runSteps(const RunContext& context) {
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.
   if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
-  writeHandoffBatch(context, settings);
+  writeHandoffBatch(context, settings, areas);
   endRun(kNormalEnd);
 }
 
