@@ -151,9 +151,26 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
   Drive& state = driveOrRaise(drive, where, kDeviceUnavailable);
   HostName name;
   name.drive = drive;
-  if (rest.empty() || rest[0] != '\\') name.directory = state.current;
+  const bool fromRoot = !rest.empty() && rest[0] == '\\';
+  if (!fromRoot) name.directory = state.current;
   std::vector<std::string_view> names = splitNames(rest);
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  // The directory part of a path to a name is walked once for as long as
+  // the directories it passes stay known.
+  std::size_t first = 0;
+  std::string partKey;
+  if (names.size() >= 2 && names.back() != "." && names.back() != "..") {
+    partKey =
+        std::string(1, static_cast<char>('A' + drive)) +
+        (fromRoot ? std::string() : joinHost("", state.current)) + '|' +
+        upperCaseAscii(rest.substr(0, static_cast<std::size_t>(names.back().data() - rest.data())));
+    if (const ResolvedDirectory* known = knownDirectory(partKey)) {
+      name.directory = known->directory;
+      name.device = known->device;
+      first = names.size() - 1;
+    }
+  }
+  bool cacheable = !partKey.empty() && first == 0;
+  for (std::size_t i = first; i < names.size(); ++i) {
     std::string_view part = names[i];
     bool last = i + 1 == names.size();
     if (part == ".") continue;
@@ -166,6 +183,7 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
     if (part.find_first_of(std::string_view("/\0:", 3)) != std::string_view::npos)
       raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
     std::string here = joinHost(state.hostRoot, name.directory);
+    if (last && cacheable) rememberDirectory(partKey, {name.directory, here, name.device});
     FoundEntry found = findEntry(here, part, where);
     if (last) {
       name.directoryPath = here;
@@ -182,6 +200,8 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
     }
     if (!S_ISDIR(found.mode))
       raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
+    // A directory reached through a link is looked up anew every time.
+    if (found.link) cacheable = false;
     name.directory.push_back(found.entry);
     name.device = found.device;
   }

@@ -79,6 +79,20 @@ struct FoundEntry {
   std::uint64_t device = 0;  // the host file system of what the entry leads to
 };
 
+/// The host directories that a DOS path's directory part leads to.
+struct ResolvedDirectory {
+  std::vector<std::string> directory;  // host names from the drive's root
+  std::string path;                    // host path
+  std::uint64_t device = 0;
+};
+
+/// A directory part that lookups resolved before, by a key that names the
+/// drive, where the part starts and the part in capitals; kept exactly as
+/// long as the lookups keep the directories it is made of. nullptr when not
+/// known.
+const ResolvedDirectory* knownDirectory(const std::string& key);
+void rememberDirectory(const std::string& key, const ResolvedDirectory& resolved);
+
 /// Case-blind lookup of one name in a host directory, with the entry's mode
 /// taken by the same lookup, so that callers need not ask the host again.
 /// A directory that cannot be read raises the number of the host's error.

@@ -37,7 +37,7 @@ std::string foundKey(const std::string& directoryPath, std::string_view capitals
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
   LookupMemory& memory = lookups();
   const std::string key = foundKey(directoryPath, upperCaseAscii(entry));
-  memory.foundEntries.erase(key);
+  if (memory.foundEntries.erase(key) > 0) memory.resolvedDirectories.clear();
   memory.foundInScope.erase(key);
 }
 
@@ -178,9 +178,24 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
     memory.foundInScope.emplace(key, found);
   }
   if (!S_ISDIR(found.mode) || found.link) return found;
-  if (memory.foundEntries.size() >= kMaxFoundEntries) memory.foundEntries.clear();
+  if (memory.foundEntries.size() >= kMaxFoundEntries) {
+    memory.foundEntries.clear();
+    memory.resolvedDirectories.clear();
+  }
   memory.foundEntries.emplace(std::move(key), found);
   return found;
+}
+
+const ResolvedDirectory* knownDirectory(const std::string& key) {
+  const LookupMemory& memory = lookups();
+  const auto known = memory.resolvedDirectories.find(key);
+  return known == memory.resolvedDirectories.end() ? nullptr : &known->second;
+}
+
+void rememberDirectory(const std::string& key, const ResolvedDirectory& resolved) {
+  LookupMemory& memory = lookups();
+  if (memory.resolvedDirectories.size() >= kMaxFoundEntries) memory.resolvedDirectories.clear();
+  memory.resolvedDirectories.insert_or_assign(key, resolved);
 }
 
 std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,

@@ -152,6 +152,21 @@ TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
   EXPECT_DOS_ERROR(File::open("INBOUND\\FIRST.TIC", FileMode::input), 53);
 }
 
+// A path's directories are resolved once, and anew after the program itself
+// renamed or made one of them; with or without a backslash at the end, the
+// last name is never taken for a directory of the path.
+TEST_F(NameLookupDirectoryTest, DirectoryPartsFollowTheProgramsOwnChanges) {
+  tree_.write("c/a/sub/x.txt", "x");
+  expectOpens("A\\SUB\\X.TXT");
+  EXPECT_EQ(EntryKind::directory, inspectEntry("A\\SUB\\").kind);
+  expectOpens("A\\SUB\\X.TXT");
+  renameFile("A\\SUB", "A\\OLD");
+  EXPECT_DOS_ERROR(File::open("A\\SUB\\X.TXT", FileMode::input), 76);
+  expectOpens("A\\OLD\\X.TXT");
+  makeDirectory("A\\SUB");
+  EXPECT_DOS_ERROR(File::open("A\\SUB\\X.TXT", FileMode::input), 53);
+}
+
 TEST_F(NameLookupDirectoryTest, UnreadableDirectoryIsAFailureNotAMissingName) {
   tree_.write("c/readme.txt", "lower");
   struct FaultCase {

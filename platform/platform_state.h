@@ -51,6 +51,9 @@ struct LookupMemory {
   // The directories that lookups found: the directories of a path are
   // resolved once per run, not once per name.
   std::unordered_map<std::string, FoundEntry> foundEntries;
+  // Directory parts of DOS paths, by drive, start and the part in capitals:
+  // made of found directories, so kept exactly as long as those are.
+  std::unordered_map<std::string, ResolvedDirectory> resolvedDirectories;
   // How many ScopedLookupCache objects live, and what lookups found within
   // them, files and missing names too.
   int scopes = 0;

@@ -119,8 +119,10 @@ std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
   if (area == nullptr) return {};
   // The copy of a move across file systems bears this name until it is whole.
   bool clashes = ticket.file == kCopyName;
+  // Only a name that ends as every area's list does can be one.
+  const bool listLike = ticket.file.ends_with(areaListName(""));
   for (const AreaEntry& other : areas.areas) {
-    if (clashes) break;
+    if (clashes || !listLike) break;
     clashes = upperCaseAscii(areaListName(other.tag)) == ticket.file &&
               (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area->targetDirectory) ||
                sameHostEntry(other.targetDirectory, area->targetDirectory));
