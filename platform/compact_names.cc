@@ -7,6 +7,10 @@ namespace {
 
 constexpr std::uint32_t kRemoved = 0x80000000u;
 
+// Below this many entries a part keeps its removed names: rewriting it would
+// cost more than they take.
+constexpr std::size_t kFewEntries = 1024;
+
 char folded(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -62,6 +66,7 @@ void CompactNames::insert(std::string_view name) {
   // takes its old place, so that the listing never grows with the repeats.
   for (Part* part : {&read_, &added_}) {
     if (std::uint32_t* entry = entryOf(*part, name)) {
+      if ((*entry & kRemoved) != 0) --part->removed;
       *entry &= ~kRemoved;
       return;
     }
@@ -79,7 +84,28 @@ bool CompactNames::removeFrom(Part& part, std::string_view name) {
   std::uint32_t* entry = entryOf(part, name);
   if (!entry || (*entry & kRemoved) != 0) return false;
   *entry |= kRemoved;
+  ++part.removed;
+  // Once most of a large part is gone (the tickets and files of an inbound
+  // directory that a run takes away), the part is written anew without
+  // them, so that the listing shrinks with the directory.
+  if (part.index.size() >= kFewEntries && part.removed > part.index.size() / 2) dropRemoved(part);
   return true;
+}
+
+void CompactNames::dropRemoved(Part& part) {
+  std::size_t keptBytes = 0;
+  for (const std::uint32_t entry : part.index)
+    if ((entry & kRemoved) == 0) keptBytes += part.at(entry).size() + 1;
+  Part kept;
+  kept.buffer.reserve(keptBytes);
+  kept.index.reserve(part.index.size() - part.removed);
+  for (const std::uint32_t entry : part.index) {
+    if ((entry & kRemoved) != 0) continue;
+    kept.index.push_back(static_cast<std::uint32_t>(kept.buffer.size()));
+    kept.buffer.append(part.at(entry));
+    kept.buffer.push_back('\0');
+  }
+  part = std::move(kept);
 }
 
 void CompactNames::remove(std::string_view name) {

@@ -28,12 +28,14 @@ class CompactNames {
   struct Part {
     std::string buffer;
     std::vector<std::uint32_t> index;
+    std::size_t removed = 0;  // entries of the index with the top bit
     std::string_view at(std::uint32_t entry) const;
   };
   static void spellingsIn(const Part& part, std::string_view capitals,
                           std::vector<std::string>& found);
   static std::uint32_t* entryOf(Part& part, std::string_view name);
   static bool removeFrom(Part& part, std::string_view name);
+  static void dropRemoved(Part& part);
 
   Part read_;   // the names as the directory was read
   Part added_;  // names the program made since
