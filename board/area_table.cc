@@ -1,5 +1,7 @@
 #include "board/area_table.h"
 
+#include <utility>
+
 #include "board/area_walk.h"
 #include "core/error_log.h"
 #include "core/work_files.h"
@@ -41,10 +43,14 @@ void probeTargetDirectory(const AreaEntry& area) {
 
 }  // namespace
 
+void AreaTable::add(AreaEntry area) {
+  firstByTag.emplace(area.tag, areas.size());
+  areas.push_back(std::move(area));
+}
+
 const AreaEntry* AreaTable::find(std::string_view tag) const {
-  for (const AreaEntry& area : areas)
-    if (area.tag == tag) return &area;
-  return nullptr;
+  const auto first = firstByTag.find(std::string(tag));
+  return first == firstByTag.end() ? nullptr : &areas[first->second];
 }
 
 AreaTable checkAreaTable(const RunContext& context) {
@@ -52,7 +58,7 @@ AreaTable checkAreaTable(const RunContext& context) {
   AreaTable table;
   forEachAreaLine(context, [&](const std::vector<std::string>& words) {
     if (words.size() != 4) reportImproperLine(context);
-    table.areas.push_back(areaEntryFromWords(words));
+    table.add(areaEntryFromWords(words));
     probeTargetDirectory(table.areas.back());
   });
   return table;

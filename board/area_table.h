@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/run_context.h"
@@ -21,10 +22,13 @@ struct AreaEntry {
   bool isPassthrough() const { return fileArea == "P" || fileArea == "p"; }
 };
 
-/// The area lines of the table in file order, as read once at start-up.
+/// The area lines of the table in file order, as read once at start-up,
+/// with the first area of each tag at hand for the tickets that name it.
 struct AreaTable {
-  std::vector<AreaEntry> areas;
+  std::vector<AreaEntry> areas;  // added by add(), which keeps the index
+  std::unordered_map<std::string, std::size_t> firstByTag;
 
+  void add(AreaEntry area);
   /// The first area whose tag equals `tag` byte for byte; nullptr for none.
   const AreaEntry* find(std::string_view tag) const;
 };

@@ -46,8 +46,9 @@ class OwnDirectoriesTest : public testing::PlatformTest {
   // The error-log entry of the refusal, empty when the run may go on.
   std::string refusal(const Settings& s, const std::vector<AreaEntry>& extraAreas = {}) {
     AreaTable areas;
-    areas.areas = {{"NET_A", "A", "C:\\FILES\\A\\", "1"}, {"NET_B", "B", "D:\\FILES\\B\\", "2"}};
-    for (const AreaEntry& area : extraAreas) areas.areas.push_back(area);
+    areas.add({"NET_A", "A", "C:\\FILES\\A\\", "1"});
+    areas.add({"NET_B", "B", "D:\\FILES\\B\\", "2"});
+    for (const AreaEntry& area : extraAreas) areas.add(area);
     std::filesystem::remove(tree_.path("c/BBS/QUORVANE.ERR"));
     const int status = testing::endStatusOf([&] { refuseUnsafeDirectories(context_, s, areas); });
     if (status == -1) return {};

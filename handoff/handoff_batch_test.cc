@@ -38,7 +38,7 @@ class HandoffBatchTest : public testing::PlatformTest {
       restartIn(startRelative);
     }
     context_ = recordRunContext();
-    forEachArea(context_, [this](const AreaEntry& area) { areas_.areas.push_back(area); });
+    forEachArea(context_, [this](const AreaEntry& area) { areas_.add(area); });
   }
 
   std::string batch(std::string_view relative = "c/WC/QVNXYZ.BAT") const {

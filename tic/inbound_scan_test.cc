@@ -47,7 +47,7 @@ class InboundScanTest : public testing::PlatformTest {
   // The table as the start-up check hands it on, read as the test left it.
   void scan() {
     AreaTable areas;
-    forEachArea(context_, [&](const AreaEntry& area) { areas.areas.push_back(area); });
+    forEachArea(context_, [&](const AreaEntry& area) { areas.add(area); });
     scanInbound(context_, settings_, areas);
   }
   std::string inbound(const std::string& name) { return tree_.read("d/IN/" + name); }

@@ -28,7 +28,7 @@ class LookupAreaTest : public testing::PlatformTest {
     tree_.makeDirectory("d/IN");
     changeDrive("D");
     changeDirectory("D:\\IN");
-    forEachArea(context_, [&](const AreaEntry& area) { areas_.areas.push_back(area); });
+    forEachArea(context_, [&](const AreaEntry& area) { areas_.add(area); });
   }
   RunContext context_;
   AreaTable areas_;

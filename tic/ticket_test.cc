@@ -183,9 +183,10 @@ TEST_F(ReadTicketTest, NamesThatClashInTheTargetDirectory) {
   tree_.makeDirectory("c/FILES/A");
   tree_.makeDirectory("c/FILES/B");
   AreaTable areas;
-  areas.areas = {{"NET_A", "A", "C:\\FILES\\A\\", "1"},
-                 {"NET_B", "B", "C:\\FILES\\B\\", "2"},
-                 {"SAME_A", "A2", "c:\\files\\b\\..\\a\\", "3"}};
+  for (AreaEntry area : {AreaEntry{"NET_A", "A", "C:\\FILES\\A\\", "1"},
+                         AreaEntry{"NET_B", "B", "C:\\FILES\\B\\", "2"},
+                         AreaEntry{"SAME_A", "A2", "c:\\files\\b\\..\\a\\", "3"}})
+    areas.add(area);
   auto clash = [&](const char* area, const char* file) {
     Ticket ticket;
     ticket.area = area;
