@@ -195,6 +195,7 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       name.links = found.links;
       name.size = found.size;
       name.device = found.device;
+      name.inode = found.inode;
       name.isDirectory = S_ISDIR(found.mode);
       return name;
     }
@@ -412,6 +413,14 @@ HostEntryIdentity hostEntryIdentity(std::string_view path) {
   }
   HostEntryIdentity identity;
   identity.reachable = true;
+  // The lookup took the status of what the entry leads to, unless the path
+  // ends at a directory itself or the entry is a link that leads nowhere.
+  if (name.exists && name.mode != 0 && !S_ISLNK(name.mode)) {
+    identity.exists = true;
+    identity.device = name.device;
+    identity.inode = name.inode;
+    return identity;
+  }
   struct ::stat info;
   if (name.exists && host::stat(name.path().c_str(), &info) == 0) {
     identity.exists = true;

@@ -34,6 +34,9 @@ struct HostName {
   // ends at a directory below the drive's root, of that directory; 0 when
   // the lookup did not tell it.
   std::uint64_t device = 0;
+  // The inode of the entry (links followed) on that file system; 0 when the
+  // lookup did not tell it.
+  std::uint64_t inode = 0;
   std::string path() const;
 };
 
@@ -77,6 +80,7 @@ struct FoundEntry {
   unsigned long links = 0;
   std::int64_t size = 0;
   std::uint64_t device = 0;  // the host file system of what the entry leads to
+  std::uint64_t inode = 0;   // and its inode there
 };
 
 /// The host directories that a DOS path's directory part leads to.

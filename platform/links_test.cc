@@ -122,7 +122,16 @@ TEST_F(LinksTest, SameHostEntryResolvesLinksAndSpellings) {
   tree_.makeDirectory("c/WC");
   symlinkTo(tree_.path("c/WC"), "c/ALIAS");
   tree_.write("c/WC/FILE.TXT", "x");
+  ASSERT_EQ(0, ::link(tree_.path("c/WC/FILE.TXT").c_str(), tree_.path("c/WC/OTHER.TXT").c_str()));
+  symlinkTo(nowhere(), "c/WC/GONE.TXT");
+  symlinkTo(nowhere(), "c/WC/LOST.TXT");
   EXPECT_TRUE(sameHostEntry("C:\\WC", "C:\\ALIAS\\"));
+  EXPECT_TRUE(sameHostEntry("C:\\WC\\OTHER.TXT", "C:\\ALIAS\\FILE.TXT"));  // one file, two names
+  EXPECT_TRUE(sameHostEntry("C:\\", "C:\\WC\\.."));
+  EXPECT_FALSE(sameHostEntry("C:\\", "C:\\WC"));
+  // A link that leads nowhere counts by its name, as a name not there does.
+  EXPECT_TRUE(sameHostEntry("C:\\WC\\GONE.TXT", "C:\\ALIAS\\gone.txt"));
+  EXPECT_FALSE(sameHostEntry("C:\\WC\\GONE.TXT", "C:\\WC\\LOST.TXT"));
   EXPECT_TRUE(sameHostEntry("C:\\ALIAS\\FILE.TXT", "c:\\wc\\file.txt"));
   EXPECT_TRUE(sameHostEntry("C:\\ALIAS\\NEW.TXT", "C:\\WC\\NEW.TXT"));
   EXPECT_FALSE(sameHostEntry("C:\\WC\\NEW.TXT", "C:\\WC\\FILE.TXT"));

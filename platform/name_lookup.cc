@@ -112,10 +112,12 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
   found.links = info.st_nlink;
   found.size = info.st_size;
   found.device = info.st_dev;
+  found.inode = info.st_ino;
   found.link = S_ISLNK(info.st_mode);
   if (found.link && host::stat(hostPath.c_str(), &info) == 0) {
     found.mode = info.st_mode;
     found.device = info.st_dev;
+    found.inode = info.st_ino;
   }
   return true;
 }
