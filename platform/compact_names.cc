@@ -1,6 +1,10 @@
 #include "platform/compact_names.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -34,22 +38,74 @@ bool before(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+NameBytes::NameBytes(NameBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+NameBytes& NameBytes::operator=(NameBytes&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+NameBytes::~NameBytes() {
+  std::free(data_);
+}
+
+void NameBytes::reallocate(std::size_t capacity) {
+  if (capacity == 0) {
+    std::free(data_);
+    data_ = nullptr;
+  } else {
+    void* moved = std::realloc(data_, capacity);
+    if (!moved) throw std::bad_alloc();
+    data_ = static_cast<char*>(moved);
+  }
+  capacity_ = capacity;
+}
+
+std::uint32_t NameBytes::append(std::string_view name) {
+  const std::size_t needed = size_ + name.size() + 1;
+  if (needed > capacity_) reallocate(std::max({needed, 2 * capacity_, std::size_t{64}}));
+  const auto offset = static_cast<std::uint32_t>(size_);
+  std::memcpy(data_ + size_, name.data(), name.size());
+  data_[size_ + name.size()] = '\0';
+  size_ = needed;
+  return offset;
+}
+
+void NameBytes::reserve(std::size_t bytes) {
+  if (bytes > capacity_) reallocate(bytes);
+}
+
+void NameBytes::shrinkToFit() {
+  if (size_ < capacity_) reallocate(size_);
+}
+
 std::string_view CompactNames::Part::at(std::uint32_t entry) const {
   const char* start = buffer.data() + (entry & ~kRemoved);
   return std::string_view(start);
 }
 
 void CompactNames::append(std::string_view name) {
-  read_.index.push_back(static_cast<std::uint32_t>(read_.buffer.size()));
   read_.buffer.append(name);
-  read_.buffer.push_back('\0');
 }
 
 void CompactNames::sort() {
+  // The index is made once the names are all there, at its final size.
+  read_.buffer.shrinkToFit();
+  const char* names = read_.buffer.data();
+  const std::size_t bytes = read_.buffer.size();
+  read_.index.reserve(static_cast<std::size_t>(std::count(names, names + bytes, '\0')));
+  for (std::size_t at = 0; at < bytes; at += std::strlen(names + at) + 1)
+    read_.index.push_back(static_cast<std::uint32_t>(at));
   std::sort(read_.index.begin(), read_.index.end(),
             [this](std::uint32_t a, std::uint32_t b) { return before(read_.at(a), read_.at(b)); });
-  read_.index.shrink_to_fit();
-  read_.buffer.shrink_to_fit();
 }
 
 // The name's entry in the part, removed or not; nullptr when it has none.
@@ -71,9 +127,7 @@ void CompactNames::insert(std::string_view name) {
       return;
     }
   }
-  const auto offset = static_cast<std::uint32_t>(added_.buffer.size());
-  added_.buffer.append(name);
-  added_.buffer.push_back('\0');
+  const std::uint32_t offset = added_.buffer.append(name);
   const auto at = std::upper_bound(
       added_.index.begin(), added_.index.end(), name,
       [this](std::string_view key, std::uint32_t entry) { return before(key, added_.at(entry)); });
@@ -99,12 +153,8 @@ void CompactNames::dropRemoved(Part& part) {
   Part kept;
   kept.buffer.reserve(keptBytes);
   kept.index.reserve(part.index.size() - part.removed);
-  for (const std::uint32_t entry : part.index) {
-    if ((entry & kRemoved) != 0) continue;
-    kept.index.push_back(static_cast<std::uint32_t>(kept.buffer.size()));
-    kept.buffer.append(part.at(entry));
-    kept.buffer.push_back('\0');
-  }
+  for (const std::uint32_t entry : part.index)
+    if ((entry & kRemoved) == 0) kept.index.push_back(kept.buffer.append(part.at(entry)));
   part = std::move(kept);
 }
 
@@ -132,9 +182,7 @@ std::vector<std::string> CompactNames::spellings(std::string_view capitals) cons
 }
 
 void FileMatches::add(std::string_view host) {
-  order_.push_back(static_cast<std::uint32_t>(hosts_.size()));
-  hosts_.append(host);
-  hosts_.push_back('\0');
+  order_.push_back(hosts_.append(host));
 }
 
 void FileMatches::sortAsOneNamePerCapitals() {
@@ -147,7 +195,7 @@ void FileMatches::sortAsOneNamePerCapitals() {
                            }),
                order_.end());
   order_.shrink_to_fit();
-  hosts_.shrink_to_fit();
+  hosts_.shrinkToFit();
 }
 
 }  // namespace qv

@@ -10,6 +10,31 @@
 
 namespace qv {
 
+/// Names one after another, each ended by NUL, in memory that grows and
+/// shrinks by realloc: the host moves the pages of a large buffer instead of
+/// copying them, so that a directory of many names is never held twice while
+/// it is read.
+class NameBytes {
+ public:
+  NameBytes() = default;
+  NameBytes(NameBytes&& other) noexcept;
+  NameBytes& operator=(NameBytes&& other) noexcept;
+  ~NameBytes();
+  /// Adds the name and its NUL; where the name begins.
+  std::uint32_t append(std::string_view name);
+  void reserve(std::size_t bytes);
+  void shrinkToFit();
+  std::size_t size() const { return size_; }
+  const char* data() const { return data_; }
+  char* data() { return data_; }
+
+ private:
+  void reallocate(std::size_t capacity);
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class CompactNames {
  public:
   /// Adds a name while the listing is read; sort() must follow.
@@ -26,7 +51,7 @@ class CompactNames {
   // A run of names: the buffer (each name ended by NUL) and its index,
   // sorted by folded name, then bytes; a removed name's index has the top bit.
   struct Part {
-    std::string buffer;
+    NameBytes buffer;
     std::vector<std::uint32_t> index;
     std::size_t removed = 0;  // entries of the index with the top bit
     std::string_view at(std::uint32_t entry) const;
@@ -56,7 +81,7 @@ class FileMatches {
   void sortAsOneNamePerCapitals();
 
  private:
-  std::string hosts_;
+  NameBytes hosts_;
   std::vector<std::uint32_t> order_;
 };
 
