@@ -144,6 +144,46 @@ std::string HostName::path() const {
   return directoryPath + (directoryPath.back() == '/' ? "" : "/") + entry;
 }
 
+namespace {
+
+// The key of a directory part: the drive, where the part starts (the root,
+// or the drive's current directory) and the part in capitals.
+std::string directoryPartKey(int drive, const std::vector<std::string>* current,
+                             std::string_view part) {
+  std::string key(1, static_cast<char>('A' + drive));
+  if (current)
+    for (const std::string& name : *current) (key += '/') += name;
+  key += '|';
+  for (char c : part) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return key;
+}
+
+// The path's last name, looked up in the directory `name` has reached.
+HostName& resolveEntry(HostName& name, std::string here, std::string_view part,
+                       const Where& where) {
+  const FoundEntry found = findEntry(here, part, where);
+  name.directoryPath = std::move(here);
+  name.exists = !found.entry.empty();
+  name.entry = name.exists ? found.entry : creationName(part);
+  name.mode = found.mode;
+  name.link = found.link;
+  name.ownMode = found.ownMode;
+  name.links = found.links;
+  name.size = found.size;
+  name.device = found.device;
+  name.inode = found.inode;
+  name.isDirectory = S_ISDIR(found.mode);
+  return name;
+}
+
+// The host's separator and NUL can never be part of a DOS name, nor can
+// ":", which belongs to the drive alone (patterns are split at it).
+bool isBadName(std::string_view part) {
+  return part.find_first_of(std::string_view("/\0:", 3)) != std::string_view::npos;
+}
+
+}  // namespace
+
 HostName resolveName(std::string_view dosPath, const Where& where) {
   std::string_view rest = dosPath;
   int drive = driveOf(rest);
@@ -152,25 +192,25 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
   HostName name;
   name.drive = drive;
   const bool fromRoot = !rest.empty() && rest[0] == '\\';
-  if (!fromRoot) name.directory = state.current;
   std::vector<std::string_view> names = splitNames(rest);
   // The directory part of a path to a name is walked once for as long as
   // the directories it passes stay known.
-  std::size_t first = 0;
   std::string partKey;
   if (names.size() >= 2 && names.back() != "." && names.back() != "..") {
-    partKey =
-        std::string(1, static_cast<char>('A' + drive)) +
-        (fromRoot ? std::string() : joinHost("", state.current)) + '|' +
-        upperCaseAscii(rest.substr(0, static_cast<std::size_t>(names.back().data() - rest.data())));
+    partKey = directoryPartKey(
+        drive, fromRoot ? nullptr : &state.current,
+        rest.substr(0, static_cast<std::size_t>(names.back().data() - rest.data())));
     if (const ResolvedDirectory* known = knownDirectory(partKey)) {
+      if (isBadName(names.back()))
+        raise(kBadFileName, where, "bad name in " + std::string(dosPath));
       name.directory = known->directory;
       name.device = known->device;
-      first = names.size() - 1;
+      return resolveEntry(name, known->path, names.back(), where);
     }
   }
-  bool cacheable = !partKey.empty() && first == 0;
-  for (std::size_t i = first; i < names.size(); ++i) {
+  if (!fromRoot) name.directory = state.current;
+  bool cacheable = !partKey.empty();
+  for (std::size_t i = 0; i < names.size(); ++i) {
     std::string_view part = names[i];
     bool last = i + 1 == names.size();
     if (part == ".") continue;
@@ -178,27 +218,14 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       if (!name.directory.empty()) name.directory.pop_back();
       continue;
     }
-    // The host's separator and NUL can never be part of a DOS name, nor can
-    // ":", which belongs to the drive alone (patterns are split at it).
-    if (part.find_first_of(std::string_view("/\0:", 3)) != std::string_view::npos)
+    if (isBadName(part))
       raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
     std::string here = joinHost(state.hostRoot, name.directory);
-    if (last && cacheable) rememberDirectory(partKey, {name.directory, here, name.device});
-    FoundEntry found = findEntry(here, part, where);
     if (last) {
-      name.directoryPath = here;
-      name.exists = !found.entry.empty();
-      name.entry = name.exists ? found.entry : creationName(part);
-      name.mode = found.mode;
-      name.link = found.link;
-      name.ownMode = found.ownMode;
-      name.links = found.links;
-      name.size = found.size;
-      name.device = found.device;
-      name.inode = found.inode;
-      name.isDirectory = S_ISDIR(found.mode);
-      return name;
+      if (cacheable) rememberDirectory(partKey, {name.directory, here, name.device});
+      return resolveEntry(name, std::move(here), part, where);
     }
+    const FoundEntry found = findEntry(here, part, where);
     if (!S_ISDIR(found.mode))
       raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
     // A directory reached through a link is looked up anew every time.
