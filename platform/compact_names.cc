@@ -31,6 +31,18 @@ int compareFolded(std::string_view a, std::string_view b) {
   return 0;
 }
 
+// compareFolded of a name in a buffer, ended by its NUL, without first
+// measuring it: the searches of a large listing make many of these.
+int compareFoldedAt(const char* a, std::string_view b) {
+  for (std::size_t i = 0;; ++i) {
+    if (a[i] == '\0') return i == b.size() ? 0 : -1;
+    if (i == b.size()) return 1;
+    const auto x = static_cast<unsigned char>(folded(a[i]));
+    const auto y = static_cast<unsigned char>(folded(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
 bool before(std::string_view a, std::string_view b) {
   const int byFold = compareFolded(a, b);
   return byFold != 0 ? byFold < 0 : a < b;
@@ -164,11 +176,12 @@ void CompactNames::remove(std::string_view name) {
 
 void CompactNames::spellingsIn(const Part& part, std::string_view capitals,
                                std::vector<std::string>& found) {
+  const char* names = part.buffer.data();
   auto at = std::lower_bound(part.index.begin(), part.index.end(), capitals,
-                             [&part](std::uint32_t entry, std::string_view key) {
-                               return compareFolded(part.at(entry), key) < 0;
+                             [names](std::uint32_t entry, std::string_view key) {
+                               return compareFoldedAt(names + (entry & ~kRemoved), key) < 0;
                              });
-  for (; at != part.index.end() && compareFolded(part.at(*at), capitals) == 0; ++at)
+  for (; at != part.index.end() && compareFoldedAt(names + (*at & ~kRemoved), capitals) == 0; ++at)
     if ((*at & kRemoved) == 0) found.emplace_back(part.at(*at));
 }
 

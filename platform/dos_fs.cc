@@ -203,26 +203,26 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
     if (const ResolvedDirectory* known = knownDirectory(partKey)) {
       if (isBadName(names.back()))
         raise(kBadFileName, where, "bad name in " + std::string(dosPath));
-      name.directory = known->directory;
       name.device = known->device;
       return resolveEntry(name, known->path, names.back(), where);
     }
   }
-  if (!fromRoot) name.directory = state.current;
+  std::vector<std::string> directory;  // host names from the drive's root
+  if (!fromRoot) directory = state.current;
   bool cacheable = !partKey.empty();
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string_view part = names[i];
     bool last = i + 1 == names.size();
     if (part == ".") continue;
     if (part == "..") {
-      if (!name.directory.empty()) name.directory.pop_back();
+      if (!directory.empty()) directory.pop_back();
       continue;
     }
     if (isBadName(part))
       raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
-    std::string here = joinHost(state.hostRoot, name.directory);
+    std::string here = joinHost(state.hostRoot, directory);
     if (last) {
-      if (cacheable) rememberDirectory(partKey, {name.directory, here, name.device});
+      if (cacheable) rememberDirectory(partKey, {here, name.device});
       return resolveEntry(name, std::move(here), part, where);
     }
     const FoundEntry found = findEntry(here, part, where);
@@ -230,11 +230,11 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
     // A directory reached through a link is looked up anew every time.
     if (found.link) cacheable = false;
-    name.directory.push_back(found.entry);
+    directory.push_back(found.entry);
     name.device = found.device;
   }
   // The path ends at a directory itself.
-  name.directoryPath = joinHost(state.hostRoot, name.directory);
+  name.directoryPath = joinHost(state.hostRoot, directory);
   name.exists = true;
   name.isDirectory = true;
   return name;
@@ -505,9 +505,17 @@ void changeDirectory(std::string_view path, const Where& where) {
     raise(kPathNotFound, where, "cannot change to " + std::string(path));
   HostName target = resolveName(path, where);
   if (!target.isDirectory) raise(kPathNotFound, where, "no directory " + std::string(path));
-  std::vector<std::string> names = target.directory;
-  if (!target.entry.empty()) names.push_back(target.entry);
-  platformState().drives[static_cast<std::size_t>(drive)]->current = std::move(names);
+  // The host names of the directory's path below the drive's root.
+  Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];
+  std::vector<std::string> names;
+  const std::string hostPath = target.path();
+  for (std::size_t from = state.hostRoot.size(); from < hostPath.size();) {
+    const std::size_t slash = hostPath.find('/', from);
+    const std::size_t end = slash == std::string::npos ? hostPath.size() : slash;
+    if (end > from) names.emplace_back(hostPath, from, end - from);
+    from = end + 1;
+  }
+  state.current = std::move(names);
 }
 
 void enterDirectory(std::string_view path, const Where& where) {

@@ -16,9 +16,8 @@ namespace qv {
 /// Where a DOS name lies on the host.
 struct HostName {
   int drive = 0;
-  std::vector<std::string> directory;  // host names from the drive's root
-  std::string directoryPath;           // host path of that directory
-  std::string entry;                   // the host entry it reaches, or the name in capitals
+  std::string directoryPath;  // host path of the directory that holds the entry
+  std::string entry;          // the host entry it reaches, or the name in capitals
   bool exists = false;
   bool isDirectory = false;  // the entry exists and is a directory (or the root)
   // The entry's host mode (links followed) from the lookup that found it; 0
@@ -85,8 +84,7 @@ struct FoundEntry {
 
 /// The host directories that a DOS path's directory part leads to.
 struct ResolvedDirectory {
-  std::vector<std::string> directory;  // host names from the drive's root
-  std::string path;                    // host path
+  std::string path;  // host path
   std::uint64_t device = 0;
 };
 
