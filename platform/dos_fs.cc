@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 bool hasWildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string::npos;
+  return findAnyOf(text, "*?") != std::string::npos;
 }
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
@@ -90,7 +90,7 @@ FileMatches matchingFiles(const HostName& directory, std::string_view mask, cons
 FileMatches namedFiles(const HostName& directory, std::string_view mask, const Where& where) {
   std::string capitals = upperCaseAscii(mask);
   // No directory entry holds the host's separator or NUL.
-  if (capitals.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return {};
+  if (findAnyOf(capitals, std::string_view("/\0", 2)) != std::string::npos) return {};
   std::vector<std::string> names{capitals};
   auto dot = capitals.find_last_of('.');
   if (dot == std::string::npos || dot + 1 == capitals.size()) {
@@ -179,7 +179,7 @@ HostName& resolveEntry(HostName& name, std::string here, std::string_view part,
 // The host's separator and NUL can never be part of a DOS name, nor can
 // ":", which belongs to the drive alone (patterns are split at it).
 bool isBadName(std::string_view part) {
-  return part.find_first_of(std::string_view("/\0:", 3)) != std::string_view::npos;
+  return findAnyOf(part, std::string_view("/\0:", 3)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -343,20 +343,39 @@ bool renameOnHostFileSystem(std::string_view oldName, std::string_view newName,
   return renameEntry(oldName, newName, false, where);
 }
 
-std::string findFirstFile(std::string_view mask, const Where& where) {
+namespace {
+
+// What a search of `mask` finds at its start, and the directory it is in.
+FileMatches searchMatches(std::string_view mask, std::string& directoryPath, const Where& where) {
   std::string fileMask;
+  HostName directory = maskDirectory(mask, fileMask, where);
+  directoryPath = directory.directoryPath;
+  if (hasWildcard(fileMask)) return matchingFiles(directory, fileMask, where);
+  FileMatches matches = namedFiles(directory, fileMask, where);
+  matches.sortAsOneNamePerCapitals();
+  return matches;
+}
+
+}  // namespace
+
+std::string findFirstFile(std::string_view mask, const Where& where) {
   DirectorySearch& search = platformState().search;
   search = DirectorySearch{};
-  HostName directory = maskDirectory(mask, fileMask, where);
+  search.matches = searchMatches(mask, search.directoryPath, where);
   search.begun = true;
-  search.directoryPath = directory.directoryPath;
-  if (hasWildcard(fileMask)) {
-    search.matches = matchingFiles(directory, fileMask, where);
-  } else {
-    search.matches = namedFiles(directory, fileMask, where);
-    search.matches.sortAsOneNamePerCapitals();
-  }
   return findNextFile(where);
+}
+
+std::string listFiles(std::string_view mask, const Where& where) {
+  endSearch();
+  std::string directoryPath;
+  const FileMatches matches = searchMatches(mask, directoryPath, where);
+  std::string names;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    names += upperCaseAscii(matches.host(i));
+    names += '\0';
+  }
+  return names;
 }
 
 std::string findNextFile(const Where& where) {

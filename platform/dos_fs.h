@@ -27,6 +27,11 @@ void renameFile(std::string_view oldName, std::string_view newName,
 std::string findFirstFile(std::string_view mask, const Where& where = Where::current());
 /// The next name of the search, or empty text; 5 before any search.
 std::string findNextFile(const Where& where = Where::current());
+/// Every name that a search would yield as it starts, in its order, each in
+/// capitals and ended by NUL, in one buffer; ends a search in progress. For
+/// a caller that looks at each name itself before it acts on it, so that
+/// none is asked of the host twice.
+std::string listFiles(std::string_view mask, const Where& where = Where::current());
 /// Ends the search and lets go of what it holds; a fresh platform has none.
 void endSearch();
 

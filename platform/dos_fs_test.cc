@@ -135,6 +135,20 @@ TEST_F(DosFsTest, FindYieldsNormalFilesInByteOrderOfTheirCapitals) {
   EXPECT_EQ(Names{}, findAll("*.MSG"));
 }
 
+// The list of a search's names holds what the search yields, asked of the
+// host with one read of the directory and no look at each name.
+TEST_F(DosFsTest, ListedFilesAreTheSearchsNames) {
+  tree_.write("c/b.tic", "");
+  tree_.write("c/A.TIC", "");
+  tree_.write("c/a.txt", "");
+  tree_.makeDirectory("c/D.TIC");
+  host::resetCallCounts();
+  EXPECT_EQ(std::string("A.TIC\0B.TIC\0", 12), listFiles("*.TIC"));
+  EXPECT_EQ(0, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
+  EXPECT_EQ(std::string(), listFiles("*.MSG"));
+  EXPECT_DOS_ERROR(findNextFile(), 5);  // a list is no search
+}
+
 TEST_F(DosFsTest, FindKeepsReturningEmptyAfterTheLast) {
   tree_.write("c/ONE.TIC", "");
   EXPECT_EQ("ONE.TIC", findFirstFile("*.TIC"));

@@ -119,7 +119,7 @@ std::size_t filesToKeepOpen() {
 
 File File::open(std::string_view name, FileMode mode, const Where& where) {
   std::string dosName = upperCaseAscii(name);
-  if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
+  if (dosName.empty() || findAnyOf(dosName, "*?") != std::string::npos)
     raise(kBadFileName, where, "bad file name \"" + dosName + "\"");
   File opened;
   opened.mode_ = mode;
@@ -185,7 +185,7 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
 
 File File::openPlain(std::string_view name, const Where& where) {
   std::string dosName = upperCaseAscii(name);
-  if (dosName.empty() || dosName.find_first_of("*?:") != std::string::npos)
+  if (dosName.empty() || findAnyOf(dosName, "*?:") != std::string::npos)
     raise(kBadFileName, where, "bad file name \"" + dosName + "\"");
   HostName target = resolveName(dosName, where);
   if (!target.exists || target.entry.empty()) raise(kFileNotFound, where, "no file " + dosName);
@@ -286,7 +286,7 @@ std::string File::readLine(const Where& where) {
   std::string line;
   while (fillBuffer(where)) {
     std::string_view rest(buffer_.data() + bufferAt_, buffer_.size() - bufferAt_);
-    std::size_t stop = rest.find_first_of(std::string_view("\r\n\x1A", 3));
+    std::size_t stop = findAnyOf(rest, std::string_view("\r\n\x1A", 3));
     std::size_t take = stop == std::string_view::npos ? rest.size() : stop;
     if (line.size() + take > kMaxTextLength)
       raise(kStringTooLong, where, "line longer than 32750 bytes in " + name_);

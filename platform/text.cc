@@ -114,6 +114,14 @@ std::string upperCase(std::string_view text) {
   return result;
 }
 
+std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t from) {
+  bool wanted[256] = {};
+  for (char c : bytes) wanted[static_cast<unsigned char>(c)] = true;
+  for (std::size_t i = from; i < text.size(); ++i)
+    if (wanted[static_cast<unsigned char>(text[i])]) return i;
+  return std::string_view::npos;
+}
+
 std::string upperCaseAscii(std::string_view text) {
   std::string result(text);
   for (char& c : result) {

@@ -19,6 +19,10 @@ std::string midPart(std::string_view text, long start, long n,
 /// 1-based position of `pattern` at or after `start`, else 0.
 long findText(long start, std::string_view text, std::string_view pattern,
               const Where& where = Where::current());
+/// text.find_first_of(bytes, from) in one pass over `text`, not a search of
+/// `bytes` for every byte of it: for the line ends and name checks that run
+/// over every ticket and path.
+std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t from = 0);
 /// a-z and the seven code-page-437 small letters in capitals.
 std::string upperCase(std::string_view text);
 /// a-z only: the folding that names get.

@@ -173,5 +173,23 @@ TEST(TextTest, CompareTextIsBytewise) {
   EXPECT_FALSE(compareText(std::string_view("A\0", 2), "A"));
 }
 
+// As find_first_of: NUL among the bytes, a start past the end, none found.
+TEST(TextTest, FindAnyOfFindsTheFirstOfTheBytes) {
+  struct FindCase {
+    std::string_view text;
+    std::string_view bytes;
+    std::size_t from;
+  };
+  const FindCase cases[] = {
+      {"A\r\nB", "\r\n", 0}, {"A\r\nB", "\r\n", 2},
+      {"A\r\nB", "\r\n", 3}, {std::string_view("a\0b:c", 5), std::string_view("/\0:", 3), 0},
+      {"abc", "*?", 0},      {"abc", "c", 9},
+      {"", "x", 0}};
+  for (const FindCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.from));
+    EXPECT_EQ(c.text.find_first_of(c.bytes, c.from), findAnyOf(c.text, c.bytes, c.from));
+  }
+}
+
 }  // namespace
 }  // namespace qv

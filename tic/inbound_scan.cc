@@ -261,13 +261,9 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   forgetHandedOffWork(context, settings);
   const PasswordTable passwords = readPasswordTable(context);
   // Every name first: the checks of a ticket search directories themselves.
-  // One buffer of names, each ended by NUL, not one string per ticket.
-  std::string ticketNames;
-  for (std::string name = findFirstFile(kTicketPattern); !name.empty(); name = findNextFile()) {
-    ticketNames += name;
-    ticketNames += '\0';
-  }
-  endSearch();
+  // One buffer of names, each ended by NUL, not one string per ticket; each
+  // ticket is looked at as its turn comes.
+  std::string ticketNames = listFiles(kTicketPattern);
   ticketNames.shrink_to_fit();
   // Work that an earlier run left unfinished is finished even without a
   // new ticket, so that what it received is imported and announced now.

@@ -84,7 +84,7 @@ TicketReading parseTicket(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t position = 0;
   while (position < text.size()) {
-    const std::size_t lineEnd = text.find_first_of("\r\n", position);
+    const std::size_t lineEnd = findAnyOf(text, "\r\n", position);
     const std::string_view line = text.substr(position, lineEnd - position);
     if (line.size() > kMaxTextLength) {
       reading.lineTooLong = true;
