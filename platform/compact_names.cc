@@ -151,11 +151,33 @@ bool CompactNames::removeFrom(Part& part, std::string_view name) {
   if (!entry || (*entry & kRemoved) != 0) return false;
   *entry |= kRemoved;
   ++part.removed;
-  // Once most of a large part is gone (the tickets and files of an inbound
-  // directory that a run takes away), the part is written anew without
-  // them, so that the listing shrinks with the directory.
-  if (part.index.size() >= kFewEntries && part.removed > part.index.size() / 2) dropRemoved(part);
+  // Once a quarter of a large part is gone (the files that a run takes away
+  // from the inbound directory), the part is written anew without them, so
+  // that the listing shrinks with the directory; each name is so copied a
+  // few times at most over the part's life.
+  if (part.index.size() >= kFewEntries && part.removed > part.index.size() / 4) dropRemoved(part);
   return true;
+}
+
+// A new name as long as the old one that sorts to the old one's place takes
+// its bytes: a ticket given its work name costs the listing nothing.
+bool CompactNames::renameInPlace(Part& part, std::string_view from, std::string_view to) {
+  std::uint32_t* entry = entryOf(part, from);
+  if (!entry || (*entry & kRemoved) != 0) return false;
+  std::uint32_t* const first = part.index.data();
+  std::uint32_t* const end = first + part.index.size();
+  if (entry != first && !before(part.at(entry[-1]), to)) return false;
+  if (entry + 1 != end && !before(to, part.at(entry[1]))) return false;
+  std::memcpy(part.buffer.data() + (*entry & ~kRemoved), to.data(), to.size());
+  return true;
+}
+
+void CompactNames::rename(std::string_view from, std::string_view to) {
+  if (from.size() == to.size() && !entryOf(read_, to) && !entryOf(added_, to) &&
+      (renameInPlace(added_, from, to) || renameInPlace(read_, from, to)))
+    return;
+  remove(from);
+  insert(to);
 }
 
 void CompactNames::dropRemoved(Part& part) {

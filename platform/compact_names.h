@@ -43,6 +43,9 @@ class CompactNames {
   /// Adds or removes one name of a sorted listing (the program's own change).
   void insert(std::string_view name);
   void remove(std::string_view name);
+  /// The program's own rename of `from` to `to` within the directory: as
+  /// remove(from) and insert(to).
+  void rename(std::string_view from, std::string_view to);
   /// Every spelling of the name whose a-z folded form is `capitals`, in byte
   /// order.
   std::vector<std::string> spellings(std::string_view capitals) const;
@@ -60,6 +63,7 @@ class CompactNames {
                           std::vector<std::string>& found);
   static std::uint32_t* entryOf(Part& part, std::string_view name);
   static bool removeFrom(Part& part, std::string_view name);
+  static bool renameInPlace(Part& part, std::string_view from, std::string_view to);
   static void dropRemoved(Part& part);
 
   Part read_;   // the names as the directory was read

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -60,6 +61,42 @@ TEST(CompactNamesTest, AListingThatLosesMostOfItsNamesAnswersAsTheDirectory) {
   expectSameAnswers(names, live);
   for (int i = 0; i < count; ++i) drop(ticket(i));
   expectSameAnswers(names, live);
+}
+
+// The program's renames within a directory, in turn, answer as the directory
+// does: a ticket to its work name (the same place in the listing), names
+// that move elsewhere in it or change their length, a rename onto a name
+// that is there or has gone, a change of spelling alone, and a rename of a
+// name the program made.
+TEST(CompactNamesTest, RenamesWithinTheDirectoryAnswerAsTheDirectory) {
+  CompactNames names;
+  Model live;
+  for (const char* name :
+       {"QV000001.TIC", "QV000002.TIC", "f0000001.zip", "f0000002.zip", "GONE.TXT", "KEEP.TXT"}) {
+    names.append(name);
+    live[upperCaseAscii(name)].insert(name);
+  }
+  names.sort();
+  names.remove("GONE.TXT");
+  live["GONE.TXT"].erase("GONE.TXT");
+  const std::pair<const char*, const char*> renames[] = {
+      {"QV000001.TIC", "QV000001.TI$"},  // the work name, at the same place
+      {"QV000002.TIC", "AV000002.TIC"},  // as long, elsewhere
+      {"f0000001.zip", "f0000001.zi"},   // shorter
+      {"f0000002.zip", "KEEP.TXT0000"},  // as long, past a name that is there
+      {"AV000002.TIC", "KEEP.TXT"},      // onto a name that is there
+      {"QV000001.TI$", "GONE.TXT0000"},  // as long, onto nothing
+      {"KEEP.TXT", "GONE.TXT"},          // onto a name that has gone
+      {"GONE.TXT", "gone.txt"},          // spelling alone
+      {"KEEP.TXT0000", "KEEP.TXT0001"},  // a name the program made
+  };
+  for (const auto& [from, to] : renames) {
+    SCOPED_TRACE(std::string(from) + " to " + to);
+    names.rename(from, to);
+    live[upperCaseAscii(from)].erase(from);
+    live[upperCaseAscii(to)].insert(to);
+    expectSameAnswers(names, live);
+  }
 }
 
 }  // namespace

@@ -259,8 +259,16 @@ void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fro
         !S_ISDIR(found->second.mode))
       moved = found->second;
   }
-  noteEntryRemoved(fromDirectoryPath, fromEntry);
-  noteEntryCreated(toDirectoryPath, toEntry);
+  if (fromDirectoryPath != toDirectoryPath) {
+    noteEntryRemoved(fromDirectoryPath, fromEntry);
+    noteEntryCreated(toDirectoryPath, toEntry);
+  } else {
+    forgetFoundEntry(fromDirectoryPath, fromEntry);
+    if (DirectoryListing* listing = listingAfterOwnChange(toDirectoryPath, toEntry)) {
+      listing->names.rename(fromEntry, toEntry);
+      stampNowOrAtScopeEnd(*listing, toDirectoryPath);
+    }
+  }
   if (!moved) return;
   moved->entry = toEntry;
   memory.foundInScope.insert_or_assign(foundKey(toDirectoryPath, upperCaseAscii(toEntry)), *moved);
