@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "board/area_walk.h"
 #include "core/error_log.h"
@@ -33,13 +34,35 @@ struct ScanList {
   }
 };
 
-// The lines join a list that still waits there for a batch job, which
+// The lines of an area's list, gathered into writes of about this size: an
+// area may list tens of thousands of files, and its lines are not held whole.
+constexpr std::size_t kGatheredWrite = 64 * 1024;
+
+// The lines of the files placed (all but the `unplaced` line numbers, in
+// rising order) join a list that still waits there for a batch job, which
 // imports both runs' files at once; a list already taken is gone by now.
-void appendToTargetList(const std::string& listPath, const std::string& lines,
+void appendToTargetList(const std::string& listPath, const std::vector<std::size_t>& unplaced,
                         const std::string& targetList) {
+  File list = File::open(listPath, FileMode::input);
   File target = File::open(targetList, FileMode::append);
-  target.writeText(lines);
+  std::string gathered;
+  auto skipped = unplaced.begin();
+  for (std::size_t number = 0; !list.atEnd(); ++number) {
+    const std::string line = list.readLine();
+    if (skipped != unplaced.end() && *skipped == number) {
+      ++skipped;
+      continue;
+    }
+    gathered += line;
+    gathered += "\r\n";
+    if (gathered.size() >= kGatheredWrite) {
+      target.writeText(gathered);
+      gathered.clear();
+    }
+  }
+  target.writeText(gathered);
   target.close();
+  list.close();
   deleteMatching(listPath);
 }
 
@@ -128,20 +151,22 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // a file that appears from outside meanwhile is seen at the next area.
   const ScopedLookupCache oneLookPerName;
   File list = File::open(listPath, FileMode::input);
-  std::string placedLines;
-  while (!list.atEnd()) {
+  std::vector<std::size_t> unplaced;  // line numbers of the files that stay
+  for (std::size_t number = 0; !list.atEnd(); ++number) {
     const std::string line = list.readLine();
     const std::string fileName = trimRight(leftPart(line, 12));
     const auto noted = orders.find({upperCaseAscii(area.tag), fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
-    if (!placeFile(context, area, order, fileName, scanList, placed)) continue;
+    if (!placeFile(context, area, order, fileName, scanList, placed)) {
+      unplaced.push_back(number);
+      continue;
+    }
     if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
-    placedLines += line + "\r\n";
   }
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
-  appendToTargetList(listPath, placedLines, targetList);
+  appendToTargetList(listPath, unplaced, targetList);
 }
 
 }  // namespace

@@ -82,6 +82,31 @@ TEST_F(ScanListTest, PlacesListedFilesAndListsOfEveryArea) {
   EXPECT_EQ("C:\\IN", currentDirectory());
 }
 
+// A file that cannot be placed (a directory holds its name) stays, and of a
+// list longer than one write only its line is missing from the list placed.
+TEST_F(ScanListTest, TheListPlacedLacksOnlyTheLinesOfFilesThatStayed) {
+  startWithTable("NET_A Net_A_files C:\\FILES\\A\\ 12\n");
+  tree_.makeDirectory("c/FILES/A");
+  tree_.makeDirectory("c/FILES/A/STUCK.ZIP");
+  tree_.write("c/IN/STUCK.ZIP", "stuck");
+  tree_.write("c/IN/PLACED.ZIP", "placed");
+  std::string lines;
+  for (int number = 0; number < 3000; ++number)
+    lines +=
+        "N" + std::to_string(1000000 + number) + ".ZIP  Not yet received, listed all the same\n";
+  const std::string stuckLine = "STUCK.ZIP     Stays in the inbound directory\n";
+  const std::string placedLine = "PLACED.ZIP    Placed\n";
+  const std::size_t middle = lines.size() / 2;
+  const std::size_t cut = lines.find('\n', middle) + 1;
+  tree_.write("c/BBS/QVWORK/NET_A.BBS",
+              dosText(lines.substr(0, cut) + stuckLine + placedLine + lines.substr(cut)));
+  processScanList(context_, "C:\\IN", kScanList);
+  EXPECT_EQ(dosText(lines.substr(0, cut) + placedLine + lines.substr(cut)),
+            tree_.read("c/FILES/A/NET_A.BBS"));
+  EXPECT_EQ("stuck", tree_.read("c/IN/STUCK.ZIP"));
+  EXPECT_EQ("placed", tree_.read("c/FILES/A/PLACED.ZIP"));
+}
+
 TEST_F(ScanListTest, MissingTargetDirectoryEndsTheRunKeepingEarlierWork) {
   startWithTable(
       "NET_A Net_A_files C:\\FILES\\A\\ 12\n"
