@@ -168,12 +168,13 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
     return {};
   LookupMemory& memory = lookups();
   std::string key = foundKey(directoryPath, capitals);
-  if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
-    return cached->second;
+  // What a scope found holds the directories found in it as well.
   if (memory.scopes > 0) {
     if (const auto cached = memory.foundInScope.find(key); cached != memory.foundInScope.end())
       return cached->second;
   }
+  if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
+    return cached->second;
   FoundEntry found = lookUpEntry(directoryPath, capitals, where);
   if (memory.scopes > 0) {
     if (memory.foundInScope.size() >= kMaxFoundEntries) memory.foundInScope.clear();

@@ -115,10 +115,9 @@ std::string upperCase(std::string_view text) {
 }
 
 std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t from) {
-  bool wanted[256] = {};
-  for (char c : bytes) wanted[static_cast<unsigned char>(c)] = true;
   for (std::size_t i = from; i < text.size(); ++i)
-    if (wanted[static_cast<unsigned char>(text[i])]) return i;
+    for (char c : bytes)
+      if (text[i] == c) return i;
   return std::string_view::npos;
 }
 

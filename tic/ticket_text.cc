@@ -16,13 +16,16 @@ struct LaidOut {
 
 constexpr std::size_t kPadding = static_cast<std::size_t>(-1);
 
-LaidOut layOut(const std::vector<TextPiece>& pieces) {
+// Without `origins` the text alone, for pieces that hold no code to find.
+LaidOut layOut(const std::vector<TextPiece>& pieces, bool origins) {
   LaidOut laid;
   std::size_t column = 0;  // bytes since the last line end
   auto put = [&](char c, std::size_t piece, std::size_t offset) {
     laid.text += c;
-    laid.piece.push_back(piece);
-    laid.offset.push_back(offset);
+    if (origins) {
+      laid.piece.push_back(piece);
+      laid.offset.push_back(offset);
+    }
     column = c == '\n' ? 0 : column + 1;
   };
   for (std::size_t index = 0; index < pieces.size(); ++index) {
@@ -63,8 +66,13 @@ std::string blankQwkLineEnds(std::string text) {
 }
 
 std::string layOutWithoutTicketCodes(std::vector<TextPiece> pieces) {
+  // A code that ticket text takes part in has an "@" of the ticket's.
+  bool ticketAt = false;
+  for (const TextPiece& piece : pieces)
+    ticketAt = ticketAt || (piece.fromTicket && piece.text.find('@') != std::string::npos);
+  if (!ticketAt) return layOut(pieces, false).text;
   for (;;) {
-    const LaidOut laid = layOut(pieces);
+    const LaidOut laid = layOut(pieces, true);
     auto fromTicket = [&](std::size_t at) {
       return laid.piece[at] != kPadding && pieces[laid.piece[at]].fromTicket;
     };
