@@ -95,6 +95,11 @@ void NameBytes::reserve(std::size_t bytes) {
   if (bytes > capacity_) reallocate(bytes);
 }
 
+void NameBytes::cutTo(std::size_t bytes) {
+  size_ = std::min(size_, bytes);
+  shrinkToFit();
+}
+
 void NameBytes::shrinkToFit() {
   if (size_ < capacity_) reallocate(size_);
 }
@@ -180,16 +185,34 @@ void CompactNames::rename(std::string_view from, std::string_view to) {
   insert(to);
 }
 
+// In place, so that the part is never held twice: a removed name's first
+// byte becomes "/", which no host name holds; the index keeps its live
+// entries in their order; then the buffer is walked in the order of its
+// bytes and each live name moves down to the end of those before it, its
+// entry found by the name, which no move has reached yet.
 void CompactNames::dropRemoved(Part& part) {
-  std::size_t keptBytes = 0;
+  char* const bytes = part.buffer.data();
   for (const std::uint32_t entry : part.index)
-    if ((entry & kRemoved) == 0) keptBytes += part.at(entry).size() + 1;
-  Part kept;
-  kept.buffer.reserve(keptBytes);
-  kept.index.reserve(part.index.size() - part.removed);
-  for (const std::uint32_t entry : part.index)
-    if ((entry & kRemoved) == 0) kept.index.push_back(kept.buffer.append(part.at(entry)));
-  part = std::move(kept);
+    if ((entry & kRemoved) != 0) bytes[entry & ~kRemoved] = '/';
+  std::erase_if(part.index, [](std::uint32_t entry) { return (entry & kRemoved) != 0; });
+  part.index.shrink_to_fit();
+  part.removed = 0;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < part.buffer.size();) {
+    const std::string_view name(bytes + at);
+    const std::size_t next = at + name.size() + 1;
+    if (name.front() != '/') {
+      const auto entry = std::lower_bound(part.index.begin(), part.index.end(), name,
+                                          [&part](std::uint32_t entry, std::string_view key) {
+                                            return before(part.at(entry), key);
+                                          });
+      *entry = static_cast<std::uint32_t>(kept);
+      std::memmove(bytes + kept, bytes + at, name.size() + 1);
+      kept += name.size() + 1;
+    }
+    at = next;
+  }
+  part.buffer.cutTo(kept);
 }
 
 void CompactNames::remove(std::string_view name) {

@@ -24,6 +24,8 @@ class NameBytes {
   std::uint32_t append(std::string_view name);
   void reserve(std::size_t bytes);
   void shrinkToFit();
+  /// Keeps the first `bytes` bytes alone, giving the rest back.
+  void cutTo(std::size_t bytes);
   std::size_t size() const { return size_; }
   const char* data() const { return data_; }
   char* data() { return data_; }
