@@ -54,7 +54,16 @@ std::string fullPath(const std::string& path) {
 }  // namespace
 
 AppendedFile appendedFile(const std::string& path, const File* held) {
-  return {path, held && held->isOpen() ? held->writePosition() : existingLength(path)};
+  if (held && held->isOpen()) return {path, held->writePosition()};
+  // An append writes over a Ctrl-Z end: cut back to its length, the file
+  // would keep the first byte of the step's text where the Ctrl-Z was, and
+  // the step done again would append after it.
+  const std::int64_t length = existingLength(path);
+  if (length <= 0) return {path, length};
+  File file = File::open(path, FileMode::append);
+  const std::int64_t appendsAt = file.writePosition();
+  file.close();
+  return {path, appendsAt};
 }
 
 StepNote::StepNote(const RunContext& context) : path_(undoNotePath(context)) {}

@@ -25,7 +25,7 @@ struct AppendedFile {
 
 /// The length of `path` before a step appends to it: where the next write
 /// of `held` lands while the step keeps it open, else (no file held, or
-/// `held` closed) asked of the host.
+/// `held` closed) where an append would begin, before a Ctrl-Z end.
 AppendedFile appendedFile(const std::string& path, const File* held = nullptr);
 
 /// The note of the steps of a scan or of a placing, held open from its first

@@ -79,15 +79,36 @@ TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
   }
 }
 
-// A file the step holds open tells where its next write lands: after a
-// Ctrl-Z end that is before the Ctrl-Z, which is what the step's own append
-// overwrites.
+// A file the step holds open tells where its next write lands, and one it
+// does not hold where an append would land: after a Ctrl-Z end that is
+// before the Ctrl-Z, which is what the step's own append overwrites.
 TEST_F(StepNoteTest, AHeldFileGivesItsWritePosition) {
   tree_.write("c/LOG.TXT", "entry\r\n\x1A");
   File held = File::open("LOG.TXT", FileMode::append);
   EXPECT_EQ(7, appendedFile("LOG.TXT", &held).length);
-  EXPECT_EQ(8, appendedFile("LOG.TXT").length);
+  held.close();
+  EXPECT_EQ(7, appendedFile("LOG.TXT", &held).length);
+  EXPECT_EQ(8, existingLength("LOG.TXT"));
   EXPECT_EQ(-1, appendedFile("MISSING.TXT").length);
+}
+
+// A file that ends in a Ctrl-Z, such as a log another program writes too,
+// and that the step opens only when it appends: stopped before or after that
+// append, the step done again leaves the file as one whole step does.
+TEST_F(StepNoteTest, AStepDoneAgainOnAFileWithACtrlZEndAppendsOnce) {
+  for (bool appendedBeforeTheStop : {false, true}) {
+    SCOPED_TRACE(appendedBeforeTheStop ? "appended" : "not yet appended");
+    tree_.write("c/LOG.TXT", "entry\r\n\x1A");
+    tree_.write("c/T.TIC", "ticket");
+    {
+      StepNote note(context_);
+      note.start("T.TIC", {appendedFile("LOG.TXT")});
+      if (appendedBeforeTheStop) append("LOG.TXT", "second\r\n");
+    }
+    undoUnfinishedStep(context_);
+    append("LOG.TXT", "second\r\n");
+    EXPECT_EQ("entry\r\nsecond\r\n", tree_.read("c/LOG.TXT"));
+  }
 }
 
 }  // namespace
