@@ -282,7 +282,10 @@ ScopedLookupCache::ScopedLookupCache() {
 ScopedLookupCache::~ScopedLookupCache() {
   LookupMemory& memory = lookups();
   if (--memory.scopes > 0) return;
-  memory.foundInScope.clear();
+  // Let go of the table, not only of its entries: clearing keeps every
+  // bucket of the largest scope so far, and each small scope after a large
+  // one (start-up's, over every area) would pay for emptying them all.
+  memory.foundInScope = {};
   for (const std::string& directoryPath : memory.listingsInScope) {
     const auto found = memory.listings.find(directoryPath);
     if (found == memory.listings.end()) continue;
