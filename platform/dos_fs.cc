@@ -289,6 +289,7 @@ void deleteMatching(std::string_view pattern, const Where& where) {
     if (host::lstat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
     if (!S_ISLNK(info.st_mode) && isReadOnly(hostPath, info.st_mode))
       raise(kPathFileAccessError, where, "read-only file " + capitals);
+    noteEntryChangeComing(directory.directoryPath);
     if (host::unlink(hostPath.c_str()) != 0) {
       int cause = errno;
       raise(errorNumberFromErrno(cause), where, "delete " + capitals, cause);
@@ -316,6 +317,8 @@ bool renameEntry(std::string_view oldName, std::string_view newName, bool within
     raise(kRenameAcrossDisks, where, "rename to another drive");
   HostName to = resolveName(newName, where);
   if (to.exists) raise(kFileAlreadyExists, where, "rename: " + std::string(newName) + " exists");
+  noteEntryChangeComing(from.directoryPath);
+  if (to.directoryPath != from.directoryPath) noteEntryChangeComing(to.directoryPath);
   if (host::renameNoReplace(from.path().c_str(), to.path().c_str()) != 0) {
     int cause = errno;
     if (cause == EXDEV && !withinDrive) return false;
@@ -397,6 +400,7 @@ void makeDirectory(std::string_view path, const Where& where) {
   const HostName name = resolveName(path, where);
   if (name.exists || name.entry.empty())
     raise(kPathFileAccessError, where, "cannot make directory " + std::string(path));
+  noteEntryChangeComing(name.directoryPath);
   if (host::mkdir(name.path().c_str(), 0777) != 0) {
     const int cause = errno;
     raise(errorNumberFromErrno(cause, true), where, "make directory " + std::string(path), cause);

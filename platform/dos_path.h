@@ -56,7 +56,11 @@ bool matchesMask(std::string_view name, std::string_view mask);
 std::string creationName(std::string_view dosName);
 
 /// The remembered listing of a host directory follows the program's own
-/// changes without reading the directory again.
+/// changes without reading the directory again. Before each such change,
+/// noteEntryChangeComing tells whether another program changed the
+/// directory since the listing was last checked: the listing then goes, so
+/// that the stamp taken after the change never hides what that program did.
+void noteEntryChangeComing(const std::string& directoryPath);
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry);
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
 /// A rename of the program's own: within a lookup cache's scope, what the

@@ -145,6 +145,7 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
     raise(kPathFileAccessError, where, sourceName + " is no plain file");
   // Created only where nothing is, never through a link.
   const int create = to.exists ? 0 : O_CREAT | O_EXCL;
+  if (!to.exists) noteEntryChangeComing(to.directoryPath);
   HostFile out(host::open(to.path().c_str(), O_WRONLY | O_TRUNC | create, 0666));
   if (out.fd() < 0) raiseOpen(errno, where, targetName);
   if (!to.exists) noteEntryCreated(to.directoryPath, to.entry);

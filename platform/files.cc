@@ -159,6 +159,7 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
   if (opened.readOnly_ && mode != FileMode::input && mode != FileMode::binary)
     raise(kPathFileAccessError, where, "read-only file " + dosName);
   if (mode != FileMode::binary) opened.readOnly_ = false;
+  if (!target.exists) noteEntryChangeComing(target.directoryPath);
   int fd = host::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
     int cause = errno;

@@ -49,19 +49,6 @@ void stamp(DirectoryListing& listing, const std::string& directoryPath) {
   }
 }
 
-// The program's own change is taken into the stamp at once, or within a
-// lookup cache's scope once for all its changes when the scope ends.
-void stampNowOrAtScopeEnd(DirectoryListing& listing, const std::string& directoryPath) {
-  LookupMemory& memory = lookups();
-  if (memory.scopes == 0) {
-    stamp(listing, directoryPath);
-    return;
-  }
-  if (!listing.changedInScope && !listing.checkedInScope)
-    memory.listingsInScope.push_back(directoryPath);
-  listing.changedInScope = true;
-}
-
 bool sameStamp(const DirectoryListing& listing, const struct ::stat& info) {
   return listing.inode == info.st_ino && listing.changed.tv_sec == info.st_mtim.tv_sec &&
          listing.changed.tv_nsec == info.st_mtim.tv_nsec;
@@ -235,17 +222,30 @@ DirectoryListing* listingAfterOwnChange(const std::string& directoryPath,
 
 }  // namespace
 
+// The program's own change is taken into the stamp at once, also within a
+// lookup cache's scope: a stamp taken only when the scope ends would hold
+// whatever another program did to the directory meanwhile, and the listing
+// would never show it.
+void noteEntryChangeComing(const std::string& directoryPath) {
+  LookupMemory& memory = lookups();
+  const auto found = memory.listings.find(directoryPath);
+  if (found == memory.listings.end()) return;
+  struct ::stat info;
+  if (host::stat(directoryPath.c_str(), &info) != 0 || !sameStamp(found->second, info))
+    memory.listings.erase(found);
+}
+
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
   if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry)) {
     listing->names.insert(entry);
-    stampNowOrAtScopeEnd(*listing, directoryPath);
+    stamp(*listing, directoryPath);
   }
 }
 
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
   if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry)) {
     listing->names.remove(entry);
-    stampNowOrAtScopeEnd(*listing, directoryPath);
+    stamp(*listing, directoryPath);
   }
 }
 
@@ -267,7 +267,7 @@ void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fro
     forgetFoundEntry(fromDirectoryPath, fromEntry);
     if (DirectoryListing* listing = listingAfterOwnChange(toDirectoryPath, toEntry)) {
       listing->names.rename(fromEntry, toEntry);
-      stampNowOrAtScopeEnd(*listing, toDirectoryPath);
+      stamp(*listing, toDirectoryPath);
     }
   }
   if (!moved) return;
@@ -288,10 +288,7 @@ ScopedLookupCache::~ScopedLookupCache() {
   memory.foundInScope = {};
   for (const std::string& directoryPath : memory.listingsInScope) {
     const auto found = memory.listings.find(directoryPath);
-    if (found == memory.listings.end()) continue;
-    if (found->second.changedInScope) stamp(found->second, directoryPath);
-    found->second.changedInScope = false;
-    found->second.checkedInScope = false;
+    if (found != memory.listings.end()) found->second.checkedInScope = false;
   }
   memory.listingsInScope.clear();
 }

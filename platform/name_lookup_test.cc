@@ -142,6 +142,24 @@ TEST_F(NameLookupDirectoryTest, ScopedCacheAsksOncePerNameAndFollowsOwnChanges) 
   EXPECT_TRUE(isExistingFile("BAR.QVN"));
 }
 
+// Another program's entry made while a scope changes the same directory,
+// as a mail program receives a file while the run places the files of an
+// area, is found once the scope has gone.
+TEST_F(NameLookupDirectoryTest, AnEntryMadeDuringAScopeThatChangesItsDirectoryIsFound) {
+  tree_.makeDirectory("c/inbound");
+  tree_.write("c/inbound/first.zip", "data");
+  tree_.write("c/inbound/other.zip", "data");
+  changeDirectory("INBOUND");
+  {
+    const ScopedLookupCache oneLook;
+    EXPECT_TRUE(isExistingFile("FIRST.ZIP"));  // the listing is read for its spelling
+    deleteMatching("FIRST.ZIP");
+    tree_.write("c/inbound/ARRIVED.ZIP", "new");
+  }
+  EXPECT_TRUE(isExistingFile("ARRIVED.ZIP"));
+  EXPECT_TRUE(isExistingFile("OTHER.ZIP"));
+}
+
 TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
   tree_.makeDirectory("c/inbound");
   tree_.write("c/inbound/first.tic", "");

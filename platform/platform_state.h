@@ -38,9 +38,8 @@ struct DirectorySearch {
 struct DirectoryListing {
   struct timespec changed {};
   ino_t inode = 0;
-  // Checked or brought up to date within the lookup cache's scope.
+  // Checked within the lookup cache's scope.
   bool checkedInScope = false;
-  bool changedInScope = false;
   CompactNames names;
 };
 
