@@ -37,8 +37,16 @@ std::string foundKey(const std::string& directoryPath, std::string_view capitals
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
   LookupMemory& memory = lookups();
   const std::string key = foundKey(directoryPath, upperCaseAscii(entry));
-  if (memory.foundEntries.erase(key) > 0) memory.resolvedDirectories.clear();
   memory.foundInScope.erase(key);
+  if (memory.foundEntries.erase(key) == 0) return;
+  memory.resolvedDirectories.clear();
+  // What was found below a directory was found through it: a directory the
+  // program renames, and one it then makes under the old name, hold none of
+  // it.
+  const std::string below = directoryPath + "/" + entry + "/";
+  auto isBelow = [&below](const auto& found) { return found.first.starts_with(below); };
+  std::erase_if(memory.foundEntries, isBelow);
+  std::erase_if(memory.foundInScope, isBelow);
 }
 
 void stamp(DirectoryListing& listing, const std::string& directoryPath) {

@@ -175,6 +175,7 @@ TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
 // last name is never taken for a directory of the path.
 TEST_F(NameLookupDirectoryTest, DirectoryPartsFollowTheProgramsOwnChanges) {
   tree_.write("c/a/sub/x.txt", "x");
+  tree_.write("c/a/DIR/DEEP/x.txt", "x");
   expectOpens("A\\SUB\\X.TXT");
   EXPECT_EQ(EntryKind::directory, inspectEntry("A\\SUB\\").kind);
   expectOpens("A\\SUB\\X.TXT");
@@ -183,6 +184,13 @@ TEST_F(NameLookupDirectoryTest, DirectoryPartsFollowTheProgramsOwnChanges) {
   expectOpens("A\\OLD\\X.TXT");
   makeDirectory("A\\SUB");
   EXPECT_DOS_ERROR(File::open("A\\SUB\\X.TXT", FileMode::input), 53);
+  // Nor is a directory found below the renamed one taken for one below the
+  // new directory of its old name.
+  expectOpens("A\\DIR\\DEEP\\X.TXT");
+  renameFile("A\\DIR", "A\\WAS");
+  makeDirectory("A\\DIR");
+  EXPECT_FALSE(isDirectory("A\\DIR\\DEEP"));
+  expectOpens("A\\WAS\\DEEP\\X.TXT");
 }
 
 TEST_F(NameLookupDirectoryTest, UnreadableDirectoryIsAFailureNotAMissingName) {
