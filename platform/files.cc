@@ -211,6 +211,7 @@ File File::openPlain(std::string_view name, const Where& where) {
   if (host::fstat(fd, &info) != 0) raiseHost(errno, where, "stat " + dosName);
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
     raise(kPathFileAccessError, where, dosName + " is no plain file");
+  opened.plainLength_ = info.st_size;
   return opened;
 }
 
@@ -239,6 +240,7 @@ void File::takeFrom(File& other) noexcept {
   buffer_ = std::move(other.buffer_);
   bufferAt_ = other.bufferAt_;
   hostEnd_ = other.hostEnd_;
+  plainLength_ = other.plainLength_;
 }
 
 // What a failed close would report is of no use to a step that is leaving.

@@ -41,6 +41,9 @@ class File {
   /// raises 53; a link, a FIFO (not waited for), a device, a directory or a
   /// file with further links raises 75 and nothing of it is read.
   static File openPlain(std::string_view name, const Where& where = Where::current());
+  /// After openPlain: the file's length when the descriptor was judged, so
+  /// that a caller reading it whole need not ask again; -1 otherwise.
+  std::int64_t plainLength() const { return plainLength_; }
 
   /// Holds no file, as a closed one.
   File() = default;
@@ -135,6 +138,7 @@ class File {
   std::string buffer_;
   std::size_t bufferAt_ = 0;
   bool hostEnd_ = false;
+  std::int64_t plainLength_ = -1;
 };
 
 /// Every line of a text file, as readLine splits them (mode input).

@@ -296,6 +296,7 @@ TEST_F(FilesTest, VisitBytesReadsWhatAFileCutShorterMeanwhileStillHolds) {
 TEST_F(FilesTest, AVisitThatFailsLeavesNothingMapped) {
   tree_.write("c/DATA.BIN", "bytes");
   File file = File::openPlain("DATA.BIN");
+  EXPECT_EQ(5, file.plainLength());  // as the descriptor was judged
   host::resetCallCounts();
   EXPECT_DOS_ERROR(
       file.visitBytes([](std::string_view) { raise(kDiskFull, Where::current(), "full"); }),

@@ -49,12 +49,21 @@ void forgetFoundEntry(const std::string& directoryPath, const std::string& entry
   std::erase_if(memory.foundInScope, isBelow);
 }
 
+// Right after the program's own change: the listing holds the directory as
+// it is now. Within a lookup cache's scope it also counts as checked, there
+// and in the next scope, as the look that scope begins with would find it:
+// another program's change since is found by the look before the next
+// change of the program's own, which every ticket and placed file makes.
 void stamp(DirectoryListing& listing, const std::string& directoryPath) {
   struct ::stat info;
-  if (host::stat(directoryPath.c_str(), &info) == 0) {
-    listing.changed = info.st_mtim;
-    listing.inode = info.st_ino;
-  }
+  if (host::stat(directoryPath.c_str(), &info) != 0) return;
+  listing.changed = info.st_mtim;
+  listing.inode = info.st_ino;
+  LookupMemory& memory = lookups();
+  if (memory.scopes == 0) return;
+  if (!listing.checkedInScope) memory.listingsInScope.push_back(directoryPath);
+  listing.checkedInScope = true;
+  listing.stampedInScope = true;
 }
 
 bool sameStamp(const DirectoryListing& listing, const struct ::stat& info) {
@@ -294,11 +303,15 @@ ScopedLookupCache::~ScopedLookupCache() {
   // bucket of the largest scope so far, and each small scope after a large
   // one (start-up's, over every area) would pay for emptying them all.
   memory.foundInScope = {};
-  for (const std::string& directoryPath : memory.listingsInScope) {
+  std::vector<std::string> carried;
+  for (std::string& directoryPath : memory.listingsInScope) {
     const auto found = memory.listings.find(directoryPath);
-    if (found != memory.listings.end()) found->second.checkedInScope = false;
+    if (found == memory.listings.end()) continue;
+    found->second.checkedInScope = found->second.stampedInScope;
+    if (found->second.stampedInScope) carried.push_back(std::move(directoryPath));
+    found->second.stampedInScope = false;
   }
-  memory.listingsInScope.clear();
+  memory.listingsInScope = std::move(carried);
 }
 
 void forgetDirectoryListings() {

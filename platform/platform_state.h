@@ -40,6 +40,9 @@ struct DirectoryListing {
   ino_t inode = 0;
   // Checked within the lookup cache's scope.
   bool checkedInScope = false;
+  // Stamped after the program's own change within the scope: it counts as
+  // checked in the scope that follows too.
+  bool stampedInScope = false;
   CompactNames names;
 };
 

@@ -102,7 +102,7 @@ TicketReading readTicket(const std::string& ticketName) {
   // Read whole in binary mode: a line too long for a text must set the
   // ticket aside, not end the run.
   File file = File::openPlain(ticketName);
-  const std::int64_t length = file.length();
+  const std::int64_t length = file.plainLength();
   if (length > kMaxTicketBytes) {
     file.close();
     TicketReading reading;
