@@ -160,6 +160,31 @@ TEST_F(NameLookupDirectoryTest, AnEntryMadeDuringAScopeThatChangesItsDirectoryIs
   EXPECT_TRUE(isExistingFile("OTHER.ZIP"));
 }
 
+// The stamp after the program's own change serves the next scope as its
+// look at the directory; another program's entry made in between is found
+// by the look before the next change of the program's own.
+TEST_F(NameLookupDirectoryTest, AStampAfterAnOwnChangeServesTheNextScope) {
+  tree_.makeDirectory("c/inbound");
+  for (const char* name : {"first.zip", "second.zip", "other.zip"})
+    tree_.write(std::string("c/inbound/") + name, "data");
+  changeDirectory("INBOUND");
+  {
+    const ScopedLookupCache firstTicket;
+    EXPECT_TRUE(isExistingFile("FIRST.ZIP"));
+    deleteMatching("FIRST.ZIP");
+  }
+  tree_.write("c/inbound/late.zip", "new");
+  {
+    const ScopedLookupCache secondTicket;
+    host::resetCallCounts();
+    EXPECT_TRUE(isExistingFile("OTHER.ZIP"));
+    EXPECT_EQ(1, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
+    deleteMatching("SECOND.ZIP");
+  }
+  const ScopedLookupCache thirdTicket;
+  EXPECT_TRUE(isExistingFile("LATE.ZIP"));
+}
+
 TEST_F(NameLookupDirectoryTest, EntriesMadeByAnotherProgramAreFound) {
   tree_.makeDirectory("c/inbound");
   tree_.write("c/inbound/first.tic", "");
