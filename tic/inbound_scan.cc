@@ -162,11 +162,9 @@ std::vector<AppendedFile> filesTheTicketAppends(const RunContext& context, const
                                                 const ScanState& state) {
   const std::string orderNote = startDirectoryFile(context, kOrderNoteName);
   const std::string areaList = workFilePath(context, areaListName(ticket.area));
-  const auto heldList = state.receiptFiles.areaLists.find(ticket.area);
   std::vector<AppendedFile> appended = {
       {orderNote, state.ordersNoted ? existingLength(orderNote) : -1},
-      appendedFile(areaList,
-                   heldList == state.receiptFiles.areaLists.end() ? nullptr : &heldList->second),
+      appendedFile(areaList, state.receiptFiles.heldList(ticket.area)),
       appendedFile(settings.REPORT, &state.receiptFiles.log)};
   if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
     appended.push_back(appendedFile(workFilePath(context, kPassthroughMessage)));

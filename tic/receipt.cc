@@ -19,12 +19,13 @@ void appendAreaListLine(const RunContext& context, const Ticket& ticket, Receipt
   const std::size_t descriptionColumn = 14;
   std::string line = ticket.file;
   line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
-  auto list = files.areaLists.find(ticket.area);
+  const std::string listName = areaListName(ticket.area);
+  auto list = files.areaLists.find(upperCaseAscii(listName));
   if (list == files.areaLists.end()) {
     if (files.areaLists.size() >= filesToKeepOpen()) files.areaLists.clear();
     list = files.areaLists
-               .emplace(ticket.area, File::open(workFilePath(context, areaListName(ticket.area)),
-                                                FileMode::append))
+               .emplace(upperCaseAscii(listName),
+                        File::open(workFilePath(context, listName), FileMode::append))
                .first;
   }
   list->second.writeLine(line + ticket.desc);
@@ -64,6 +65,11 @@ void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
   File console = File::open("CONS:", FileMode::output);
   console.writeLines(row);
   console.close();
+}
+
+const File* ReceiptFiles::heldList(const std::string& tag) const {
+  const auto list = areaLists.find(upperCaseAscii(areaListName(tag)));
+  return list == areaLists.end() ? nullptr : &list->second;
 }
 
 AreaLookup lookupArea(const AreaTable& areas, const std::string& tag) {

@@ -34,7 +34,12 @@ struct ResolvedArea {
 struct ReceiptFiles {
   bool keepOpen = true;
   File log;
-  std::map<std::string, File> areaLists;  // by tag
+  // By the list's name, a-z folded as file names are: tags that differ only
+  // in case share one list file, which one File then appends to.
+  std::map<std::string, File> areaLists;
+
+  /// The list of `tag` while it is held open, else nullptr.
+  const File* heldList(const std::string& tag) const;
 };
 
 /// The table's first area whose tag equals `tag` byte for byte.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/area_walk.h"
+#include "core/work_directory.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -56,6 +57,23 @@ TEST_F(LookupAreaTest, UnknownTagTakesNothingFromTheLastLine) {
     EXPECT_EQ("", lookup.entry.fileArea);
     EXPECT_FALSE(lookup.entry.isPassthrough());
   }
+}
+
+// Tags that differ only in case name one list file; held open for the scan,
+// it takes every ticket's line after the last, none written over another.
+TEST_F(LookupAreaTest, TagsThatDifferInCaseAppendToTheirOneList) {
+  prepareWorkDirectory(context_);
+  ReceiptFiles files;
+  for (const char* area : {"NET_A", "net_a", "NET_A"}) {
+    Ticket ticket;
+    ticket.area = area;
+    ticket.file = std::string(area) == "net_a" ? "LOW.ZIP" : "UP.ZIP";
+    ticket.desc = area;
+    recordReceipt(context_, areas_, "C:\\BBS\\QUORVANE.LOG", files, ticket, "X.TIC", "");
+  }
+  files.areaLists.clear();
+  EXPECT_EQ(dosText("UP.ZIP       NET_A\nLOW.ZIP      net_a\nUP.ZIP       NET_A\n"),
+            tree_.read("c/BBS/QVWORK/NET_A.BBS"));
 }
 
 }  // namespace
