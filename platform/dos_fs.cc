@@ -154,7 +154,7 @@ std::string directoryPartKey(int drive, const std::vector<std::string>* current,
   if (current)
     for (const std::string& name : *current) (key += '/') += name;
   key += '|';
-  for (char c : part) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  key += upperCaseAscii(part);
   return key;
 }
 
@@ -216,6 +216,8 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
     if (part == ".") continue;
     if (part == "..") {
       if (!directory.empty()) directory.pop_back();
+      // The directory stepped back into may lie on another file system.
+      name.device = 0;
       continue;
     }
     if (isBadName(part))

@@ -37,8 +37,12 @@ std::string foundKey(const std::string& directoryPath, std::string_view capitals
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
   LookupMemory& memory = lookups();
   const std::string key = foundKey(directoryPath, upperCaseAscii(entry));
-  memory.foundInScope.erase(key);
-  if (memory.foundEntries.erase(key) == 0) return;
+  // A scope's findings may hold a directory that the run's memory has let go.
+  const auto inScope = memory.foundInScope.find(key);
+  const bool directoryInScope = inScope != memory.foundInScope.end() &&
+                                S_ISDIR(inScope->second.mode) && !inScope->second.link;
+  if (inScope != memory.foundInScope.end()) memory.foundInScope.erase(inScope);
+  if (memory.foundEntries.erase(key) == 0 && !directoryInScope) return;
   memory.resolvedDirectories.clear();
   // What was found below a directory was found through it: a directory the
   // program renames, and one it then makes under the old name, hold none of

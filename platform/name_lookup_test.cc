@@ -218,6 +218,29 @@ TEST_F(NameLookupDirectoryTest, DirectoryPartsFollowTheProgramsOwnChanges) {
   expectOpens("A\\WAS\\DEEP\\X.TXT");
 }
 
+// The same within a scope whose findings outlast the run's memory of
+// directories, which lets go of them all once it holds too many.
+TEST_F(NameLookupDirectoryTest, DirectoryPartsFollowOwnChangesAfterTheMemoryLetGo) {
+  tree_.write("c/a/sub/x.txt", "x");
+  for (int i = 0; i < 4100; ++i) tree_.makeDirectory("c/many/d" + std::to_string(i));
+  auto lookAtDirectories = [](int from, int to) {
+    for (int i = from; i < to; ++i) EXPECT_TRUE(isDirectory("MANY\\D" + std::to_string(i)));
+  };
+  lookAtDirectories(0, 3000);  // remembered for the run, not for the scope
+  const ScopedLookupCache oneLook;
+  expectOpens("A\\SUB\\X.TXT");
+  lookAtDirectories(3000, 4100);  // the run's memory lets go, the scope's keeps SUB
+  expectOpens("A\\SUB\\X.TXT");
+  renameFile("A\\SUB", "A\\OLD");
+  makeDirectory("A\\SUB");
+  EXPECT_DOS_ERROR(File::open("A\\SUB\\X.TXT", FileMode::input), 53);
+  expectOpens("A\\OLD\\X.TXT");
+  File made = File::open("A\\SUB\\NEW.TXT", FileMode::output);
+  made.writeText("new");
+  made.close();
+  EXPECT_EQ("new", tree_.read("c/a/SUB/NEW.TXT"));
+}
+
 TEST_F(NameLookupDirectoryTest, UnreadableDirectoryIsAFailureNotAMissingName) {
   tree_.write("c/readme.txt", "lower");
   struct FaultCase {
