@@ -241,9 +241,15 @@ TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
     testing::writeBoard(tree, "", false, true);
     const pid_t run = testing::startOnBoard(tree, "quorvane");
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(-run, SIGSTOP);
-    const bool beforeHandOff = programOf(run) == "quorvane";
-    ::kill(-run, beforeHandOff ? SIGKILL : SIGCONT);
+    // A run that has handed off is left to end: stopped and continued while
+    // the sanitizers' leak check traces it, the interpreter would run on
+    // with its tracer waiting for a stop that never comes.
+    bool beforeHandOff = programOf(run) == "quorvane";
+    if (beforeHandOff) {
+      ::kill(-run, SIGSTOP);
+      beforeHandOff = programOf(run) == "quorvane";
+      ::kill(-run, beforeHandOff ? SIGKILL : SIGCONT);
+    }
     const testing::ProgramResult stopped = testing::waitForProgram(tree, run);
     if (beforeHandOff && stopped.exitStatus == 128 + SIGKILL) ++killed;
     const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane");
