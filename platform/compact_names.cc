@@ -43,9 +43,29 @@ int compareFoldedAt(const char* a, std::string_view b) {
   }
 }
 
-bool before(std::string_view a, std::string_view b) {
-  const int byFold = compareFolded(a, b);
-  return byFold != 0 ? byFold < 0 : a < b;
+// The index's order (folded, then bytes) of a name in a buffer, ended by its
+// NUL, against another, in one pass and without first measuring either.
+template <typename Ends>
+int compareAt(const char* a, const char* b, Ends bEndsAt) {
+  int byBytes = 0;
+  for (std::size_t i = 0;; ++i) {
+    const bool bEnds = bEndsAt(i);
+    if (a[i] == '\0') return bEnds ? byBytes : -1;
+    if (bEnds) return 1;
+    const auto x = static_cast<unsigned char>(folded(a[i]));
+    const auto y = static_cast<unsigned char>(folded(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+    if (byBytes == 0 && a[i] != b[i])
+      byBytes = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
+}
+
+int compareAt(const char* a, std::string_view b) {
+  return compareAt(a, b.data(), [&b](std::size_t i) { return i == b.size(); });
+}
+
+int compareAt(const char* a, const char* b) {
+  return compareAt(a, b, [b](std::size_t i) { return b[i] == '\0'; });
 }
 
 }  // namespace
@@ -105,8 +125,11 @@ void NameBytes::shrinkToFit() {
 }
 
 std::string_view CompactNames::Part::at(std::uint32_t entry) const {
-  const char* start = buffer.data() + (entry & ~kRemoved);
-  return std::string_view(start);
+  return std::string_view(nameAt(entry));
+}
+
+const char* CompactNames::Part::nameAt(std::uint32_t entry) const {
+  return buffer.data() + (entry & ~kRemoved);
 }
 
 void CompactNames::append(std::string_view name) {
@@ -121,16 +144,18 @@ void CompactNames::sort() {
   read_.index.reserve(static_cast<std::size_t>(std::count(names, names + bytes, '\0')));
   for (std::size_t at = 0; at < bytes; at += std::strlen(names + at) + 1)
     read_.index.push_back(static_cast<std::uint32_t>(at));
-  std::sort(read_.index.begin(), read_.index.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return before(read_.at(a), read_.at(b)); });
+  std::sort(read_.index.begin(), read_.index.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return compareAt(read_.nameAt(a), read_.nameAt(b)) < 0;
+  });
 }
 
 // The name's entry in the part, removed or not; nullptr when it has none.
 std::uint32_t* CompactNames::entryOf(Part& part, std::string_view name) {
-  auto at = std::lower_bound(
-      part.index.begin(), part.index.end(), name,
-      [&part](std::uint32_t entry, std::string_view key) { return before(part.at(entry), key); });
-  if (at == part.index.end() || part.at(*at) != name) return nullptr;
+  auto at = std::lower_bound(part.index.begin(), part.index.end(), name,
+                             [&part](std::uint32_t entry, std::string_view key) {
+                               return compareAt(part.nameAt(entry), key) < 0;
+                             });
+  if (at == part.index.end() || compareAt(part.nameAt(*at), name) != 0) return nullptr;
   return &*at;
 }
 
@@ -145,9 +170,10 @@ void CompactNames::insert(std::string_view name) {
     }
   }
   const std::uint32_t offset = added_.buffer.append(name);
-  const auto at = std::upper_bound(
-      added_.index.begin(), added_.index.end(), name,
-      [this](std::string_view key, std::uint32_t entry) { return before(key, added_.at(entry)); });
+  const auto at = std::upper_bound(added_.index.begin(), added_.index.end(), name,
+                                   [this](std::string_view key, std::uint32_t entry) {
+                                     return compareAt(added_.nameAt(entry), key) > 0;
+                                   });
   added_.index.insert(at, offset);
 }
 
@@ -171,8 +197,8 @@ bool CompactNames::renameInPlace(Part& part, std::string_view from, std::string_
   if (!entry || (*entry & kRemoved) != 0) return false;
   std::uint32_t* const first = part.index.data();
   std::uint32_t* const end = first + part.index.size();
-  if (entry != first && !before(part.at(entry[-1]), to)) return false;
-  if (entry + 1 != end && !before(to, part.at(entry[1]))) return false;
+  if (entry != first && compareAt(part.nameAt(entry[-1]), to) >= 0) return false;
+  if (entry + 1 != end && compareAt(part.nameAt(entry[1]), to) <= 0) return false;
   std::memcpy(part.buffer.data() + (*entry & ~kRemoved), to.data(), to.size());
   return true;
 }
@@ -204,7 +230,7 @@ void CompactNames::dropRemoved(Part& part) {
     if (name.front() != '/') {
       const auto entry = std::lower_bound(part.index.begin(), part.index.end(), name,
                                           [&part](std::uint32_t entry, std::string_view key) {
-                                            return before(part.at(entry), key);
+                                            return compareAt(part.nameAt(entry), key) < 0;
                                           });
       *entry = static_cast<std::uint32_t>(kept);
       std::memmove(bytes + kept, bytes + at, name.size() + 1);
@@ -230,6 +256,25 @@ void CompactNames::spellingsIn(const Part& part, std::string_view capitals,
     if ((*at & kRemoved) == 0) found.emplace_back(part.at(*at));
 }
 
+const char* CompactNames::firstSpellingIn(const Part& part, std::string_view capitals) {
+  const char* names = part.buffer.data();
+  auto at = std::lower_bound(part.index.begin(), part.index.end(), capitals,
+                             [names](std::uint32_t entry, std::string_view key) {
+                               return compareFoldedAt(names + (entry & ~kRemoved), key) < 0;
+                             });
+  // Spellings of one folded name follow one another in byte order.
+  for (; at != part.index.end() && compareFoldedAt(names + (*at & ~kRemoved), capitals) == 0; ++at)
+    if ((*at & kRemoved) == 0) return names + *at;
+  return nullptr;
+}
+
+std::string CompactNames::firstSpelling(std::string_view capitals) const {
+  const char* read = firstSpellingIn(read_, capitals);
+  const char* added = firstSpellingIn(added_, capitals);
+  if (!read || !added) return read ? read : added ? added : std::string();
+  return compareAt(read, added) <= 0 ? read : added;
+}
+
 std::vector<std::string> CompactNames::spellings(std::string_view capitals) const {
   std::vector<std::string> found;
   spellingsIn(read_, capitals, found);
@@ -245,8 +290,9 @@ void FileMatches::add(std::string_view host) {
 
 void FileMatches::sortAsOneNamePerCapitals() {
   auto name = [this](std::uint32_t at) { return std::string_view(hosts_.data() + at); };
-  std::sort(order_.begin(), order_.end(),
-            [&name](std::uint32_t a, std::uint32_t b) { return before(name(a), name(b)); });
+  std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return compareAt(hosts_.data() + a, hosts_.data() + b) < 0;
+  });
   order_.erase(std::unique(order_.begin(), order_.end(),
                            [&name](std::uint32_t a, std::uint32_t b) {
                              return compareFolded(name(a), name(b)) == 0;

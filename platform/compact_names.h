@@ -51,6 +51,8 @@ class CompactNames {
   /// Every spelling of the name whose a-z folded form is `capitals`, in byte
   /// order.
   std::vector<std::string> spellings(std::string_view capitals) const;
+  /// The first of them in byte order; empty when there is none.
+  std::string firstSpelling(std::string_view capitals) const;
 
  private:
   // A run of names: the buffer (each name ended by NUL) and its index,
@@ -60,7 +62,9 @@ class CompactNames {
     std::vector<std::uint32_t> index;
     std::size_t removed = 0;  // entries of the index with the top bit
     std::string_view at(std::uint32_t entry) const;
+    const char* nameAt(std::uint32_t entry) const;  // the NUL-ended name, unmeasured
   };
+  static const char* firstSpellingIn(const Part& part, std::string_view capitals);
   static void spellingsIn(const Part& part, std::string_view capitals,
                           std::vector<std::string>& found);
   static std::uint32_t* entryOf(Part& part, std::string_view name);

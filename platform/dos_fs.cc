@@ -147,14 +147,20 @@ std::string HostName::path() const {
 namespace {
 
 // The key of a directory part: the drive, where the part starts (the root,
-// or the drive's current directory) and the part in capitals.
-std::string directoryPartKey(int drive, const std::vector<std::string>* current,
-                             std::string_view part) {
-  std::string key(1, static_cast<char>('A' + drive));
+// or the drive's current directory) and the part in capitals. Made in the
+// lookup memory's buffer: most parts are known, and a look needs no string
+// of its own.
+std::string_view directoryPartKey(int drive, const std::vector<std::string>* current,
+                                  std::string_view part) {
+  std::string& key = platformState().lookups.partKey;
+  key.assign(1, static_cast<char>('A' + drive));
   if (current)
     for (const std::string& name : *current) (key += '/') += name;
   key += '|';
-  key += upperCaseAscii(part);
+  const std::size_t start = key.size();
+  key += part;
+  for (std::size_t i = start; i < key.size(); ++i)
+    if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
   return key;
 }
 
@@ -192,27 +198,37 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
   HostName name;
   name.drive = drive;
   const bool fromRoot = !rest.empty() && rest[0] == '\\';
-  std::vector<std::string_view> names = splitNames(rest);
+  // Most paths end at a name: in the current directory, whose host names
+  // are known, or after a directory part looked up before.
+  std::string_view named = rest;
+  while (!named.empty() && named.back() == '\\') named.remove_suffix(1);
+  const std::size_t cut = named.find_last_of('\\');
+  const std::string_view last = cut == std::string_view::npos ? named : named.substr(cut + 1);
+  const bool endsAtName = !last.empty() && last != "." && last != "..";
+  if (endsAtName && cut == std::string_view::npos) {
+    if (isBadName(last)) raise(kBadFileName, where, "bad name in " + std::string(dosPath));
+    return resolveEntry(name, joinHost(state.hostRoot, state.current), last, where);
+  }
   // The directory part of a path to a name is walked once for as long as
   // the directories it passes stay known.
   std::string partKey;
-  if (names.size() >= 2 && names.back() != "." && names.back() != "..") {
-    partKey = directoryPartKey(
-        drive, fromRoot ? nullptr : &state.current,
-        rest.substr(0, static_cast<std::size_t>(names.back().data() - rest.data())));
-    if (const ResolvedDirectory* known = knownDirectory(partKey)) {
-      if (isBadName(names.back()))
-        raise(kBadFileName, where, "bad name in " + std::string(dosPath));
+  if (endsAtName && cut != std::string_view::npos && named.find_first_not_of('\\') < cut) {
+    const std::string_view key =
+        directoryPartKey(drive, fromRoot ? nullptr : &state.current, rest.substr(0, cut + 1));
+    if (const ResolvedDirectory* known = knownDirectory(key)) {
+      if (isBadName(last)) raise(kBadFileName, where, "bad name in " + std::string(dosPath));
       name.device = known->device;
-      return resolveEntry(name, known->path, names.back(), where);
+      return resolveEntry(name, known->path, last, where);
     }
+    partKey = key;
   }
+  std::vector<std::string_view> names = splitNames(rest);
   std::vector<std::string> directory;  // host names from the drive's root
   if (!fromRoot) directory = state.current;
   bool cacheable = !partKey.empty();
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string_view part = names[i];
-    bool last = i + 1 == names.size();
+    const bool isLast = i + 1 == names.size();
     if (part == ".") continue;
     if (part == "..") {
       if (!directory.empty()) directory.pop_back();
@@ -221,9 +237,9 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
       continue;
     }
     if (isBadName(part))
-      raise(last ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
+      raise(isLast ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
     std::string here = joinHost(state.hostRoot, directory);
-    if (last) {
+    if (isLast) {
       if (cacheable) rememberDirectory(partKey, {here, name.device});
       return resolveEntry(name, std::move(here), part, where);
     }

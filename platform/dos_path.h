@@ -96,7 +96,7 @@ struct ResolvedDirectory {
 /// drive, where the part starts and the part in capitals; kept exactly as
 /// long as the lookups keep the directories it is made of. nullptr when not
 /// known.
-const ResolvedDirectory* knownDirectory(const std::string& key);
+const ResolvedDirectory* knownDirectory(std::string_view key);
 void rememberDirectory(const std::string& key, const ResolvedDirectory& resolved);
 
 /// Case-blind lookup of one name in a host directory, with the entry's mode

@@ -34,15 +34,28 @@ std::string foundKey(const std::string& directoryPath, std::string_view capitals
   return key;
 }
 
+// The same key, made in the memory's own buffer, for a look that may find it.
+std::string_view foundKeyToLook(const std::string& directoryPath, std::string_view capitals) {
+  std::string& key = lookups().foundKey;
+  key.assign(directoryPath);
+  key += '/';
+  key += capitals;
+  return key;
+}
+
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
   LookupMemory& memory = lookups();
-  const std::string key = foundKey(directoryPath, upperCaseAscii(entry));
+  const std::string_view key = foundKeyToLook(directoryPath, upperCaseAscii(entry));
   // A scope's findings may hold a directory that the run's memory has let go.
   const auto inScope = memory.foundInScope.find(key);
   const bool directoryInScope = inScope != memory.foundInScope.end() &&
                                 S_ISDIR(inScope->second.mode) && !inScope->second.link;
   if (inScope != memory.foundInScope.end()) memory.foundInScope.erase(inScope);
-  if (memory.foundEntries.erase(key) == 0 && !directoryInScope) return;
+  const auto remembered = memory.foundEntries.find(key);
+  if (remembered != memory.foundEntries.end())
+    memory.foundEntries.erase(remembered);
+  else if (!directoryInScope)
+    return;
   memory.resolvedDirectories.clear();
   // What was found below a directory was found through it: a directory the
   // program renames, and one it then makes under the old name, hold none of
@@ -143,10 +156,10 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
     // Asked of the directory first: unchanged but for the program's own
     // doing, its listing tells a missing name without a look for it.
     const DirectoryListing& listing = currentListing(directoryPath, where);
-    const std::vector<std::string> listed = listing.names.spellings(capitals);
+    std::string listed = listing.names.firstSpelling(capitals);
     if (listed.empty()) return {};
-    if (describeEntry(directoryPath + "/" + listed.front(), found)) {
-      found.entry = listed.front();
+    if (describeEntry(directoryPath + "/" + listed, found)) {
+      found.entry = std::move(listed);
       return found;
     }
   }
@@ -175,15 +188,18 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
       capitals.find('\0') != std::string::npos)
     return {};
   LookupMemory& memory = lookups();
-  std::string key = foundKey(directoryPath, capitals);
-  // What a scope found holds the directories found in it as well.
-  if (memory.scopes > 0) {
-    if (const auto cached = memory.foundInScope.find(key); cached != memory.foundInScope.end())
+  {
+    const std::string_view key = foundKeyToLook(directoryPath, capitals);
+    // What a scope found holds the directories found in it as well.
+    if (memory.scopes > 0) {
+      if (const auto cached = memory.foundInScope.find(key); cached != memory.foundInScope.end())
+        return cached->second;
+    }
+    if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
       return cached->second;
   }
-  if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
-    return cached->second;
   FoundEntry found = lookUpEntry(directoryPath, capitals, where);
+  std::string key = foundKey(directoryPath, capitals);
   if (memory.scopes > 0) {
     if (memory.foundInScope.size() >= kMaxFoundEntries) memory.foundInScope.clear();
     memory.foundInScope.emplace(key, found);
@@ -197,7 +213,7 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   return found;
 }
 
-const ResolvedDirectory* knownDirectory(const std::string& key) {
+const ResolvedDirectory* knownDirectory(std::string_view key) {
   const LookupMemory& memory = lookups();
   const auto known = memory.resolvedDirectories.find(key);
   return known == memory.resolvedDirectories.end() ? nullptr : &known->second;
@@ -276,7 +292,7 @@ void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fro
   std::optional<FoundEntry> moved;
   if (memory.scopes > 0) {
     const auto found =
-        memory.foundInScope.find(foundKey(fromDirectoryPath, upperCaseAscii(fromEntry)));
+        memory.foundInScope.find(foundKeyToLook(fromDirectoryPath, upperCaseAscii(fromEntry)));
     if (found != memory.foundInScope.end() && !found->second.entry.empty() &&
         !S_ISDIR(found->second.mode))
       moved = found->second;

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,21 +48,33 @@ struct DirectoryListing {
   CompactNames names;
 };
 
+// Keys looked up as they are made, in a buffer of the lookup's own, without
+// a string of their own for each look.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+template <typename Value>
+using KeyedBy = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+
 // What the case-blind lookup of names remembers, keyed by host directory
 // path or by that path, "/" and the name in capitals.
 struct LookupMemory {
-  std::unordered_map<std::string, DirectoryListing> listings;
+  KeyedBy<DirectoryListing> listings;
   // The directories that lookups found: the directories of a path are
   // resolved once per run, not once per name.
-  std::unordered_map<std::string, FoundEntry> foundEntries;
+  KeyedBy<FoundEntry> foundEntries;
   // Directory parts of DOS paths, by drive, start and the part in capitals:
   // made of found directories, so kept exactly as long as those are.
-  std::unordered_map<std::string, ResolvedDirectory> resolvedDirectories;
+  KeyedBy<ResolvedDirectory> resolvedDirectories;
   // How many ScopedLookupCache objects live, and what lookups found within
   // them, files and missing names too.
   int scopes = 0;
-  std::unordered_map<std::string, FoundEntry> foundInScope;
+  KeyedBy<FoundEntry> foundInScope;
   std::vector<std::string> listingsInScope;  // the directories checked or changed in it
+  // Where the keys of a directory part and of a found entry are made.
+  std::string partKey;
+  std::string foundKey;
 };
 
 struct PlatformState {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -115,9 +116,16 @@ std::string upperCase(std::string_view text) {
 }
 
 std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i)
-    for (char c : bytes)
-      if (text[i] == c) return i;
+  // One bit per byte value: a test per byte of `text`, whatever `bytes` holds.
+  std::uint64_t wanted[4] = {};
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    wanted[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+  }
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((wanted[byte >> 6] >> (byte & 63)) & 1) return i;
+  }
   return std::string_view::npos;
 }
 
