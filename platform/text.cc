@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -122,10 +123,33 @@ std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t
     const auto byte = static_cast<unsigned char>(c);
     wanted[byte >> 6] |= std::uint64_t{1} << (byte & 63);
   }
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((wanted[byte >> 6] >> (byte & 63)) & 1) return i;
+  auto isWanted = [&wanted](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return ((wanted[byte >> 6] >> (byte & 63)) & 1) != 0;
+  };
+  std::size_t i = from;
+  // A few bytes (line ends, the bytes no name may hold) are looked for eight
+  // text bytes at a time: a word holds one of them when its XOR with that
+  // byte repeated has a zero byte.
+  if (!bytes.empty() && bytes.size() <= 4) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::uint64_t repeated[4] = {};
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+      repeated[k] = kOnes * static_cast<unsigned char>(bytes[k]);
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      std::uint64_t zeroByte = 0;
+      for (std::size_t k = 0; k < bytes.size(); ++k) {
+        const std::uint64_t x = word ^ repeated[k];
+        zeroByte |= (x - kOnes) & ~x & kHighs;
+      }
+      if (zeroByte != 0) break;
+    }
   }
+  for (; i < text.size(); ++i)
+    if (isWanted(text[i])) return i;
   return std::string_view::npos;
 }
 

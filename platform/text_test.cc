@@ -191,5 +191,25 @@ TEST(TextTest, FindAnyOfFindsTheFirstOfTheBytes) {
   }
 }
 
+// Texts longer than a word, each byte looked for at every place and from
+// every start, beside bytes one below and one above it: a search that takes
+// eight bytes at a time must still name the first of them.
+TEST(TextTest, FindAnyOfFindsTheFirstOfTheBytesInLongTexts) {
+  const std::string_view byteSets[] = {"\r\n\x1A", std::string_view("\xFF\x80\0", 3), "\x01",
+                                       "abcde"};
+  for (std::string_view bytes : byteSets) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'z');
+      if (at > 0) text[at - 1] = static_cast<char>(bytes[0] - 1);
+      text[at] = bytes[bytes.size() - 1];
+      if (at + 1 < text.size()) text[at + 1] = static_cast<char>(bytes[0] + 1);
+      for (std::size_t from = 0; from <= text.size(); from += 3) {
+        SCOPED_TRACE(std::to_string(at) + " from " + std::to_string(from));
+        EXPECT_EQ(text.find_first_of(bytes, from), findAnyOf(text, bytes, from));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv
