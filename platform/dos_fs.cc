@@ -178,6 +178,7 @@ HostName& resolveEntry(HostName& name, std::string here, std::string_view part,
   name.size = found.size;
   name.device = found.device;
   name.inode = found.inode;
+  name.owner = found.owner;
   name.isDirectory = S_ISDIR(found.mode);
   return name;
 }
@@ -305,7 +306,11 @@ void deleteMatching(std::string_view pattern, const Where& where) {
     std::string hostPath = directory.directoryPath + "/" + entry;
     struct ::stat info;
     if (host::lstat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
-    if (!S_ISLNK(info.st_mode) && isReadOnly(hostPath, info.st_mode))
+    // The owner may delete a file whose write bit is set: where the host
+    // would refuse the write still (a read-only file system, a file it
+    // keeps unchangeable), it refuses the deletion too.
+    if (!S_ISLNK(info.st_mode) && !ownerBitGrants(info.st_mode, info.st_uid, S_IWUSR) &&
+        isReadOnly(hostPath, info.st_mode))
       raise(kPathFileAccessError, where, "read-only file " + capitals);
     noteEntryChangeComing(directory.directoryPath);
     if (host::unlink(hostPath.c_str()) != 0) {
@@ -469,7 +474,8 @@ bool isReadOnlyFile(std::string_view path, const Where& where) {
 
 bool isUnreadableFile(std::string_view path, const Where& where) {
   const HostName name = resolveName(path, where);
-  return name.exists && !name.isDirectory && host::access(name.path().c_str(), R_OK) != 0;
+  return name.exists && !name.isDirectory && !ownerBitGrants(name.mode, name.owner, S_IRUSR) &&
+         host::access(name.path().c_str(), R_OK) != 0;
 }
 
 HostEntryIdentity hostEntryIdentity(std::string_view path) {

@@ -249,6 +249,25 @@ TEST_F(DosFsTest, DeleteStopsWith75AtAReadOnlyMatch) {
   EXPECT_TRUE(tree_.exists("c/B.MSG"));
 }
 
+// A file of the program's own user whose owner bit grants the access is
+// judged without the host; any other is asked of it. With every ask of the
+// host refused, only the asked ones come out refused.
+TEST_F(DosFsTest, OwnerBitsSettleAccessWithoutAskingTheHost) {
+  tree_.write("c/READ.ME", "r");
+  tree_.write("c/HIDDEN.ME", "h");
+  tree_.write("c/KEEP.MSG", "");
+  tree_.write("c/GO.MSG", "");
+  ASSERT_EQ(0, ::chmod(tree_.path("c/HIDDEN.ME").c_str(), 0200));
+  ASSERT_EQ(0, ::chmod(tree_.path("c/KEEP.MSG").c_str(), 0444));
+  host::ScopedHostFault refused(host::Call::access, 1, EACCES);
+  EXPECT_FALSE(isUnreadableFile("READ.ME"));
+  EXPECT_TRUE(isUnreadableFile("HIDDEN.ME"));
+  deleteMatching("GO.MSG");
+  EXPECT_DOS_ERROR(deleteMatching("KEEP.MSG"), 75);
+  EXPECT_EQ(1, refused.hits());
+  EXPECT_EQ((Names{"c/HIDDEN.ME", "c/KEEP.MSG", "c/READ.ME"}), tree_.files());
+}
+
 TEST_F(DosFsTest, RenameMovesWithinADrive) {
   tree_.write("c/A.TXT", "a");
   tree_.write("c/Sub/deep/x", "");

@@ -36,6 +36,8 @@ struct HostName {
   // The inode of the entry (links followed) on that file system; 0 when the
   // lookup did not tell it.
   std::uint64_t inode = 0;
+  // The user that owns the entry (links followed), as the lookup found it.
+  std::uint32_t owner = 0;
   std::string path() const;
 };
 
@@ -84,6 +86,7 @@ struct FoundEntry {
   std::int64_t size = 0;
   std::uint64_t device = 0;  // the host file system of what the entry leads to
   std::uint64_t inode = 0;   // and its inode there
+  std::uint32_t owner = 0;   // and the user that owns it
 };
 
 /// The host directories that a DOS path's directory part leads to.
@@ -134,5 +137,10 @@ std::vector<std::string> readDirectory(const std::string& directoryPath, const W
 
 /// A file the process may not write: no write permission bit, or refused.
 bool isReadOnly(const std::string& hostPath, unsigned mode);
+/// Whether the mode's owner bit `ownerBit` (S_IRUSR, S_IWUSR) grants the
+/// program's user what it names on a file that user owns: the owner's own
+/// bits are never narrowed by the host's lists of access rules, so the host
+/// is asked only where they do not settle it.
+bool ownerBitGrants(unsigned mode, std::uint32_t owner, unsigned ownerBit);
 
 }  // namespace qv

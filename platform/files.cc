@@ -135,8 +135,10 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
   if (target.isDirectory) raise(kPathFileAccessError, where, dosName + " is a directory");
   if (mode == FileMode::input && !target.exists) raise(kFileNotFound, where, "no file " + dosName);
   std::string hostPath = target.path();
-  // The mode comes from the lookup that found the file.
-  if (target.mode != 0) opened.readOnly_ = isReadOnly(hostPath, target.mode);
+  // The mode comes from the lookup that found the file; reading asks for
+  // no more.
+  if (target.mode != 0 && mode != FileMode::input)
+    opened.readOnly_ = isReadOnly(hostPath, target.mode);
   int flags = 0;
   switch (mode) {
     case FileMode::input:

@@ -146,6 +146,12 @@ int access(const char* path, int mode) {
   return ::access(path, mode);
 }
 
+uid_t realUserId() {
+  // The program never changes its user.
+  static const uid_t user = ::getuid();
+  return user;
+}
+
 int ftruncate(int fd, off_t length) {
   if (failsNow(Call::ftruncate)) return -1;
   return ::ftruncate(fd, length);

@@ -63,6 +63,8 @@ int stat(const char* path, struct ::stat* info);
 /// The entry itself: a symbolic link is described, not followed.
 int lstat(const char* path, struct ::stat* info);
 int access(const char* path, int mode);
+/// The real user id, as access() judges by it.
+uid_t realUserId();
 int ftruncate(int fd, off_t length);
 int unlink(const char* path);
 int mkdir(const char* path, mode_t mode);

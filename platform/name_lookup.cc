@@ -134,11 +134,13 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
   found.size = info.st_size;
   found.device = info.st_dev;
   found.inode = info.st_ino;
+  found.owner = info.st_uid;
   found.link = S_ISLNK(info.st_mode);
   if (found.link && host::stat(hostPath.c_str(), &info) == 0) {
     found.mode = info.st_mode;
     found.device = info.st_dev;
     found.inode = info.st_ino;
+    found.owner = info.st_uid;
   }
   return true;
 }
@@ -372,6 +374,10 @@ std::vector<std::string> readDirectory(const std::string& directoryPath, const W
   forEachDirectoryName(directoryPath, where,
                        [&names](std::string_view name) { names.emplace_back(name); });
   return names;
+}
+
+bool ownerBitGrants(unsigned mode, std::uint32_t owner, unsigned ownerBit) {
+  return (mode & ownerBit) != 0 && owner == host::realUserId();
 }
 
 bool isReadOnly(const std::string& hostPath, unsigned mode) {
