@@ -532,6 +532,18 @@ std::string currentDirectory() {
   return text;
 }
 
+namespace {
+
+// The host works in the current drive's current directory, the one the
+// program names most entries in.
+void followCurrentDirectory() {
+  const PlatformState& state = platformState();
+  const auto& drive = state.drives[static_cast<std::size_t>(state.currentDrive)];
+  if (drive) host::workIn(joinHost(drive->hostRoot, drive->current).c_str());
+}
+
+}  // namespace
+
 void changeDrive(std::string_view text, const Where& where) {
   if (text.empty()) raise(kIllegalCall, where, "changeDrive with empty text");
   char letter = text[0];
@@ -539,6 +551,7 @@ void changeDrive(std::string_view text, const Where& where) {
   if (letter < 'A' || letter > 'Z') raise(kIllegalCall, where, "no drive " + std::string(text));
   driveOrRaise(letter - 'A', where, kIllegalCall);
   platformState().currentDrive = letter - 'A';
+  followCurrentDirectory();
 }
 
 void changeDirectory(std::string_view path, const Where& where) {
@@ -563,6 +576,7 @@ void changeDirectory(std::string_view path, const Where& where) {
     from = end + 1;
   }
   state.current = std::move(names);
+  followCurrentDirectory();
 }
 
 void enterDirectory(std::string_view path, const Where& where) {
@@ -583,6 +597,7 @@ ScopedDirectory::~ScopedDirectory() {
   if (!slot) return;  // the platform started anew inside the scope
   state.currentDrive = drive_;
   slot->current = std::move(directory_);
+  followCurrentDirectory();
 }
 
 std::string hostPathOf(std::string_view dosPath, const Where& where) {

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/host_calls.h"
+#include "platform/name_lookup.h"
 #include "testing/temp_tree.h"
 
 namespace qv {
@@ -365,6 +366,29 @@ TEST_F(DosFsTest, AScopedDirectoryReturnsToTheDriveAndDirectoryItFound) {
   EXPECT_DOS_ERROR(ScopedDirectory("C:\\MISSING"), 76);
   EXPECT_DOS_ERROR(ScopedDirectory("\\BBS"), 5);
   EXPECT_EQ("C:\\BBS", currentDirectory());
+}
+
+// The host is put in the current directory, and names its entries from
+// there; the names stay the DOS paths' all the same. A directory another
+// program puts in the current one's place is taken up by the next lookup
+// scope, and one the program itself moves away leaves the path it had.
+TEST_F(DosFsTest, TheCurrentDirectoryIsTheOneAtItsPath) {
+  tree_.write("c/box/in/A.TXT", "old");
+  changeDirectory("C:\\BOX\\IN");
+  EXPECT_EQ("old", readFile("A.TXT"));
+  ASSERT_EQ(0, ::rename(tree_.path("c/box/in").c_str(), tree_.path("c/box/was").c_str()));
+  tree_.write("c/box/in/A.TXT", "new");
+  {
+    const ScopedLookupCache oneTicket;
+    EXPECT_EQ("new", readFile("A.TXT"));
+    createFile("B.TXT");
+  }
+  EXPECT_EQ((Names{"c/box/in/A.TXT", "c/box/in/B.TXT", "c/box/was/A.TXT"}), tree_.files());
+  renameFile("C:\\BOX", "C:\\MOVED");
+  EXPECT_DOS_ERROR(readFile("A.TXT"), 76);
+  EXPECT_DOS_ERROR(createFile("C.TXT"), 76);
+  changeDirectory("C:\\MOVED\\IN");
+  EXPECT_EQ("new", readFile("a.txt"));
 }
 
 TEST_F(DosFsTest, ChangeDriveWithoutSuchDriveRaises5) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -76,13 +77,67 @@ bool failsNow(Call call) {
   return true;
 }
 
+// The host directory the process works in, once the platform has entered
+// it, and which directory that was: the calls name it and its entries from
+// it, a walk of one name instead of the whole path. It stays the directory
+// entered until the platform enters another or confirms it (a directory put
+// in its place is entered then), or the program itself renames or removes it
+// or a directory above it, which sends every call back to full paths.
+struct WorkingDirectory {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+WorkingDirectory working;
+
+const char* shortened(const char* path) {
+  const std::size_t n = working.path.size();
+  if (n == 0 || std::strncmp(path, working.path.c_str(), n) != 0) return path;
+  if (path[n] == '\0') return ".";
+  if (path[n] != '/') return path;
+  const char* entry = path + n + 1;
+  return *entry == '\0' || *entry == '/' ? path : entry;
+}
+
+void leaveIfMoved(const char* path) {
+  const std::size_t n = std::strlen(path);
+  if (!working.path.empty() && working.path.compare(0, n, path) == 0 &&
+      (working.path.size() == n || working.path[n] == '/'))
+    working = {};
+}
+
+void enter(const char* hostDirectory) {
+  working = {};
+  struct ::stat info;
+  if (::chdir(hostDirectory) != 0 || ::stat(".", &info) != 0) return;
+  working = {hostDirectory, info.st_dev, info.st_ino};
+}
+
 }  // namespace
+
+void workIn(const char* hostDirectory) {
+  if (working.path.empty() || working.path != hostDirectory) enter(hostDirectory);
+}
+
+void confirmWorkingDirectory() {
+  if (working.path.empty()) return;
+  struct ::stat info;
+  if (::stat(working.path.c_str(), &info) == 0 && info.st_dev == working.device &&
+      info.st_ino == working.inode)
+    return;
+  const std::string path = working.path;
+  enter(path.c_str());
+}
+
+void forgetWorkingDirectory() {
+  working = {};
+}
 
 int open(const char* path, int flags, mode_t mode) {
   watchPath("open", path);
   if (failsNow(Call::open)) return -1;
   int fd;
-  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  do fd = ::open(shortened(path), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -132,18 +187,18 @@ int fstat(int fd, struct ::stat* info) {
 int stat(const char* path, struct ::stat* info) {
   watchPath("stat", path);
   if (failsNow(Call::stat)) return -1;
-  return ::stat(path, info);
+  return ::stat(shortened(path), info);
 }
 
 int lstat(const char* path, struct ::stat* info) {
   if (failsNow(Call::lstat)) return -1;
-  return ::lstat(path, info);
+  return ::lstat(shortened(path), info);
 }
 
 int access(const char* path, int mode) {
   watchPath("access", path);
   if (failsNow(Call::access)) return -1;
-  return ::access(path, mode);
+  return ::access(shortened(path), mode);
 }
 
 uid_t realUserId() {
@@ -160,19 +215,20 @@ int ftruncate(int fd, off_t length) {
 int unlink(const char* path) {
   watchPath("unlink", path);
   if (failsNow(Call::unlink)) return -1;
-  return ::unlink(path);
+  return ::unlink(shortened(path));
 }
 
 int mkdir(const char* path, mode_t mode) {
   if (failsNow(Call::mkdir)) return -1;
-  return ::mkdir(path, mode);
+  return ::mkdir(shortened(path), mode);
 }
 
 int renameNoReplace(const char* from, const char* to) {
   watchPath("rename", from);
   watchPath("rename", to);
   if (failsNow(Call::rename)) return -1;
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  leaveIfMoved(from);
+  return ::renameat2(AT_FDCWD, shortened(from), AT_FDCWD, shortened(to), RENAME_NOREPLACE);
 }
 
 ssize_t copyFileRange(int in, int out, std::size_t n) {
@@ -218,7 +274,7 @@ int adviseSequential(const void* start, std::size_t n) {
 DIR* opendir(const char* path) {
   watchPath("opendir", path);
   if (failsNow(Call::opendir)) return nullptr;
-  return ::opendir(path);
+  return ::opendir(shortened(path));
 }
 
 struct dirent* readdir(DIR* dir) {
@@ -299,6 +355,7 @@ int makeTemporaryDirectory(char* pattern) {
 
 int removeTree(const char* path) {
   if (failsNow(Call::removeTree)) return -1;
+  leaveIfMoved(path);
   std::error_code failure;
   std::filesystem::remove_all(path, failure);
   if (!failure) return 0;
@@ -317,6 +374,7 @@ pid_t waitpid(pid_t pid, int* status, int options) {
 int exec(const char* program, char* const argv[], const char* hostDirectory, char* const envp[]) {
   watchProgram("exec", program);
   if (failsNow(Call::exec)) return -1;
+  working = {};
   if (::chdir(hostDirectory) != 0) return -1;
   std::vector<char*> environment = environmentIn(hostDirectory, envp ? envp : environ);
   // The hold passes to the program that takes this process's place.

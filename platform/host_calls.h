@@ -63,6 +63,15 @@ int stat(const char* path, struct ::stat* info);
 /// The entry itself: a symbolic link is described, not followed.
 int lstat(const char* path, struct ::stat* info);
 int access(const char* path, int mode);
+/// Makes `hostDirectory` the directory the process works in, so that the
+/// calls name it and its entries from it; the calls keep taking full paths.
+/// Nothing happens when it is the one worked in already.
+void workIn(const char* hostDirectory);
+/// Enters the directory at the path worked in again when it is no longer
+/// the one entered there.
+void confirmWorkingDirectory();
+/// Every call names its path in full again, until the next workIn.
+void forgetWorkingDirectory();
 /// The real user id, as access() judges by it.
 uid_t realUserId();
 int ftruncate(int fd, off_t length);

@@ -315,7 +315,9 @@ void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fro
 }
 
 ScopedLookupCache::ScopedLookupCache() {
-  ++lookups().scopes;
+  // The names a scope takes from the working directory all come from one
+  // directory: the one at its path as the scope begins.
+  if (lookups().scopes++ == 0) host::confirmWorkingDirectory();
 }
 
 ScopedLookupCache::~ScopedLookupCache() {

@@ -12,6 +12,8 @@ void forgetDirectoryListings();
 /// once, and the listings brought up to date with the program's own changes
 /// when it goes. A step that handles one ticket, or one file, holds one, so
 /// that a name costs one look per ticket; outside it every lookup asks anew.
+/// A scope begins by confirming the directory the host works in (the current
+/// directory), so that one put in its place is taken up from there on.
 class ScopedLookupCache {
  public:
   ScopedLookupCache();

@@ -147,6 +147,8 @@ void startPlatform(const PlatformSetup& setup) {
     if (slot && drive != state.currentDrive) slot->current.clear();
   }
   platformState() = std::move(state);
+  // Nothing of an earlier platform's directories holds for this one.
+  host::forgetWorkingDirectory();
 }
 
 const PlatformSetup& platformSetup() {
