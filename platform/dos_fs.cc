@@ -189,9 +189,7 @@ bool isBadName(std::string_view part) {
   return findAnyOf(part, std::string_view("/\0:", 3)) != std::string_view::npos;
 }
 
-}  // namespace
-
-HostName resolveName(std::string_view dosPath, const Where& where) {
+HostName resolveAnew(std::string_view dosPath, const Where& where) {
   std::string_view rest = dosPath;
   int drive = driveOf(rest);
   if (drive < 0) raise(kBadFileName, where, "bad drive in " + std::string(dosPath));
@@ -256,6 +254,22 @@ HostName resolveName(std::string_view dosPath, const Where& where) {
   name.directoryPath = joinHost(state.hostRoot, directory);
   name.exists = true;
   name.isDirectory = true;
+  return name;
+}
+
+}  // namespace
+
+HostName resolveName(std::string_view dosPath, const Where& where) {
+  LookupMemory& memory = platformState().lookups;
+  if (memory.scopes == 0) return resolveAnew(dosPath, where);
+  for (const LookupMemory::ResolvedPath& resolved : memory.resolvedPaths)
+    if (resolved.changes == memory.changes && resolved.dosPath == dosPath) return resolved.name;
+  HostName name = resolveAnew(dosPath, where);
+  LookupMemory::ResolvedPath& slot =
+      memory.resolvedPaths[memory.nextResolvedPath++ % memory.resolvedPaths.size()];
+  slot.dosPath.assign(dosPath);
+  slot.changes = memory.changes;
+  slot.name = name;
   return name;
 }
 
@@ -537,7 +551,9 @@ namespace {
 // The host works in the current drive's current directory, the one the
 // program names most entries in.
 void followCurrentDirectory() {
-  const PlatformState& state = platformState();
+  PlatformState& state = platformState();
+  // Relative paths lead elsewhere now.
+  ++state.lookups.changes;
   const auto& drive = state.drives[static_cast<std::size_t>(state.currentDrive)];
   if (drive) host::workIn(joinHost(drive->hostRoot, drive->current).c_str());
 }

@@ -27,6 +27,13 @@ LookupMemory& lookups() {
   return platformState().lookups;
 }
 
+// What the memory answers may differ from here on.
+LookupMemory& changedLookups() {
+  LookupMemory& memory = lookups();
+  ++memory.changes;
+  return memory;
+}
+
 std::string foundKey(const std::string& directoryPath, std::string_view capitals) {
   std::string key = directoryPath;
   key += '/';
@@ -44,7 +51,7 @@ std::string_view foundKeyToLook(const std::string& directoryPath, std::string_vi
 }
 
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
-  LookupMemory& memory = lookups();
+  LookupMemory& memory = changedLookups();
   const std::string_view key = foundKeyToLook(directoryPath, upperCaseAscii(entry));
   // A scope's findings may hold a directory that the run's memory has let go.
   const auto inScope = memory.foundInScope.find(key);
@@ -72,11 +79,11 @@ void forgetFoundEntry(const std::string& directoryPath, const std::string& entry
 // another program's change since is found by the look before the next
 // change of the program's own, which every ticket and placed file makes.
 void stamp(DirectoryListing& listing, const std::string& directoryPath) {
+  LookupMemory& memory = changedLookups();
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) return;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
-  LookupMemory& memory = lookups();
   if (memory.scopes == 0) return;
   if (!listing.checkedInScope) memory.listingsInScope.push_back(directoryPath);
   listing.checkedInScope = true;
@@ -110,6 +117,7 @@ DirectoryListing& currentListing(const std::string& directoryPath, const Where& 
     }
     return found->second;
   }
+  ++memory.changes;
   DirectoryListing listing;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
@@ -203,13 +211,17 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   FoundEntry found = lookUpEntry(directoryPath, capitals, where);
   std::string key = foundKey(directoryPath, capitals);
   if (memory.scopes > 0) {
-    if (memory.foundInScope.size() >= kMaxFoundEntries) memory.foundInScope.clear();
+    if (memory.foundInScope.size() >= kMaxFoundEntries) {
+      memory.foundInScope.clear();
+      ++memory.changes;
+    }
     memory.foundInScope.emplace(key, found);
   }
   if (!S_ISDIR(found.mode) || found.link) return found;
   if (memory.foundEntries.size() >= kMaxFoundEntries) {
     memory.foundEntries.clear();
     memory.resolvedDirectories.clear();
+    ++memory.changes;
   }
   memory.foundEntries.emplace(std::move(key), found);
   return found;
@@ -266,7 +278,7 @@ DirectoryListing* listingAfterOwnChange(const std::string& directoryPath,
 // whatever another program did to the directory meanwhile, and the listing
 // would never show it.
 void noteEntryChangeComing(const std::string& directoryPath) {
-  LookupMemory& memory = lookups();
+  LookupMemory& memory = changedLookups();
   const auto found = memory.listings.find(directoryPath);
   if (found == memory.listings.end()) return;
   struct ::stat info;
@@ -311,17 +323,18 @@ void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fro
   }
   if (!moved) return;
   moved->entry = toEntry;
+  ++memory.changes;
   memory.foundInScope.insert_or_assign(foundKey(toDirectoryPath, upperCaseAscii(toEntry)), *moved);
 }
 
 ScopedLookupCache::ScopedLookupCache() {
   // The names a scope takes from the working directory all come from one
   // directory: the one at its path as the scope begins.
-  if (lookups().scopes++ == 0) host::confirmWorkingDirectory();
+  if (changedLookups().scopes++ == 0) host::confirmWorkingDirectory();
 }
 
 ScopedLookupCache::~ScopedLookupCache() {
-  LookupMemory& memory = lookups();
+  LookupMemory& memory = changedLookups();
   if (--memory.scopes > 0) return;
   // Let go of the table, not only of its entries: clearing keeps every
   // bucket of the largest scope so far, and each small scope after a large

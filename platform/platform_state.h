@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +76,17 @@ struct LookupMemory {
   // Where the keys of a directory part and of a found entry are made.
   std::string partKey;
   std::string foundKey;
+  // The paths resolved last within a scope: a step asks about one path
+  // several times in a row, and within a scope each answer stays until the
+  // memory changes, which `changes` counts.
+  struct ResolvedPath {
+    std::string dosPath;
+    std::uint64_t changes = 0;
+    HostName name;
+  };
+  std::uint64_t changes = 1;
+  std::array<ResolvedPath, 4> resolvedPaths;
+  std::size_t nextResolvedPath = 0;
 };
 
 struct PlatformState {
