@@ -59,12 +59,4 @@ void deleteWhetherPresent(std::string_view name, const Where& where) {
   if (isExistingFile(name, where)) deleteMatching(name, where);
 }
 
-void deleteAnyMatching(std::string_view pattern, const Where& where) {
-  // The search ends before the deletion gathers the names again: a large
-  // directory's names are not held twice.
-  const bool any = !findFirstFile(pattern, where).empty();
-  endSearch();
-  if (any) deleteMatching(pattern, where);
-}
-
 }  // namespace qv

@@ -38,9 +38,4 @@ void cutBackTo(std::string_view name, std::int64_t length, const Where& where = 
 /// in progress goes on undisturbed.
 void deleteWhetherPresent(std::string_view name, const Where& where = Where::current());
 
-/// Deletes every file matching the pattern when any does; nothing to delete
-/// is no failure. Asks the directory search, so no file is created to find
-/// out (a stop in between would leave it) and no search may be in progress.
-void deleteAnyMatching(std::string_view pattern, const Where& where = Where::current());
-
 }  // namespace qv

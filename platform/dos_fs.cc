@@ -300,7 +300,11 @@ std::string creationName(std::string_view dosName) {
   return upperCaseAscii(dosName);
 }
 
-void deleteMatching(std::string_view pattern, const Where& where) {
+namespace {
+
+// Deletes the matches of `pattern`; when there are none, raises 53 or, with
+// `noneIsAFailure` false, does nothing.
+void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& where) {
   if (pattern.empty()) raise(kIllegalCall, where, "delete with an empty pattern");
   std::string mask;
   HostName directory = maskDirectory(pattern, mask, where);
@@ -313,7 +317,8 @@ void deleteMatching(std::string_view pattern, const Where& where) {
     FoundEntry found = findEntry(directory.directoryPath, mask, where);
     if (S_ISREG(found.mode) || (found.link && !S_ISDIR(found.mode))) matches.add(found.entry);
   }
-  if (matches.empty()) raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
+  if (matches.empty() && noneIsAFailure)
+    raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const std::string entry(matches.host(i));
     const std::string capitals = upperCaseAscii(entry);
@@ -333,6 +338,30 @@ void deleteMatching(std::string_view pattern, const Where& where) {
     }
     noteEntryRemoved(directory.directoryPath, entry);
   }
+}
+
+}  // namespace
+
+void deleteMatching(std::string_view pattern, const Where& where) {
+  deleteMatches(pattern, true, where);
+}
+
+void deleteAnyMatching(std::string_view pattern, const Where& where) {
+  std::string directoryPart;
+  std::string mask;
+  splitDirectoryPart(pattern, directoryPart, mask);
+  // A mask with wildcards finds the same files for the deletion as for the
+  // search: one reading of the directory serves. A name is asked of the
+  // search, which yields normal files alone.
+  if (hasWildcard(mask)) {
+    deleteMatches(pattern, false, where);
+    return;
+  }
+  const bool any = !findFirstFile(pattern, where).empty();
+  // The search ends before the deletion gathers the names again: a large
+  // directory's names are not held twice.
+  endSearch();
+  if (any) deleteMatching(pattern, where);
 }
 
 namespace {

@@ -17,6 +17,10 @@ namespace qv {
 /// when nothing matches, 75 for a match it cannot delete (those before it
 /// stay deleted), 76 for a missing directory.
 void deleteMatching(std::string_view pattern, const Where& where = Where::current());
+/// As deleteMatching, but nothing to delete is no failure; no file is
+/// created to find out (a stop in between would leave it). A name without
+/// wildcards is asked of the directory search, so none may be in progress.
+void deleteAnyMatching(std::string_view pattern, const Where& where = Where::current());
 /// Renames or moves within one drive. 64 for a name over 127 characters or
 /// with wildcards, 53 for a missing old name, 74 across drives, 76 for a
 /// missing directory of the new path, 58 for a new name that exists.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/composites.h"
 #include "platform/files.h"
 #include "platform/host_calls.h"
 #include "platform/name_lookup.h"
@@ -389,6 +390,28 @@ TEST_F(DosFsTest, TheCurrentDirectoryIsTheOneAtItsPath) {
   EXPECT_DOS_ERROR(createFile("C.TXT"), 76);
   changeDirectory("C:\\MOVED\\IN");
   EXPECT_EQ("new", readFile("a.txt"));
+}
+
+// Within a lookup scope a path asked again is answered from what was
+// resolved last, but never past a change of the current directory or of the
+// program's own.
+TEST_F(DosFsTest, APathAskedAgainInAScopeFollowsTheCurrentDirectoryAndOwnChanges) {
+  tree_.write("c/one/A.TXT", "1");
+  tree_.write("c/two/A.TXT", "2");
+  const ScopedLookupCache oneStep;
+  changeDirectory("C:\\ONE");
+  EXPECT_EQ("1", readFile("A.TXT"));
+  changeDirectory("C:\\TWO");
+  EXPECT_EQ("2", readFile("A.TXT"));
+  deleteMatching("A.TXT");
+  EXPECT_FALSE(isExistingFile("A.TXT"));
+  createFile("A.TXT");
+  EXPECT_TRUE(isExistingFile("A.TXT"));
+  {
+    const ScopedDirectory back("C:\\ONE");
+    EXPECT_EQ("1", readFile("A.TXT"));
+  }
+  EXPECT_EQ("", readFile("A.TXT"));
 }
 
 TEST_F(DosFsTest, ChangeDriveWithoutSuchDriveRaises5) {

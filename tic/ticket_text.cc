@@ -39,6 +39,14 @@ LaidOut layOut(const std::vector<TextPiece>& pieces, bool origins) {
       while (column < target) put(' ', kPadding, 0);
       continue;
     }
+    if (!origins) {
+      // Whole pieces when no byte needs to tell where it came from.
+      laid.text += piece.text;
+      const std::size_t lineEnd = piece.text.find_last_of('\n');
+      column = lineEnd == std::string::npos ? column + piece.text.size()
+                                            : piece.text.size() - lineEnd - 1;
+      continue;
+    }
     for (std::size_t offset = 0; offset < piece.text.size(); ++offset)
       put(piece.text[offset], index, offset);
   }
