@@ -78,9 +78,10 @@ class PlacedFiles {
       for (const std::string& drop : order.drops)
         dropNames_.insert(upperCaseAscii(drop.substr(drop.find_last_of(":\\") + 1)));
   }
-  void note(const std::string& hostPath) {
-    if (dropNames_.contains(upperCaseAscii(hostPath.substr(hostPath.rfind('/') + 1))))
-      hostPaths_.insert(hostPath);
+  // The file `name`, placed as `target`; its host name is `name` in some
+  // spelling, so the name alone tells whether it must be kept.
+  void note(std::string_view name, const std::string& target) {
+    if (dropNames_.contains(upperCaseAscii(name))) hostPaths_.insert(hostPathOf(target));
   }
   bool contains(const std::string& hostPath) const { return hostPaths_.contains(hostPath); }
 
@@ -112,7 +113,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
   try {
     scanList.closeBefore(hostPathOf(target));
     if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
-      placed.note(hostPathOf(target));
+      placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
     } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
       // Only a file that arrived has older versions noted: with its source
