@@ -240,7 +240,6 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                           ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
   giveWorkName(ticketName);
-  state.note.done();
   state.firstOfRun = false;
 }
 

@@ -187,7 +187,6 @@ void processScanList(const RunContext& context, const std::string& inbound,
   StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
     placeAreaFiles(context, area, scanList, orders, placed, note);
-    note.done();
   });
   note.finish();
   scanList.file.close();

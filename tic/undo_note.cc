@@ -12,28 +12,46 @@
 namespace qv {
 namespace {
 
-// A step's note ends in an END line; the step, once ended, strikes it out in
-// place (the same number of bytes), which spares the host cutting the file.
-// A note is read up to its first END: what follows is what longer notes of
-// earlier steps left, their ENDs struck.
+// A step's note ends in an END line that names the host file the step
+// ends by (its device and inode): the step ended once that file is gone
+// from its path. A ticket keeps its inode under its work name, so a new
+// ticket of the same name is never taken for the step's own. A note is read
+// up to its first END: what follows is what longer notes of earlier steps
+// left. Notes of earlier versions end in a plain END, or in one struck out
+// ("---") once their step ended.
 constexpr std::string_view kNoteEnd = "END";
-constexpr std::string_view kStruckEnd = "---";
 
 struct Note {
   std::vector<std::string> lines;  // up to the END line, without it
-  bool whole = false;              // an END line that is not struck out ends it
+  bool whole = false;              // an END line ends it
+  std::string identity;            // what the END line names; empty for none
 };
 
 Note readNote(const std::string& notePath) {
   Note note;
   for (std::string& line : readClosedLines(notePath)) {
-    if (line == kNoteEnd) {
+    if (line == kNoteEnd || line.starts_with(std::string(kNoteEnd) + " ")) {
       note.whole = !note.lines.empty();
+      if (line.size() > kNoteEnd.size()) note.identity = line.substr(kNoteEnd.size() + 1);
       return note;
     }
     note.lines.push_back(std::move(line));
   }
   return note;
+}
+
+std::string identityText(const HostEntryIdentity& identity) {
+  if (!identity.exists) return {};
+  return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
+// The step that the note holds did not end: the file it ends by is still
+// at its path, the same host file.
+bool stepDidNotEnd(const Note& note) {
+  if (!note.whole) return false;
+  const std::string& doneWhenGone = note.lines.front();
+  if (note.identity.empty()) return isExistingFile(doneWhenGone);
+  return identityText(hostEntryIdentity(doneWhenGone)) == note.identity;
 }
 
 // Where the note lies: in the work directory, which no received file can
@@ -72,43 +90,35 @@ void StepNote::start(const std::string& doneWhenGone, const std::vector<Appended
   std::string note = fullPath(doneWhenGone) + "\r\n";
   for (const AppendedFile& file : appended)
     note += std::to_string(file.length) + " " + fullPath(file.path) + "\r\n";
-  note += std::string(kNoteEnd) + "\r\n";
+  const std::string identity = identityText(hostEntryIdentity(doneWhenGone));
+  note += std::string(kNoteEnd) + (identity.empty() ? "" : " " + identity) + "\r\n";
   if (!file_.isOpen()) {
     file_ = File::open(path_, FileMode::binary);
     // A note is begun empty, so that no END of another's steps lies in it.
     if (file_.length() > 0) file_.truncateTo(0);
   }
-  done();
-  // Written over the struck notes of the steps before: a stop inside the
-  // write leaves no END that counts, as theirs are struck.
+  // Written over the note of the step before, which ended: a stop inside
+  // the write leaves the one or the other whole, and neither counts once
+  // its file is gone.
   file_.writeBytesAt(0, note);
-  endAt_ = static_cast<std::int64_t>(note.size() - kNoteEnd.size() - 2);
-  whole_ = true;
-}
-
-void StepNote::done() {
-  if (!whole_) return;
-  file_.writeBytesAt(endAt_, kStruckEnd);
-  whole_ = false;
 }
 
 void StepNote::finish() {
   if (!file_.isOpen()) return;
-  done();
   file_.close();
   deleteWhetherPresent(path_);
 }
 
 bool hasUnfinishedStep(const RunContext& context) {
   const std::string notePath = undoNotePath(context);
-  return isExistingFile(notePath) && readNote(notePath).whole;
+  return isExistingFile(notePath) && stepDidNotEnd(readNote(notePath));
 }
 
 void undoUnfinishedStep(const RunContext& context) {
   const std::string notePath = undoNotePath(context);
   if (!isExistingFile(notePath)) return;
   const Note note = readNote(notePath);
-  if (note.whole && isExistingFile(note.lines.front())) {
+  if (stepDidNotEnd(note)) {
     for (std::size_t i = 1; i < note.lines.size(); ++i) {
       const std::string& line = note.lines[i];
       const std::size_t blank = line.find(' ');

@@ -2,9 +2,9 @@
 // and before one area's files are placed, the lengths of the files the step
 // appends to are noted with the file whose going ends the step (the ticket,
 // which takes its work name; the area's list in the inbound directory, which
-// is deleted). A run that finds the note with that file still there was
-// stopped inside the step: it cuts the files back, and the step is done
-// again whole.
+// is deleted). A run that finds the note with that same host file still at
+// its path was stopped inside the step: it cuts the files back, and the step
+// is done again whole.
 #pragma once
 
 #include <cstdint>
@@ -29,27 +29,24 @@ struct AppendedFile {
 AppendedFile appendedFile(const std::string& path, const File* held = nullptr);
 
 /// The note of the steps of a scan or of a placing, held open from its first
-/// step on, so that each step costs two small writes of it, not a file made
-/// and deleted. Between steps the note holds no step that counts; it goes
-/// when finish() is called. A run stopped anywhere leaves a note that holds
-/// one step whole or none.
+/// step on, so that each step costs one small write of it, not a file made
+/// and deleted. A step ends when the file it ends by goes (the ticket takes
+/// its work name, the area's list is deleted); the note goes when finish()
+/// is called. A run stopped anywhere leaves a note that holds one step whole.
 class StepNote {
  public:
   explicit StepNote(const RunContext& context);
 
   /// Notes the lengths of `appended` and `doneWhenGone` (a DOS path from the
-  /// current directory) in one write, before the step's first append.
+  /// current directory, and the host file it reaches) in one write, before
+  /// the step's first append.
   void start(const std::string& doneWhenGone, const std::vector<AppendedFile>& appended);
-  /// The step ended: its note no longer counts.
-  void done();
   /// After the last step: the note goes.
   void finish();
 
  private:
   std::string path_;
   File file_;
-  bool whole_ = false;      // the step noted last has not ended
-  std::int64_t endAt_ = 0;  // where its END line begins
 };
 
 /// With the directory current that the steps ran in: undoes the appends of

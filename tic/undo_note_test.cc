@@ -25,10 +25,13 @@ class StepNoteTest : public testing::RunStepTest {
 
 // A run stopped inside a step leaves the note whole; the next run cuts the
 // appended files back to their noted lengths and deletes those that were
-// missing. A step that ended left an empty note, which counts as none.
+// missing. A step ended when its ticket took its work name, also when a new
+// ticket of the same name has arrived since.
 TEST_F(StepNoteTest, UndoesOnlyAStepThatDidNotEnd) {
-  for (bool ended : {false, true}) {
-    SCOPED_TRACE(ended ? "step ended" : "step stopped");
+  enum class After { stopped, ended, endedAndSameNameArrived };
+  for (After after : {After::stopped, After::ended, After::endedAndSameNameArrived}) {
+    SCOPED_TRACE(static_cast<int>(after));
+    const bool ended = after != After::stopped;
     tree_.write("c/LOG.TXT", "entry\r\n");
     tree_.write("c/T.TIC", "ticket");
     {
@@ -36,7 +39,8 @@ TEST_F(StepNoteTest, UndoesOnlyAStepThatDidNotEnd) {
       note.start("T.TIC", {appendedFile("LOG.TXT"), appendedFile("NEW.TXT")});
       append("LOG.TXT", "second\r\n");
       append("NEW.TXT", "first\r\n");
-      if (ended) note.done();
+      if (ended) renameFile("T.TIC", "T.QVN");
+      if (after == After::endedAndSameNameArrived) tree_.write("c/T.TIC", "another ticket");
     }
     EXPECT_EQ(!ended, hasUnfinishedStep(context_));
     undoUnfinishedStep(context_);
@@ -44,11 +48,13 @@ TEST_F(StepNoteTest, UndoesOnlyAStepThatDidNotEnd) {
     EXPECT_EQ(ended, tree_.exists("c/NEW.TXT"));
     EXPECT_FALSE(isExistingFile(notePath()));
     deleteWhetherPresent("NEW.TXT");
+    deleteWhetherPresent("T.QVN");
   }
 }
 
 // One note serves every step of a scan: a later step's shorter note is
-// written over the struck one before it, whose lines no longer count.
+// written over the one before it, whose lines no longer count; a note left
+// by an earlier version, its END plain or struck out, is read as before.
 TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
   for (bool finished : {false, true}) {
     SCOPED_TRACE(finished ? "finished" : "stopped in the second step");
@@ -60,13 +66,13 @@ TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
       note.start("A_LONGER_NAME.TIC", {appendedFile("LOG.TXT"), appendedFile("OTHER.TXT")});
       append("LOG.TXT", "a\r\n");
       append("OTHER.TXT", "a\r\n");
-      note.done();
+      renameFile("A_LONGER_NAME.TIC", "A_LONGER_NAME.QVN");
       EXPECT_FALSE(hasUnfinishedStep(context_));
       note.start("B.TIC", {appendedFile("LOG.TXT")});
       append("LOG.TXT", "b\r\n");
       EXPECT_TRUE(hasUnfinishedStep(context_));
       if (finished) {
-        note.done();
+        renameFile("B.TIC", "B.QVN");
         note.finish();
         EXPECT_FALSE(isExistingFile(notePath()));
       }
@@ -76,6 +82,18 @@ TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
     EXPECT_TRUE(tree_.exists("c/OTHER.TXT"));
     EXPECT_FALSE(isExistingFile(notePath()));
     deleteWhetherPresent("OTHER.TXT");
+    deleteAnyMatching("*.QVN");
+  }
+  for (const char* end : {"END", "---"}) {
+    SCOPED_TRACE(end);
+    tree_.write("c/LOG.TXT", "entry\r\nmore\r\n");
+    tree_.write("c/B.TIC", "b");
+    File old = File::open(notePath(), FileMode::output);
+    old.writeText(std::string("C:\\B.TIC\r\n7 C:\\LOG.TXT\r\n") + end + "\r\n");
+    old.close();
+    undoUnfinishedStep(context_);
+    EXPECT_EQ(end == std::string("END") ? "entry\r\n" : "entry\r\nmore\r\n",
+              tree_.read("c/LOG.TXT"));
   }
 }
 
