@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
+#include "platform/dos_fs.h"
 #include "platform/host_calls.h"
 #include "platform/setup.h"
 #include "testing/temp_tree.h"
@@ -62,6 +65,24 @@ TEST_F(ScreenTest, DisplayThatCannotBeOpenedIsSkipped) {
   startPlatform(setup);
   writeScreen("lost too");
   EXPECT_FALSE(tree_.exists("no-such-directory"));
+}
+
+// A display named from the directory the program started in stays that one
+// file wherever the program's current directory goes.
+TEST_F(ScreenTest, DisplayNamedFromTheStartDirectoryStaysThere) {
+  tree_.makeDirectory("c/SUB");
+  std::filesystem::current_path(tree_.path("c"));
+  ::setenv("QUORVANE_DRIVE_C", tree_.path("c").c_str(), 1);
+  ::setenv("QUORVANE_DISPLAY", "display", 1);
+  const PlatformSetup setup = setupFromEnvironment();
+  ::unsetenv("QUORVANE_DRIVE_C");
+  ::unsetenv("QUORVANE_DISPLAY");
+  startPlatform(setup);
+  writeScreen("one ");
+  changeDirectory("SUB");
+  writeScreen("two");
+  EXPECT_EQ("one two", tree_.read("c/display"));
+  EXPECT_FALSE(tree_.exists("c/SUB/display"));
 }
 
 }  // namespace

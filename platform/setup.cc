@@ -85,9 +85,9 @@ PlatformSetup setupFromEnvironment() {
     anyDrive = anyDrive || !setup.driveRoots[static_cast<std::size_t>(drive)].empty();
   }
   if (!anyDrive) setup.driveRoots['C' - 'A'] = "/";
-  setup.startHostDirectory = host::workingDirectory();
-  if (setup.startHostDirectory.empty())
-    throw HostSetupError("the working directory cannot be read");
+  const std::string working = host::workingDirectory();
+  if (working.empty()) throw HostSetupError("the working directory cannot be read");
+  setup.startHostDirectory = working;
   // The name the program was started in, which a shell and the hand-off
   // give in PWD: reached through a symbolic link, the host's own name for
   // the directory may lie under no drive.
@@ -102,6 +102,10 @@ PlatformSetup setupFromEnvironment() {
   std::string noWait = variable("QUORVANE_NO_WAIT");
   setup.noWait = !noWait.empty() && noWait != "0";
   setup.displayPath = variable("QUORVANE_DISPLAY");
+  // The display is opened for each write, wherever the host works by then:
+  // a name from the start directory is taken in full while it means that.
+  if (!setup.displayPath.empty() && setup.displayPath.front() != '/')
+    setup.displayPath = working + "/" + setup.displayPath;
   setup.comspec = variable("COMSPEC");
   if (std::string wait = variable("QUORVANE_LOCK_WAIT"); !wait.empty()) {
     if (wait.size() > 6 || wait.find_first_not_of("0123456789") != std::string::npos)
