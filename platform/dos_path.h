@@ -138,7 +138,7 @@ std::vector<std::string> readDirectory(const std::string& directoryPath, const W
 /// A file the process may not write: no write permission bit, or refused.
 bool isReadOnly(const std::string& hostPath, unsigned mode);
 /// Whether the mode's owner bit `ownerBit` (S_IRUSR, S_IWUSR) grants the
-/// program's user what it names on a file that user owns: the owner's own
+/// program's user what it names on a regular file that user owns: the owner's own
 /// bits are never narrowed by the host's lists of access rules, so the host
 /// is asked only where they do not settle it.
 bool ownerBitGrants(unsigned mode, std::uint32_t owner, unsigned ownerBit);

@@ -76,6 +76,15 @@ TEST_F(LinksTest, OpenPlainReadsOnlyARegularFileOfItsOwn) {
   EXPECT_FALSE(tree_.exists("c/IN/MISSING.ZIP"));
 }
 
+// Readable is what a read would find: a link to a file the program may read
+// is, one that leads nowhere is not, whoever owns the link.
+TEST_F(LinksTest, ALinkThatLeadsNowhereCannotBeRead) {
+  symlinkTo(secret(), "c/IN/LINK.ZIP");
+  symlinkTo(nowhere(), "c/IN/DANGLE.ZIP");
+  EXPECT_FALSE(isUnreadableFile("LINK.ZIP"));
+  EXPECT_TRUE(isUnreadableFile("DANGLE.ZIP"));
+}
+
 // A link that leads nowhere is an entry: nothing is created where it points,
 // whichever way the name is opened or tested.
 TEST_F(LinksTest, NothingIsCreatedThroughALinkThatLeadsNowhere) {

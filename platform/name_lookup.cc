@@ -392,7 +392,8 @@ std::vector<std::string> readDirectory(const std::string& directoryPath, const W
 }
 
 bool ownerBitGrants(unsigned mode, std::uint32_t owner, unsigned ownerBit) {
-  return (mode & ownerBit) != 0 && owner == host::realUserId();
+  // A link that leads nowhere keeps its own mode, which tells nothing.
+  return S_ISREG(mode) && (mode & ownerBit) != 0 && owner == host::realUserId();
 }
 
 bool isReadOnly(const std::string& hostPath, unsigned mode) {
