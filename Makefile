@@ -63,7 +63,9 @@ sanitize: $(ASAN_BUILD)/CMakeCache.txt
 	  exit $$status
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS on a copy of its seed
-# corpus in the build directory; the bundled seeds are never changed.
+# corpus in the build directory; the bundled seeds are never changed. The
+# corpus and artifact paths are full ones: the platform moves the process
+# into the directories the inputs make current.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = line_reader_fuzzer settings_fuzzer area_table_fuzzer ticket_fuzzer
@@ -78,7 +80,8 @@ $(FUZZ_BUILD)/CMakeCache.txt:
 fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	set -e; for target in $(FUZZ_TARGETS); do \
-	  corpus=$(FUZZ_BUILD)/corpus/$$target; artifacts=$(FUZZ_BUILD)/artifacts/$$target; \
+	  corpus=$(abspath $(FUZZ_BUILD))/corpus/$$target; \
+	  artifacts=$(abspath $(FUZZ_BUILD))/artifacts/$$target; \
 	  mkdir -p $$corpus $$artifacts; cp fuzz/corpus/$$target/* $$corpus/; \
 	  echo "== $$target: $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$target $(FUZZ_FLAGS) -artifact_prefix=$$artifacts/ $$corpus; \
