@@ -16,12 +16,15 @@ namespace {
 using Names = std::vector<std::string>;
 
 // What a listing must answer, by folded name: every live spelling, in byte
-// order.
+// order, and the first of them.
 using Model = std::map<std::string, std::set<std::string>>;
 
 void expectSameAnswers(const CompactNames& names, const Model& live) {
-  for (const auto& [capitals, spellings] : live)
+  for (const auto& [capitals, spellings] : live) {
     ASSERT_EQ(Names(spellings.begin(), spellings.end()), names.spellings(capitals)) << capitals;
+    ASSERT_EQ(spellings.empty() ? "" : *spellings.begin(), names.firstSpelling(capitals))
+        << capitals;
+  }
 }
 
 // A large directory that a run empties and fills again: its names are read,
