@@ -214,6 +214,10 @@ File File::openPlain(std::string_view name, const Where& where) {
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
     raise(kPathFileAccessError, where, dosName + " is no plain file");
   opened.plainLength_ = info.st_size;
+  opened.plainFile_.reachable = true;
+  opened.plainFile_.exists = true;
+  opened.plainFile_.device = info.st_dev;
+  opened.plainFile_.inode = info.st_ino;
   return opened;
 }
 
@@ -243,6 +247,7 @@ void File::takeFrom(File& other) noexcept {
   bufferAt_ = other.bufferAt_;
   hostEnd_ = other.hostEnd_;
   plainLength_ = other.plainLength_;
+  plainFile_ = other.plainFile_;
 }
 
 // What a failed close would report is of no use to a step that is leaving.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_fs.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -44,6 +45,8 @@ class File {
   /// After openPlain: the file's length when the descriptor was judged, so
   /// that a caller reading it whole need not ask again; -1 otherwise.
   std::int64_t plainLength() const { return plainLength_; }
+  /// After openPlain: the host file the descriptor holds; none otherwise.
+  const HostEntryIdentity& plainFile() const { return plainFile_; }
 
   /// Holds no file, as a closed one.
   File() = default;
@@ -139,6 +142,7 @@ class File {
   std::size_t bufferAt_ = 0;
   bool hostEnd_ = false;
   std::int64_t plainLength_ = -1;
+  HostEntryIdentity plainFile_;
 };
 
 /// Every line of a text file, as readLine splits them (mode input).

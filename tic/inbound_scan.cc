@@ -229,7 +229,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
-  state.note.start(ticketName, filesTheTicketAppends(context, settings, areas, ticket, state));
+  state.note.start(ticketName, reading.read,
+                   filesTheTicketAppends(context, settings, areas, ticket, state));
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(

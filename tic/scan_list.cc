@@ -147,7 +147,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // the target directory for the next run to cut back to, and that run
   // places the area again (files already moved are found moved).
   const std::string targetList = area.targetDirectory + listName;
-  note.start(listPath, {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
+  note.start(listPath, hostEntryIdentity(listPath),
+             {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
   // Each name is asked of the host once while the area's files are placed:
   // a file that appears from outside meanwhile is seen at the next area.
   const ScopedLookupCache oneLookPerName;

@@ -107,11 +107,14 @@ TicketReading readTicket(const std::string& ticketName) {
     file.close();
     TicketReading reading;
     reading.fileTooLarge = true;
+    reading.read = file.plainFile();
     return reading;
   }
   const std::string text = file.readBytes(static_cast<std::size_t>(length));
   file.close();
-  return parseTicket(text);
+  TicketReading reading = parseTicket(text);
+  reading.read = file.plainFile();
+  return reading;
 }
 
 std::string placementClash(const Ticket& ticket, const AreaTable& areas) {

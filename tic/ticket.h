@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/area_table.h"
+#include "platform/dos_fs.h"
 
 namespace qv {
 
@@ -34,6 +35,7 @@ struct TicketReading {
   bool hasReplaces = false;
   bool lineTooLong = false;   // a line beyond the text limit
   bool fileTooLarge = false;  // beyond kMaxTicketBytes, not read
+  HostEntryIdentity read;     // the host file the text was read from
 };
 
 /// The largest ticket file that is read at all; real tickets are a few

@@ -86,11 +86,12 @@ AppendedFile appendedFile(const std::string& path, const File* held) {
 
 StepNote::StepNote(const RunContext& context) : path_(undoNotePath(context)) {}
 
-void StepNote::start(const std::string& doneWhenGone, const std::vector<AppendedFile>& appended) {
+void StepNote::start(const std::string& doneWhenGone, const HostEntryIdentity& doneWhenGoneFile,
+                     const std::vector<AppendedFile>& appended) {
   std::string note = fullPath(doneWhenGone) + "\r\n";
   for (const AppendedFile& file : appended)
     note += std::to_string(file.length) + " " + fullPath(file.path) + "\r\n";
-  const std::string identity = identityText(hostEntryIdentity(doneWhenGone));
+  const std::string identity = identityText(doneWhenGoneFile);
   note += std::string(kNoteEnd) + (identity.empty() ? "" : " " + identity) + "\r\n";
   if (!file_.isOpen()) {
     file_ = File::open(path_, FileMode::binary);

@@ -1,8 +1,8 @@
 // Exactly once for the appends of one step. Before a ticket's first append,
 // and before one area's files are placed, the lengths of the files the step
 // appends to are noted with the file whose going ends the step (the ticket,
-// which takes its work name; the area's list in the inbound directory, which
-// is deleted). A run that finds the note with that same host file still at
+// which takes its work name; the area's list in the work directory, which is
+// deleted). A run that finds the note with that same host file still at
 // its path was stopped inside the step: it cuts the files back, and the step
 // is done again whole.
 #pragma once
@@ -38,9 +38,11 @@ class StepNote {
   explicit StepNote(const RunContext& context);
 
   /// Notes the lengths of `appended` and `doneWhenGone` (a DOS path from the
-  /// current directory, and the host file it reaches) in one write, before
-  /// the step's first append.
-  void start(const std::string& doneWhenGone, const std::vector<AppendedFile>& appended);
+  /// current directory) with `doneWhenGoneFile`, the host file there that
+  /// the step works on (a ticket: the one its text was read from), in one
+  /// write, before the step's first append.
+  void start(const std::string& doneWhenGone, const HostEntryIdentity& doneWhenGoneFile,
+             const std::vector<AppendedFile>& appended);
   /// After the last step: the note goes.
   void finish();
 

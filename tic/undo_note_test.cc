@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/work_directory.h"
 #include "core/work_files.h"
+#include "platform/name_lookup.h"
 #include "platform/primitives.h"
 #include "testing/run_step.h"
+#include "tic/ticket.h"
 
 namespace qv {
 namespace {
@@ -36,7 +39,8 @@ TEST_F(StepNoteTest, UndoesOnlyAStepThatDidNotEnd) {
     tree_.write("c/T.TIC", "ticket");
     {
       StepNote note(context_);
-      note.start("T.TIC", {appendedFile("LOG.TXT"), appendedFile("NEW.TXT")});
+      note.start("T.TIC", hostEntryIdentity("T.TIC"),
+                 {appendedFile("LOG.TXT"), appendedFile("NEW.TXT")});
       append("LOG.TXT", "second\r\n");
       append("NEW.TXT", "first\r\n");
       if (ended) renameFile("T.TIC", "T.QVN");
@@ -63,12 +67,13 @@ TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
     tree_.write("c/B.TIC", "b");
     {
       StepNote note(context_);
-      note.start("A_LONGER_NAME.TIC", {appendedFile("LOG.TXT"), appendedFile("OTHER.TXT")});
+      note.start("A_LONGER_NAME.TIC", hostEntryIdentity("A_LONGER_NAME.TIC"),
+                 {appendedFile("LOG.TXT"), appendedFile("OTHER.TXT")});
       append("LOG.TXT", "a\r\n");
       append("OTHER.TXT", "a\r\n");
       renameFile("A_LONGER_NAME.TIC", "A_LONGER_NAME.QVN");
       EXPECT_FALSE(hasUnfinishedStep(context_));
-      note.start("B.TIC", {appendedFile("LOG.TXT")});
+      note.start("B.TIC", hostEntryIdentity("B.TIC"), {appendedFile("LOG.TXT")});
       append("LOG.TXT", "b\r\n");
       EXPECT_TRUE(hasUnfinishedStep(context_));
       if (finished) {
@@ -97,6 +102,26 @@ TEST_F(StepNoteTest, OneNoteServesEveryStepAndGoesAtTheEnd) {
   }
 }
 
+// A ticket put in place of the one the scope looked up, before its text is
+// read: the step works on the ticket read, and a stop inside it is undone.
+TEST_F(StepNoteTest, TheTicketReadIsTheStepsFile) {
+  tree_.write("c/LOG.TXT", "entry\r\n");
+  tree_.write("c/T.TIC", "Area A\r\n");
+  tree_.write("c/OTHER.TIC", "Area B\r\n");
+  {
+    const ScopedLookupCache oneTicket;
+    ASSERT_TRUE(isExistingFile("T.TIC"));
+    ASSERT_EQ(0, ::rename(tree_.path("c/OTHER.TIC").c_str(), tree_.path("c/T.TIC").c_str()));
+    const TicketReading reading = readTicket("T.TIC");
+    EXPECT_EQ("B", reading.ticket.area);
+    StepNote note(context_);
+    note.start("T.TIC", reading.read, {appendedFile("LOG.TXT")});
+    append("LOG.TXT", "b\r\n");
+  }
+  undoUnfinishedStep(context_);
+  EXPECT_EQ("entry\r\n", tree_.read("c/LOG.TXT"));
+}
+
 // A file the step holds open tells where its next write lands, and one it
 // does not hold where an append would land: after a Ctrl-Z end that is
 // before the Ctrl-Z, which is what the step's own append overwrites.
@@ -120,7 +145,7 @@ TEST_F(StepNoteTest, AStepDoneAgainOnAFileWithACtrlZEndAppendsOnce) {
     tree_.write("c/T.TIC", "ticket");
     {
       StepNote note(context_);
-      note.start("T.TIC", {appendedFile("LOG.TXT")});
+      note.start("T.TIC", hostEntryIdentity("T.TIC"), {appendedFile("LOG.TXT")});
       if (appendedBeforeTheStop) append("LOG.TXT", "second\r\n");
     }
     undoUnfinishedStep(context_);
