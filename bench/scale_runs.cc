@@ -14,8 +14,10 @@ namespace {
 
 // Every shape gets as many rounds, but the largest fewer: the best of more
 // rounds would favour the smaller runs, and the ratios that matter are
-// taken below 50,000.
-constexpr int kRounds = 5;
+// taken below 50,000. A shared machine's speed swings by a fifth and more
+// between runs a few seconds apart, so each shape below that gets enough
+// rounds for both programs to meet a quiet spell.
+constexpr int kRounds = 9;
 constexpr int kRoundsAtTheLargest = 3;
 constexpr int kLargest = 50000;
 constexpr int kStartupRounds = 21;
