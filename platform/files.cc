@@ -93,16 +93,17 @@ void File::writeCounted(std::string_view bytes, const Where& where) {
 
 // Mode input: at least one unread byte in the buffer, unless the file ends.
 bool File::fillBuffer(const Where& where) {
-  if (bufferAt_ < buffer_.size()) return true;
+  if (bufferAt_ < bufferLength_) return true;
   if (hostEnd_) return false;
-  buffer_.resize(kReadChunk);
-  ssize_t got = host::read(fd_, buffer_.data(), kReadChunk);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
+  ssize_t got = host::read(fd_, buffer_.get(), kReadChunk);
   if (got < 0) {
     int cause = errno;
-    buffer_.clear();
+    bufferLength_ = 0;
+    bufferAt_ = 0;
     raiseHost(cause, where, "read " + name_);
   }
-  buffer_.resize(static_cast<std::size_t>(got));
+  bufferLength_ = static_cast<std::size_t>(got);
   bufferAt_ = 0;
   if (got == 0) hostEnd_ = true;
   return got > 0;
@@ -244,7 +245,9 @@ void File::takeFrom(File& other) noexcept {
   column_ = other.column_;
   shortRead_ = other.shortRead_;
   buffer_ = std::move(other.buffer_);
+  bufferLength_ = other.bufferLength_;
   bufferAt_ = other.bufferAt_;
+  line_ = std::move(other.line_);
   hostEnd_ = other.hostEnd_;
   plainLength_ = other.plainLength_;
   plainFile_ = other.plainFile_;
@@ -289,13 +292,19 @@ bool File::atEnd(const Where& where) {
 }
 
 std::string File::readLine(const Where& where) {
+  std::string line;
+  readLineInto(line, where);
+  return line;
+}
+
+void File::readLineInto(std::string& line, const Where& where) {
   requireOpen(where);
   if (mode_ != FileMode::input || console_) raise(kBadFileMode, where, "readLine on " + name_);
   if (!fillBuffer(where) || buffer_[bufferAt_] == kCtrlZ)
     raise(kInputPastEnd, where, "read past the end of " + name_);
-  std::string line;
+  line.clear();
   while (fillBuffer(where)) {
-    std::string_view rest(buffer_.data() + bufferAt_, buffer_.size() - bufferAt_);
+    std::string_view rest(buffer_.get() + bufferAt_, bufferLength_ - bufferAt_);
     std::size_t stop = findAnyOf(rest, std::string_view("\r\n\x1A", 3));
     std::size_t take = stop == std::string_view::npos ? rest.size() : stop;
     if (line.size() + take > kMaxTextLength)
@@ -303,13 +312,12 @@ std::string File::readLine(const Where& where) {
     line.append(rest.substr(0, take));
     bufferAt_ += take;
     if (stop == std::string_view::npos) continue;
-    if (rest[stop] == kCtrlZ) return line;  // left for atEnd to see
-    ++bufferAt_;                            // the CR or the LF
-    if (rest[stop] == '\n') return line;
+    if (rest[stop] == kCtrlZ) return;  // left for atEnd to see
+    ++bufferAt_;                       // the CR or the LF
+    if (rest[stop] == '\n') return;
     if (fillBuffer(where) && buffer_[bufferAt_] == '\n') ++bufferAt_;
-    return line;
+    return;
   }
-  return line;
 }
 
 void File::skipByteOrderMark(const Where& where) {
@@ -319,7 +327,8 @@ void File::skipByteOrderMark(const Where& where) {
   if (!fillBuffer(where)) return;
   // The first read of a file fills the buffer from its first byte; a file of
   // fewer bytes than the mark cannot hold it.
-  if (std::string_view(buffer_).substr(bufferAt_).starts_with(kUtf8ByteOrderMark))
+  if (std::string_view(buffer_.get() + bufferAt_, bufferLength_ - bufferAt_)
+          .starts_with(kUtf8ByteOrderMark))
     bufferAt_ += kUtf8ByteOrderMark.size();
 }
 
@@ -333,9 +342,9 @@ void File::writeText(std::string_view text, const Where& where) {
 // stopped dead between two calls never leaves half a line for the next
 // run's appending to run on from.
 void File::writeLine(std::string_view text, const Where& where) {
-  std::string line(text);
-  line += "\r\n";
-  writeText(line, where);
+  line_.assign(text);
+  line_ += "\r\n";
+  writeText(line_, where);
   column_ = 0;
 }
 

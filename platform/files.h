@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,9 @@ class File {
   /// ends the file unconsumed. Nothing left raises 62; a line over the text
   /// limit raises 15; a file not in mode input raises 54.
   std::string readLine(const Where& where = Where::current());
+  /// readLine into `line`, which it replaces: a caller reading line after
+  /// line reuses one buffer.
+  void readLineInto(std::string& line, const Where& where = Where::current());
   /// Right after open in mode input: passes over a UTF-8 byte-order mark at
   /// the start of the file, which editors on the host may put in front of
   /// the files the operator writes. A file not in mode input raises 54.
@@ -137,9 +141,13 @@ class File {
   std::int64_t position_ = 0;  // binary: where the next read or write happens
   long column_ = 0;
   bool shortRead_ = false;
-  // Mode input reads ahead; `buffer_` holds the bytes from `bufferAt_` on.
-  std::string buffer_;
+  // Mode input reads ahead into `buffer_`, made at the first read and never
+  // cleared before a read fills it; its bytes from `bufferAt_` to
+  // `bufferLength_` are still to be read.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t bufferLength_ = 0;
   std::size_t bufferAt_ = 0;
+  std::string line_;  // writeLine's text and line end, composed for one write
   bool hostEnd_ = false;
   std::int64_t plainLength_ = -1;
   HostEntryIdentity plainFile_;

@@ -21,8 +21,11 @@ constexpr std::size_t kGatheredWrite = 64 * 1024;
 // Copies every line of `source` to `target`, each ended by `lineEnd`.
 void copyLines(File& source, File& target, std::string_view lineEnd) {
   std::string gathered;
+  gathered.reserve(kGatheredWrite);
+  std::string line;
   while (!source.atEnd()) {
-    gathered += source.readLine();
+    source.readLineInto(line);
+    gathered += line;
     gathered += lineEnd;
     if (gathered.size() >= kGatheredWrite) {
       target.writeText(gathered);

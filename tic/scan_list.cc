@@ -25,7 +25,7 @@ struct ScanList {
   std::string hostPath;
   File file;
 
-  void append(const std::string& path) {
+  void append(std::string_view path) {
     if (!file.isOpen()) file = File::open(SCANLIST, FileMode::append);
     file.writeLine(path);
   }
@@ -46,9 +46,11 @@ void appendToTargetList(const std::string& listPath, const std::vector<std::size
   File list = File::open(listPath, FileMode::input);
   File target = File::open(targetList, FileMode::append);
   std::string gathered;
+  gathered.reserve(kGatheredWrite);
+  std::string line;
   auto skipped = unplaced.begin();
   for (std::size_t number = 0; !list.atEnd(); ++number) {
-    const std::string line = list.readLine();
+    list.readLineInto(line);
     if (skipped != unplaced.end() && *skipped == number) {
       ++skipped;
       continue;
@@ -108,8 +110,8 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
 // done goes, the error log names the operation and its path, and the run
 // goes on with the other files.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
-               const std::string& fileName, ScanList& scanList, PlacedFiles& placed) {
-  const std::string target = area.targetDirectory + fileName;
+               const std::string& fileName, const std::string& target, ScanList& scanList,
+               PlacedFiles& placed) {
   try {
     scanList.closeBefore(hostPathOf(target));
     if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
@@ -153,18 +155,22 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // a file that appears from outside meanwhile is seen at the next area.
   const ScopedLookupCache oneLookPerName;
   File list = File::open(listPath, FileMode::input);
+  const std::string orderTag = upperCaseAscii(area.tag);
   std::vector<std::size_t> unplaced;  // line numbers of the files that stay
+  std::string line;
+  std::string target;  // the file's path in the target directory
   for (std::size_t number = 0; !list.atEnd(); ++number) {
-    const std::string line = list.readLine();
+    list.readLineInto(line);
     const std::string fileName = trimRight(leftPart(line, 12));
-    const auto noted = orders.find({upperCaseAscii(area.tag), fileName});
+    const auto noted = orders.find({orderTag, fileName});
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
-    if (!placeFile(context, area, order, fileName, scanList, placed)) {
+    target.assign(area.targetDirectory).append(fileName);
+    if (!placeFile(context, area, order, fileName, target, scanList, placed)) {
       unplaced.push_back(number);
       continue;
     }
-    if (!area.isPassthrough()) scanList.append(area.targetDirectory + fileName);
+    if (!area.isPassthrough()) scanList.append(target);
   }
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
