@@ -9,7 +9,11 @@ std::string workDirectory(const RunContext& context) {
 }
 
 std::string workFilePath(const RunContext& context, std::string_view name) {
-  return workDirectory(context) + "\\" + std::string(name);
+  std::string path = workDirectory(context);
+  path.reserve(path.size() + 1 + name.size());
+  path += '\\';
+  path += name;
+  return path;
 }
 
 void prepareWorkDirectory(const RunContext& context) {

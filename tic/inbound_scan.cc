@@ -23,7 +23,16 @@ namespace qv {
 namespace {
 
 struct ScanState {
-  explicit ScanState(const RunContext& context) : note(context) {}
+  explicit ScanState(const RunContext& context)
+      : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
+        entriesPath(workFilePath(context, kEntriesMessage)),
+        passthroughPath(workFilePath(context, kPassthroughMessage)),
+        note(context) {}
+
+  // The run's own files that every ticket's step appends to, named once.
+  const std::string orderNotePath;
+  const std::string entriesPath;
+  const std::string passthroughPath;
 
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
@@ -35,6 +44,10 @@ struct ScanState {
   bool ordersNoted = false;               // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
+  // The files of the ticket's step and the path of its area's list, which
+  // is one of them; their buffers are reused from ticket to ticket.
+  std::vector<AppendedFile> appended;
+  std::string areaListPath;
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -154,24 +167,28 @@ bool distinctFiles(const std::vector<std::string>& names) {
   return true;
 }
 
-// The files that the ticket's step may append to, with their lengths: those
-// the scan holds open tell them without a look at the host, and the
-// placement note is missing while the scan has written none.
-std::vector<AppendedFile> filesTheTicketAppends(const RunContext& context, const Settings& settings,
-                                                const AreaTable& areas, const Ticket& ticket,
-                                                const ScanState& state) {
-  const std::string orderNote = startDirectoryFile(context, kOrderNoteName);
-  const std::string areaList = workFilePath(context, areaListName(ticket.area));
-  std::vector<AppendedFile> appended = {
-      {orderNote, state.ordersNoted ? existingLength(orderNote) : -1},
-      appendedFile(areaList, state.receiptFiles.heldList(ticket.area)),
-      appendedFile(settings.REPORT, &state.receiptFiles.log)};
-  if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
-    appended.push_back(appendedFile(workFilePath(context, kPassthroughMessage)));
+// The files that the ticket's step may append to, with their lengths, in
+// `state.appended`: those the scan holds open tell them without a look at
+// the host, and the placement note is missing while the scan has written
+// none.
+const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
+                                                       const Settings& settings,
+                                                       const AreaTable& areas, const Ticket& ticket,
+                                                       ScanState& state) {
+  state.areaListPath = workFilePath(context, areaListName(ticket.area));
+  std::vector<AppendedFile>& appended = state.appended;
+  appended.clear();
+  appended.push_back(
+      {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
+  appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
+  appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
+  // An area the table lacks is no passthrough area.
+  const AreaEntry* area = areas.find(ticket.area);
+  if (area != nullptr && area->isPassthrough()) {
+    appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
-  appended.push_back(
-      appendedFile(workFilePath(context, kEntriesMessage), &state.announce.messageText));
+  appended.push_back(appendedFile(state.entriesPath, &state.announce.messageText));
   if (!settings.BULL.empty())
     appended.push_back(appendedFile(settings.BULL, &state.announce.bulletin));
   return appended;
@@ -275,8 +292,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   ScanState state(context);
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
-  state.announce.keepOpen =
-      distinctFiles({settings.REPORT, settings.BULL, workFilePath(context, kEntriesMessage)});
+  state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
   if (holdDays(settings) > 0) {
     state.heldBefore = readHeldTickets(context);

@@ -1,6 +1,8 @@
 #include "tic/undo_note.h"
 
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,9 +42,26 @@ Note readNote(const std::string& notePath) {
   return note;
 }
 
+// In decimal, as std::to_string writes it.
+template <typename Number>
+void appendNumber(std::string& text, Number number) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  text.append(digits, end);
+}
+
+// "device:inode"; nothing for no file.
+void appendIdentity(std::string& text, const HostEntryIdentity& identity) {
+  if (!identity.exists) return;
+  appendNumber(text, identity.device);
+  text += ':';
+  appendNumber(text, identity.inode);
+}
+
 std::string identityText(const HostEntryIdentity& identity) {
-  if (!identity.exists) return {};
-  return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+  std::string text;
+  appendIdentity(text, identity);
+  return text;
 }
 
 // The step that the note holds did not end: the file it ends by is still
@@ -60,18 +79,27 @@ std::string undoNotePath(const RunContext& context) {
   return workFilePath(context, kUndoNoteName);
 }
 
-// The path from any directory: the note is read back with the same
-// directory current, but its paths must not depend on that.
-std::string fullPath(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':') return path;
-  const std::string here = currentDirectory();
-  if (!path.empty() && path.front() == '\\') return here.substr(0, 2) + path;
-  return here + (here.ends_with('\\') ? "" : "\\") + path;
+// The path from any directory, onto `text`: the note is read back with the
+// same directory current, but its paths must not depend on that. `here`
+// holds the current directory once a path has needed it.
+void appendFullPath(std::string& text, std::string_view path, std::string& here) {
+  if (path.size() >= 2 && path[1] == ':') {
+    text += path;
+    return;
+  }
+  if (here.empty()) here = currentDirectory();
+  if (!path.empty() && path.front() == '\\') {
+    text.append(here, 0, 2);
+  } else {
+    text += here;
+    if (!here.ends_with('\\')) text += '\\';
+  }
+  text += path;
 }
 
 }  // namespace
 
-AppendedFile appendedFile(const std::string& path, const File* held) {
+AppendedFile appendedFile(std::string_view path, const File* held) {
   if (held && held->isOpen()) return {path, held->writePosition()};
   // An append writes over a Ctrl-Z end: cut back to its length, the file
   // would keep the first byte of the step's text where the Ctrl-Z was, and
@@ -86,13 +114,24 @@ AppendedFile appendedFile(const std::string& path, const File* held) {
 
 StepNote::StepNote(const RunContext& context) : path_(undoNotePath(context)) {}
 
-void StepNote::start(const std::string& doneWhenGone, const HostEntryIdentity& doneWhenGoneFile,
+void StepNote::start(std::string_view doneWhenGone, const HostEntryIdentity& doneWhenGoneFile,
                      const std::vector<AppendedFile>& appended) {
-  std::string note = fullPath(doneWhenGone) + "\r\n";
-  for (const AppendedFile& file : appended)
-    note += std::to_string(file.length) + " " + fullPath(file.path) + "\r\n";
-  const std::string identity = identityText(doneWhenGoneFile);
-  note += std::string(kNoteEnd) + (identity.empty() ? "" : " " + identity) + "\r\n";
+  std::string here;
+  text_.clear();
+  appendFullPath(text_, doneWhenGone, here);
+  text_ += "\r\n";
+  for (const AppendedFile& file : appended) {
+    appendNumber(text_, file.length);
+    text_ += ' ';
+    appendFullPath(text_, file.path, here);
+    text_ += "\r\n";
+  }
+  text_ += kNoteEnd;
+  if (doneWhenGoneFile.exists) {
+    text_ += ' ';
+    appendIdentity(text_, doneWhenGoneFile);
+  }
+  text_ += "\r\n";
   if (!file_.isOpen()) {
     file_ = File::open(path_, FileMode::binary);
     // A note is begun empty, so that no END of another's steps lies in it.
@@ -101,7 +140,7 @@ void StepNote::start(const std::string& doneWhenGone, const HostEntryIdentity& d
   // Written over the note of the step before, which ended: a stop inside
   // the write leaves the one or the other whole, and neither counts once
   // its file is gone.
-  file_.writeBytesAt(0, note);
+  file_.writeBytesAt(0, text_);
 }
 
 void StepNote::finish() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/run_context.h"
@@ -19,14 +20,14 @@ namespace qv {
 /// A file that a step appends to, and its length before the step; -1 for a
 /// file that is not there.
 struct AppendedFile {
-  std::string path;  // DOS path from the current directory
+  std::string_view path;  // DOS path from the current directory, the caller's
   std::int64_t length = -1;
 };
 
 /// The length of `path` before a step appends to it: where the next write
 /// of `held` lands while the step keeps it open, else (no file held, or
 /// `held` closed) where an append would begin, before a Ctrl-Z end.
-AppendedFile appendedFile(const std::string& path, const File* held = nullptr);
+AppendedFile appendedFile(std::string_view path, const File* held = nullptr);
 
 /// The note of the steps of a scan or of a placing, held open from its first
 /// step on, so that each step costs one small write of it, not a file made
@@ -41,7 +42,7 @@ class StepNote {
   /// current directory) with `doneWhenGoneFile`, the host file there that
   /// the step works on (a ticket: the one its text was read from), in one
   /// write, before the step's first append.
-  void start(const std::string& doneWhenGone, const HostEntryIdentity& doneWhenGoneFile,
+  void start(std::string_view doneWhenGone, const HostEntryIdentity& doneWhenGoneFile,
              const std::vector<AppendedFile>& appended);
   /// After the last step: the note goes.
   void finish();
@@ -49,6 +50,7 @@ class StepNote {
  private:
   std::string path_;
   File file_;
+  std::string text_;  // the note of the step, composed for its one write
 };
 
 /// With the directory current that the steps ran in: undoes the appends of
