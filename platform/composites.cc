@@ -10,7 +10,7 @@
 namespace qv {
 
 std::int64_t presentLength(std::string_view name, const Where& where) {
-  const HostName found = resolveName(name, where);
+  const HostName& found = resolveName(name, where);
   if (!found.exists || found.isDirectory) return 0;
   // Asked of the host, never by opening: an open could create the file,
   // through a link that leads nowhere as well. The lookup took the size of
@@ -28,12 +28,12 @@ bool hasContentElseDelete(std::string_view name, const Where& where) {
 }
 
 bool isExistingFile(std::string_view name, const Where& where) {
-  const HostName found = resolveName(name, where);
+  const HostName& found = resolveName(name, where);
   return found.exists && !found.isDirectory;
 }
 
 std::int64_t existingLength(std::string_view name, const Where& where) {
-  const HostName found = resolveName(name, where);
+  const HostName& found = resolveName(name, where);
   if (!found.exists || found.isDirectory) return -1;
   // The lookup's own status already holds a plain file's length; only a
   // link's target needs the file opened.

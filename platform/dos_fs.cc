@@ -18,13 +18,13 @@ bool hasWildcard(std::string_view text) {
   return findAnyOf(text, "*?") != std::string::npos;
 }
 
-std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
-  std::string path = root;
+// Made in `path`, whose room is used again.
+void joinHost(std::string& path, const std::string& root, const std::vector<std::string>& names) {
+  path.assign(root);
   for (const std::string& name : names) {
     if (path.empty() || path.back() != '/') path += '/';
     path += name;
   }
-  return path;
 }
 
 Drive& driveOrRaise(int drive, const Where& where, int number) {
@@ -116,11 +116,11 @@ FileMatches namedFiles(const HostName& directory, std::string_view mask, const W
 
 // The directory part of a mask or pattern as a host directory, and the mask;
 // "X:" or "...\" alone mean every file.
-HostName maskDirectory(std::string_view pattern, std::string& mask, const Where& where) {
+const HostName& maskDirectory(std::string_view pattern, std::string& mask, const Where& where) {
   std::string directoryPart;
   splitDirectoryPart(pattern, directoryPart, mask);
   if (mask.empty()) mask = "*.*";
-  HostName directory = resolveName(directoryPart.empty() ? "." : directoryPart + ".", where);
+  const HostName& directory = resolveName(directoryPart.empty() ? "." : directoryPart + ".", where);
   if (!directory.isDirectory) raise(kPathNotFound, where, "no directory " + directoryPart);
   return directory;
 }
@@ -140,8 +140,19 @@ bool matchesPart(std::string_view name, std::string_view mask) {
 }  // namespace
 
 std::string HostName::path() const {
-  if (entry.empty()) return directoryPath;
-  return directoryPath + (directoryPath.back() == '/' ? "" : "/") + entry;
+  std::string path;
+  path.reserve(directoryPath.size() + 1 + entry.size());
+  pathIn(path);
+  return path;
+}
+
+const char* HostName::pathIn(std::string& buffer) const {
+  buffer.assign(directoryPath);
+  if (!entry.empty()) {
+    if (directoryPath.back() != '/') buffer += '/';
+    buffer += entry;
+  }
+  return buffer.c_str();
 }
 
 namespace {
@@ -157,18 +168,13 @@ std::string_view directoryPartKey(int drive, const std::vector<std::string>* cur
   if (current)
     for (const std::string& name : *current) (key += '/') += name;
   key += '|';
-  const std::size_t start = key.size();
-  key += part;
-  for (std::size_t i = start; i < key.size(); ++i)
-    if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
+  appendCapitals(key, part);
   return key;
 }
 
 // The path's last name, looked up in the directory `name` has reached.
-HostName& resolveEntry(HostName& name, std::string here, std::string_view part,
-                       const Where& where) {
-  const FoundEntry found = findEntry(here, part, where);
-  name.directoryPath = std::move(here);
+void resolveEntry(HostName& name, std::string_view part, const Where& where) {
+  const FoundEntry found = findEntry(name.directoryPath, part, where);
   name.exists = !found.entry.empty();
   name.entry = name.exists ? found.entry : creationName(part);
   name.mode = found.mode;
@@ -180,7 +186,6 @@ HostName& resolveEntry(HostName& name, std::string here, std::string_view part,
   name.inode = found.inode;
   name.owner = found.owner;
   name.isDirectory = S_ISDIR(found.mode);
-  return name;
 }
 
 // The host's separator and NUL can never be part of a DOS name, nor can
@@ -189,12 +194,19 @@ bool isBadName(std::string_view part) {
   return findAnyOf(part, std::string_view("/\0:", 3)) != std::string_view::npos;
 }
 
-HostName resolveAnew(std::string_view dosPath, const Where& where) {
+// Resolved into `name`, whose strings' room is used again.
+void resolveAnew(std::string_view dosPath, const Where& where, HostName& name) {
+  std::string directoryPath = std::move(name.directoryPath);
+  std::string entry = std::move(name.entry);
+  name = HostName{};
+  name.directoryPath = std::move(directoryPath);
+  name.entry = std::move(entry);
+  name.directoryPath.clear();
+  name.entry.clear();
   std::string_view rest = dosPath;
   int drive = driveOf(rest);
   if (drive < 0) raise(kBadFileName, where, "bad drive in " + std::string(dosPath));
   Drive& state = driveOrRaise(drive, where, kDeviceUnavailable);
-  HostName name;
   name.drive = drive;
   const bool fromRoot = !rest.empty() && rest[0] == '\\';
   // Most paths end at a name: in the current directory, whose host names
@@ -206,25 +218,30 @@ HostName resolveAnew(std::string_view dosPath, const Where& where) {
   const bool endsAtName = !last.empty() && last != "." && last != "..";
   if (endsAtName && cut == std::string_view::npos) {
     if (isBadName(last)) raise(kBadFileName, where, "bad name in " + std::string(dosPath));
-    return resolveEntry(name, joinHost(state.hostRoot, state.current), last, where);
+    joinHost(name.directoryPath, state.hostRoot, state.current);
+    resolveEntry(name, last, where);
+    return;
   }
   // The directory part of a path to a name is walked once for as long as
-  // the directories it passes stay known.
-  std::string partKey;
+  // the directories it passes stay known. Its key stays in the memory's
+  // buffer, which nothing else fills meanwhile.
+  const std::string* partKey = nullptr;
   if (endsAtName && cut != std::string_view::npos && named.find_first_not_of('\\') < cut) {
     const std::string_view key =
         directoryPartKey(drive, fromRoot ? nullptr : &state.current, rest.substr(0, cut + 1));
     if (const ResolvedDirectory* known = knownDirectory(key)) {
       if (isBadName(last)) raise(kBadFileName, where, "bad name in " + std::string(dosPath));
       name.device = known->device;
-      return resolveEntry(name, known->path, last, where);
+      name.directoryPath.assign(known->path);
+      resolveEntry(name, last, where);
+      return;
     }
-    partKey = key;
+    partKey = &platformState().lookups.partKey;
   }
   std::vector<std::string_view> names = splitNames(rest);
   std::vector<std::string> directory;  // host names from the drive's root
   if (!fromRoot) directory = state.current;
-  bool cacheable = !partKey.empty();
+  bool cacheable = partKey != nullptr;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string_view part = names[i];
     const bool isLast = i + 1 == names.size();
@@ -237,10 +254,12 @@ HostName resolveAnew(std::string_view dosPath, const Where& where) {
     }
     if (isBadName(part))
       raise(isLast ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
-    std::string here = joinHost(state.hostRoot, directory);
+    std::string& here = name.directoryPath;
+    joinHost(here, state.hostRoot, directory);
     if (isLast) {
-      if (cacheable) rememberDirectory(partKey, {here, name.device});
-      return resolveEntry(name, std::move(here), part, where);
+      if (cacheable) rememberDirectory(*partKey, {here, name.device});
+      resolveEntry(name, part, where);
+      return;
     }
     const FoundEntry found = findEntry(here, part, where);
     if (!S_ISDIR(found.mode))
@@ -251,26 +270,30 @@ HostName resolveAnew(std::string_view dosPath, const Where& where) {
     name.device = found.device;
   }
   // The path ends at a directory itself.
-  name.directoryPath = joinHost(state.hostRoot, directory);
+  joinHost(name.directoryPath, state.hostRoot, directory);
   name.exists = true;
   name.isDirectory = true;
-  return name;
 }
 
 }  // namespace
 
-HostName resolveName(std::string_view dosPath, const Where& where) {
+const HostName& resolveName(std::string_view dosPath, const Where& where) {
   LookupMemory& memory = platformState().lookups;
-  if (memory.scopes == 0) return resolveAnew(dosPath, where);
+  if (memory.scopes == 0) {
+    resolveAnew(dosPath, where, memory.resolvedOutsideScope);
+    return memory.resolvedOutsideScope;
+  }
   for (const LookupMemory::ResolvedPath& resolved : memory.resolvedPaths)
     if (resolved.changes == memory.changes && resolved.dosPath == dosPath) return resolved.name;
-  HostName name = resolveAnew(dosPath, where);
   LookupMemory::ResolvedPath& slot =
-      memory.resolvedPaths[memory.nextResolvedPath++ % memory.resolvedPaths.size()];
+      memory.resolvedPaths[memory.nextResolvedPath % memory.resolvedPaths.size()];
+  // No answer while it is made: a lookup that raises leaves none.
+  slot.changes = 0;
+  resolveAnew(dosPath, where, slot.name);
+  ++memory.nextResolvedPath;
   slot.dosPath.assign(dosPath);
   slot.changes = memory.changes;
-  slot.name = name;
-  return name;
+  return slot.name;
 }
 
 void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart, std::string& name) {
@@ -300,6 +323,14 @@ std::string creationName(std::string_view dosName) {
   return upperCaseAscii(dosName);
 }
 
+void appendCapitals(std::string& text, std::string_view name) {
+  const std::size_t start = text.size();
+  text += name;
+  const auto end = text.end();
+  for (auto c = text.begin() + static_cast<std::ptrdiff_t>(start); c != end; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+}
+
 namespace {
 
 // Deletes the matches of `pattern`; when there are none, raises 53 or, with
@@ -307,7 +338,7 @@ namespace {
 void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& where) {
   if (pattern.empty()) raise(kIllegalCall, where, "delete with an empty pattern");
   std::string mask;
-  HostName directory = maskDirectory(pattern, mask, where);
+  const HostName& directory = maskDirectory(pattern, mask, where);
   FileMatches matches;
   if (hasWildcard(mask)) {
     matches = matchingFiles(directory, mask, where);
@@ -374,18 +405,21 @@ bool renameEntry(std::string_view oldName, std::string_view newName, bool within
     if (name.size() > 127 || hasWildcard(name) || name.empty())
       raise(kBadFileName, where, "bad name in rename: " + std::string(name));
   }
-  HostName from = resolveName(oldName, where);
+  LookupMemory& memory = platformState().lookups;
+  // Held apart while the new name is resolved, in room used again.
+  HostName& from = memory.renamedFrom;
+  from = resolveName(oldName, where);
   if (!from.exists || from.entry.empty())
     raise(kFileNotFound, where, "rename: no " + std::string(oldName));
   std::string_view rest = newName;
   int newDrive = driveOf(rest);
   if (withinDrive && newDrive != from.drive)
     raise(kRenameAcrossDisks, where, "rename to another drive");
-  HostName to = resolveName(newName, where);
+  const HostName& to = resolveName(newName, where);
   if (to.exists) raise(kFileAlreadyExists, where, "rename: " + std::string(newName) + " exists");
   noteEntryChangeComing(from.directoryPath);
   if (to.directoryPath != from.directoryPath) noteEntryChangeComing(to.directoryPath);
-  if (host::renameNoReplace(from.path().c_str(), to.path().c_str()) != 0) {
+  if (host::renameNoReplace(from.pathIn(memory.hostPath), to.pathIn(memory.otherHostPath)) != 0) {
     int cause = errno;
     if (cause == EXDEV && !withinDrive) return false;
     raise(errorNumberFromErrno(cause, true), where,
@@ -417,7 +451,7 @@ namespace {
 // What a search of `mask` finds at its start, and the directory it is in.
 FileMatches searchMatches(std::string_view mask, std::string& directoryPath, const Where& where) {
   std::string fileMask;
-  HostName directory = maskDirectory(mask, fileMask, where);
+  const HostName& directory = maskDirectory(mask, fileMask, where);
   directoryPath = directory.directoryPath;
   if (hasWildcard(fileMask)) return matchingFiles(directory, fileMask, where);
   FileMatches matches = namedFiles(directory, fileMask, where);
@@ -463,7 +497,7 @@ void endSearch() {
 }
 
 void makeDirectory(std::string_view path, const Where& where) {
-  const HostName name = resolveName(path, where);
+  const HostName& name = resolveName(path, where);
   if (name.exists || name.entry.empty())
     raise(kPathFileAccessError, where, "cannot make directory " + std::string(path));
   noteEntryChangeComing(name.directoryPath);
@@ -482,13 +516,13 @@ std::size_t spellingCount(std::string_view path, const Where& where) {
   std::string directoryPart;
   std::string name;
   splitDirectoryPart(path, directoryPart, name);
-  const HostName found = resolveName(path, where);
+  const HostName& found = resolveName(path, where);
   if (name.empty()) return 0;
   return listedSpellings(found.directoryPath, name, where).size();
 }
 
 EntryFacts inspectEntry(std::string_view path, const Where& where) {
-  const HostName name = resolveName(path, where);
+  const HostName& name = resolveName(path, where);
   EntryFacts facts;
   // The lookup that found the entry took its status, a link's own.
   if (!name.exists || name.ownMode == 0) return facts;
@@ -511,23 +545,24 @@ EntryFacts inspectEntry(std::string_view path, const Where& where) {
 }
 
 bool isReadOnlyFile(std::string_view path, const Where& where) {
-  const HostName name = resolveName(path, where);
+  const HostName& name = resolveName(path, where);
   return name.exists && !name.isDirectory && isReadOnly(name.path(), name.mode);
 }
 
 bool isUnreadableFile(std::string_view path, const Where& where) {
-  const HostName name = resolveName(path, where);
+  const HostName& name = resolveName(path, where);
   return name.exists && !name.isDirectory && !ownerBitGrants(name.mode, name.owner, S_IRUSR) &&
-         host::access(name.path().c_str(), R_OK) != 0;
+         host::access(name.pathIn(platformState().lookups.hostPath), R_OK) != 0;
 }
 
 HostEntryIdentity hostEntryIdentity(std::string_view path) {
-  HostName name;
+  const HostName* resolved = nullptr;
   try {
-    name = resolveName(path, Where::current());
+    resolved = &resolveName(path, Where::current());
   } catch (const DosError&) {
     return {};
   }
+  const HostName& name = *resolved;
   HostEntryIdentity identity;
   identity.reachable = true;
   // The lookup took the status of what the entry leads to, unless the path
@@ -584,7 +619,10 @@ void followCurrentDirectory() {
   // Relative paths lead elsewhere now.
   ++state.lookups.changes;
   const auto& drive = state.drives[static_cast<std::size_t>(state.currentDrive)];
-  if (drive) host::workIn(joinHost(drive->hostRoot, drive->current).c_str());
+  if (!drive) return;
+  std::string path;
+  joinHost(path, drive->hostRoot, drive->current);
+  host::workIn(path.c_str());
 }
 
 }  // namespace
@@ -608,7 +646,7 @@ void changeDirectory(std::string_view path, const Where& where) {
     raise(kPathNotFound, where, "no drive in " + std::string(path));
   if (rest.find(':') != std::string_view::npos)
     raise(kPathNotFound, where, "cannot change to " + std::string(path));
-  HostName target = resolveName(path, where);
+  const HostName& target = resolveName(path, where);
   if (!target.isDirectory) raise(kPathNotFound, where, "no directory " + std::string(path));
   // The host names of the directory's path below the drive's root.
   Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];

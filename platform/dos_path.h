@@ -39,12 +39,16 @@ struct HostName {
   // The user that owns the entry (links followed), as the lookup found it.
   std::uint32_t owner = 0;
   std::string path() const;
+  /// The same, made in `buffer`, for a host call.
+  const char* pathIn(std::string& buffer) const;
 };
 
 /// Resolves a DOS path whose directories must exist (76 otherwise); its last
 /// name may be missing. A path that ends at a directory ("C:\", "..") gives
 /// that directory with an empty entry. A drive without a root raises 68.
-HostName resolveName(std::string_view dosPath, const Where& where);
+/// The answer is held by the lookup memory until the next path is resolved:
+/// a caller that resolves another before it is done takes a copy.
+const HostName& resolveName(std::string_view dosPath, const Where& where);
 
 /// Splits a DOS path at its last ":" or "\": the directory part with that
 /// character, and the name behind it.
@@ -56,6 +60,8 @@ bool matchesMask(std::string_view name, std::string_view mask);
 
 /// A DOS name as the host creates it: a-z in capitals.
 std::string creationName(std::string_view dosName);
+/// Appends a name with a-z in capitals, as keys of the lookup memory are made.
+void appendCapitals(std::string& text, std::string_view name);
 
 /// The remembered listing of a host directory follows the program's own
 /// changes without reading the directory again. Before each such change,

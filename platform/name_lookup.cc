@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
-#include <optional>
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
@@ -34,30 +33,32 @@ LookupMemory& changedLookups() {
   return memory;
 }
 
-std::string foundKey(const std::string& directoryPath, std::string_view capitals) {
-  std::string key = directoryPath;
-  key += '/';
-  key += capitals;
-  return key;
-}
-
-// The same key, made in the memory's own buffer, for a look that may find it.
-std::string_view foundKeyToLook(const std::string& directoryPath, std::string_view capitals) {
+// The key of `name` in a directory, made in the memory's own buffer.
+FoundKeyView foundKeyOf(const std::string& directoryPath, std::string_view name) {
   std::string& key = lookups().foundKey;
   key.assign(directoryPath);
   key += '/';
-  key += capitals;
-  return key;
+  appendCapitals(key, name);
+  return {key, std::hash<std::string_view>{}(key)};
+}
+
+FoundKey ownKey(const FoundKeyView& key) {
+  return {std::string(key.text), key.hash};
 }
 
 void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
   LookupMemory& memory = changedLookups();
-  const std::string_view key = foundKeyToLook(directoryPath, upperCaseAscii(entry));
+  const FoundKeyView key = foundKeyOf(directoryPath, entry);
   // A scope's findings may hold a directory that the run's memory has let go.
   const auto inScope = memory.foundInScope.find(key);
   const bool directoryInScope = inScope != memory.foundInScope.end() &&
                                 S_ISDIR(inScope->second.mode) && !inScope->second.link;
-  if (inScope != memory.foundInScope.end()) memory.foundInScope.erase(inScope);
+  if (inScope != memory.foundInScope.end()) {
+    memory.foundInScope.erase(inScope);
+    // The run's memory holds directories alone, and none that the scope
+    // found to be anything else: the scope asks it first.
+    if (!directoryInScope) return;
+  }
   const auto remembered = memory.foundEntries.find(key);
   if (remembered != memory.foundEntries.end())
     memory.foundEntries.erase(remembered);
@@ -68,7 +69,7 @@ void forgetFoundEntry(const std::string& directoryPath, const std::string& entry
   // program renames, and one it then makes under the old name, hold none of
   // it.
   const std::string below = directoryPath + "/" + entry + "/";
-  auto isBelow = [&below](const auto& found) { return found.first.starts_with(below); };
+  auto isBelow = [&below](const auto& found) { return found.first.text.starts_with(below); };
   std::erase_if(memory.foundEntries, isBelow);
   std::erase_if(memory.foundInScope, isBelow);
 }
@@ -98,24 +99,23 @@ bool sameStamp(const DirectoryListing& listing, const struct ::stat& info) {
 // The current listing of the directory, read again when it changed behind
 // the program's back. A directory that cannot be read raises: taking its
 // names for missing would create a second file beside an existing one.
-DirectoryListing& currentListing(const std::string& directoryPath, const Where& where) {
+// `known` is what the memory holds for it.
+DirectoryListing& currentListing(const std::string& directoryPath,
+                                 KeyedBy<DirectoryListing>::iterator known, const Where& where) {
   LookupMemory& memory = lookups();
-  if (memory.scopes > 0) {
-    const auto known = memory.listings.find(directoryPath);
-    if (known != memory.listings.end() && known->second.checkedInScope) return known->second;
-  }
+  if (memory.scopes > 0 && known != memory.listings.end() && known->second.checkedInScope)
+    return known->second;
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) {
     int cause = errno;
     raise(errorNumberFromErrno(cause, true), where, "look in " + directoryPath, cause);
   }
-  auto found = memory.listings.find(directoryPath);
-  if (found != memory.listings.end() && sameStamp(found->second, info)) {
-    if (memory.scopes > 0 && !found->second.checkedInScope) {
-      found->second.checkedInScope = true;
+  if (known != memory.listings.end() && sameStamp(known->second, info)) {
+    if (memory.scopes > 0 && !known->second.checkedInScope) {
+      known->second.checkedInScope = true;
       memory.listingsInScope.push_back(directoryPath);
     }
-    return found->second;
+    return known->second;
   }
   ++memory.changes;
   DirectoryListing listing;
@@ -128,14 +128,19 @@ DirectoryListing& currentListing(const std::string& directoryPath, const Where& 
     listing.checkedInScope = true;
     memory.listingsInScope.push_back(directoryPath);
   }
+  if (known != memory.listings.end()) return known->second = std::move(listing);
   return memory.listings[directoryPath] = std::move(listing);
+}
+
+DirectoryListing& currentListing(const std::string& directoryPath, const Where& where) {
+  return currentListing(directoryPath, lookups().listings.find(directoryPath), where);
 }
 
 // The entry's mode, links followed; a link that leads nowhere keeps its own.
 // False when the entry is not there.
-bool describeEntry(const std::string& hostPath, FoundEntry& found) {
+bool describeEntry(const char* hostPath, FoundEntry& found) {
   struct ::stat info;
-  if (host::lstat(hostPath.c_str(), &info) != 0) return false;
+  if (host::lstat(hostPath, &info) != 0) return false;
   found.mode = info.st_mode;
   found.ownMode = info.st_mode;
   found.links = info.st_nlink;
@@ -144,7 +149,7 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
   found.inode = info.st_ino;
   found.owner = info.st_uid;
   found.link = S_ISLNK(info.st_mode);
-  if (found.link && host::stat(hostPath.c_str(), &info) == 0) {
+  if (found.link && host::stat(hostPath, &info) == 0) {
     found.mode = info.st_mode;
     found.device = info.st_dev;
     found.inode = info.st_ino;
@@ -153,28 +158,36 @@ bool describeEntry(const std::string& hostPath, FoundEntry& found) {
   return true;
 }
 
-}  // namespace
+// The host path of a spelling in a directory, made in the memory's buffer.
+const char* entryPath(const std::string& directoryPath, std::string_view spelling) {
+  std::string& path = lookups().entryPath;
+  path.assign(directoryPath);
+  path += '/';
+  path += spelling;
+  return path.c_str();
+}
 
-namespace {
-
-FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capitals,
+// The name's key is the host path of its capitals spelling as well.
+FoundEntry lookUpEntry(const std::string& directoryPath, const FoundKeyView& key,
                        const Where& where) {
+  LookupMemory& memory = lookups();
+  const std::string_view capitals = key.text.substr(directoryPath.size() + 1);
   FoundEntry found;
   // A listing already at hand names the spelling to ask the host about; a
   // name it lacks, or one gone since, is looked for as below.
-  if (lookups().listings.contains(directoryPath)) {
+  if (const auto known = memory.listings.find(directoryPath); known != memory.listings.end()) {
     // Asked of the directory first: unchanged but for the program's own
     // doing, its listing tells a missing name without a look for it.
-    const DirectoryListing& listing = currentListing(directoryPath, where);
+    const DirectoryListing& listing = currentListing(directoryPath, known, where);
     std::string listed = listing.names.firstSpelling(capitals);
     if (listed.empty()) return {};
-    if (describeEntry(directoryPath + "/" + listed, found)) {
+    if (describeEntry(entryPath(directoryPath, listed), found)) {
       found.entry = std::move(listed);
       return found;
     }
   }
   // A name spelt in capitals on disk wins and needs no directory read.
-  if (describeEntry(directoryPath + "/" + capitals, found)) {
+  if (describeEntry(memory.foundKey.c_str(), found)) {
     found.entry = capitals;
     return found;
   }
@@ -182,7 +195,7 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
   for (const std::string& spelling : listing.names.spellings(capitals)) {
     // The listing may hold a capitals spelling that has just gone.
     if (spelling == capitals) continue;
-    describeEntry(directoryPath + "/" + spelling, found);
+    describeEntry(entryPath(directoryPath, spelling), found);
     found.entry = spelling;
     return found;
   }
@@ -193,29 +206,25 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const std::string& capi
 
 FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
                      const Where& where) {
-  std::string capitals = upperCaseAscii(dosName);
-  if (capitals.empty() || capitals.find('/') != std::string::npos ||
-      capitals.find('\0') != std::string::npos)
+  if (dosName.empty() || dosName.find('/') != std::string_view::npos ||
+      dosName.find('\0') != std::string_view::npos)
     return {};
   LookupMemory& memory = lookups();
-  {
-    const std::string_view key = foundKeyToLook(directoryPath, capitals);
-    // What a scope found holds the directories found in it as well.
-    if (memory.scopes > 0) {
-      if (const auto cached = memory.foundInScope.find(key); cached != memory.foundInScope.end())
-        return cached->second;
-    }
-    if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
+  const FoundKeyView key = foundKeyOf(directoryPath, dosName);
+  // What a scope found holds the directories found in it as well.
+  if (memory.scopes > 0) {
+    if (const auto cached = memory.foundInScope.find(key); cached != memory.foundInScope.end())
       return cached->second;
   }
-  FoundEntry found = lookUpEntry(directoryPath, capitals, where);
-  std::string key = foundKey(directoryPath, capitals);
+  if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
+    return cached->second;
+  FoundEntry found = lookUpEntry(directoryPath, key, where);
   if (memory.scopes > 0) {
     if (memory.foundInScope.size() >= kMaxFoundEntries) {
       memory.foundInScope.clear();
       ++memory.changes;
     }
-    memory.foundInScope.emplace(key, found);
+    memory.foundInScope.emplace(ownKey(key), found);
   }
   if (!S_ISDIR(found.mode) || found.link) return found;
   if (memory.foundEntries.size() >= kMaxFoundEntries) {
@@ -223,7 +232,7 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
     memory.resolvedDirectories.clear();
     ++memory.changes;
   }
-  memory.foundEntries.emplace(std::move(key), found);
+  memory.foundEntries.emplace(ownKey(key), found);
   return found;
 }
 
@@ -303,13 +312,13 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
 void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fromEntry,
                     const std::string& toDirectoryPath, const std::string& toEntry) {
   LookupMemory& memory = lookups();
-  std::optional<FoundEntry> moved;
+  // What the scope found under the old name, taken out to be kept under the new one.
+  FoundBy::node_type moved;
   if (memory.scopes > 0) {
-    const auto found =
-        memory.foundInScope.find(foundKeyToLook(fromDirectoryPath, upperCaseAscii(fromEntry)));
+    const auto found = memory.foundInScope.find(foundKeyOf(fromDirectoryPath, fromEntry));
     if (found != memory.foundInScope.end() && !found->second.entry.empty() &&
         !S_ISDIR(found->second.mode))
-      moved = found->second;
+      moved = memory.foundInScope.extract(found);
   }
   if (fromDirectoryPath != toDirectoryPath) {
     noteEntryRemoved(fromDirectoryPath, fromEntry);
@@ -321,10 +330,14 @@ void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fro
       stamp(*listing, toDirectoryPath);
     }
   }
-  if (!moved) return;
-  moved->entry = toEntry;
+  if (moved.empty()) return;
+  const FoundKeyView key = foundKeyOf(toDirectoryPath, toEntry);
+  moved.key().text.assign(key.text);
+  moved.key().hash = key.hash;
+  moved.mapped().entry = toEntry;
   ++memory.changes;
-  memory.foundInScope.insert_or_assign(foundKey(toDirectoryPath, upperCaseAscii(toEntry)), *moved);
+  auto kept = memory.foundInScope.insert(std::move(moved));
+  if (!kept.inserted) kept.position->second = std::move(kept.node.mapped());
 }
 
 ScopedLookupCache::ScopedLookupCache() {

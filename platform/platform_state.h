@@ -58,24 +58,51 @@ struct KeyHash {
 template <typename Value>
 using KeyedBy = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
+// The key of a found entry, the host directory path, "/" and the name in
+// capitals, with its hash: a lookup hashes its key once for every table it
+// asks and fills.
+struct FoundKey {
+  std::string text;
+  std::size_t hash = 0;
+};
+struct FoundKeyView {
+  std::string_view text;
+  std::size_t hash = 0;
+};
+struct FoundKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const FoundKey& key) const { return key.hash; }
+  std::size_t operator()(const FoundKeyView& key) const { return key.hash; }
+};
+struct FoundKeyEqual {
+  using is_transparent = void;
+  template <typename First, typename Second>
+  bool operator()(const First& first, const Second& second) const {
+    return first.hash == second.hash && first.text == second.text;
+  }
+};
+using FoundBy = std::unordered_map<FoundKey, FoundEntry, FoundKeyHash, FoundKeyEqual>;
+
 // What the case-blind lookup of names remembers, keyed by host directory
 // path or by that path, "/" and the name in capitals.
 struct LookupMemory {
   KeyedBy<DirectoryListing> listings;
   // The directories that lookups found: the directories of a path are
   // resolved once per run, not once per name.
-  KeyedBy<FoundEntry> foundEntries;
+  FoundBy foundEntries;
   // Directory parts of DOS paths, by drive, start and the part in capitals:
   // made of found directories, so kept exactly as long as those are.
   KeyedBy<ResolvedDirectory> resolvedDirectories;
   // How many ScopedLookupCache objects live, and what lookups found within
   // them, files and missing names too.
   int scopes = 0;
-  KeyedBy<FoundEntry> foundInScope;
+  FoundBy foundInScope;
   std::vector<std::string> listingsInScope;  // the directories checked or changed in it
-  // Where the keys of a directory part and of a found entry are made.
+  // Where the keys of a directory part and of a found entry are made, and
+  // the host path of a name a lookup asks the host about.
   std::string partKey;
   std::string foundKey;
+  std::string entryPath;
   // The paths resolved last within a scope: a step asks about one path
   // several times in a row, and within a scope each answer stays until the
   // memory changes, which `changes` counts.
@@ -87,6 +114,13 @@ struct LookupMemory {
   std::uint64_t changes = 1;
   std::array<ResolvedPath, 4> resolvedPaths;
   std::size_t nextResolvedPath = 0;
+  // The path resolved last outside a scope, where nothing is remembered.
+  HostName resolvedOutsideScope;
+  // The old name of a rename, held while the new one is resolved, and where
+  // the host paths of a host call's one or two names are made.
+  HostName renamedFrom;
+  std::string hostPath;
+  std::string otherHostPath;
 };
 
 struct PlatformState {
