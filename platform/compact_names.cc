@@ -1,9 +1,11 @@
 #include "platform/compact_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <utility>
 
 namespace qv {
@@ -15,57 +17,122 @@ constexpr std::uint32_t kRemoved = 0x80000000u;
 // cost more than they take.
 constexpr std::size_t kFewEntries = 1024;
 
-char folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// Names are compared a word of eight bytes at a time: the names of one
+// directory often share long beginnings (QV000150.TIC, QV000151.TIC).
+using Word = std::uint64_t;
+constexpr int kWordBytes = sizeof(Word);
+constexpr Word kOnes = 0x0101010101010101u;
+constexpr Word kHighBits = 0x8080808080808080u;
+
+// A buffer keeps this many readable bytes past its last name's NUL, so that
+// the last word of any name in it can be read whole.
+constexpr std::size_t kReadSlack = kWordBytes - 1;
+
+// The name's bytes from `p` in a word, the first byte in the lowest, on any
+// host's byte order.
+Word loadWord(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
-// Folded order, then byte order: the index's order.
-int compareFolded(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(folded(a[i]));
-    const auto y = static_cast<unsigned char>(folded(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+unsigned byteAt(Word word, int at) {
+  return static_cast<unsigned>(word >> (8 * at)) & 0xffu;
+}
+
+// The word with a-z made A-Z; no other byte changes.
+Word foldedWord(Word word) {
+  const Word low7 = word & ~kHighBits;
+  const Word fromA = low7 + kOnes * (0x80 - 'a');  // top bit where the low seven bits are >= 'a'
+  const Word pastZ = low7 + kOnes * (0x7f - 'z');  // top bit where they are > 'z'
+  const Word lower = fromA & ~pastZ & ~word & kHighBits;
+  return word - (lower >> 2);
+}
+
+// The lowest set bit is the top bit of the first zero byte (bits above it may
+// be set wrongly, by the borrow, but never one below it).
+Word zeroBytes(Word word) {
+  return (word - kOnes) & ~word & kHighBits;
+}
+
+int firstByte(Word bits) {
+  return std::countr_zero(bits) / 8;
+}
+
+// A name in a buffer as the other side of a comparison: ended by its NUL.
+struct BufferName {
+  const char* name;
+  Word word(std::size_t i) const { return loadWord(name + i); }
+  bool endsAt(std::size_t) const { return true; }
+};
+
+// A name of the caller's as the other side: read no byte past its end, where
+// its word has zero bytes.
+struct KeyName {
+  std::string_view name;
+  Word word(std::size_t i) const {
+    const std::size_t left = name.size() - i;
+    if (left >= kWordBytes) return loadWord(name.data() + i);
+    if (left == 0) return 0;
+    if (name.size() >= kWordBytes)
+      return loadWord(name.data() + name.size() - kWordBytes) >> (8 * (kWordBytes - left));
+    Word word = 0;
+    for (std::size_t k = 0; k < left; ++k)
+      word |= Word{static_cast<unsigned char>(name[i + k])} << (8 * k);
+    return word;
   }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return 0;
-}
+  // A zero byte at `at` in both is the end of both or a NUL in this name.
+  bool endsAt(std::size_t at) const { return at == name.size(); }
+};
 
-// compareFolded of a name in a buffer, ended by its NUL, without first
-// measuring it: the searches of a large listing make many of these.
-int compareFoldedAt(const char* a, std::string_view b) {
-  for (std::size_t i = 0;; ++i) {
-    if (a[i] == '\0') return i == b.size() ? 0 : -1;
-    if (i == b.size()) return 1;
-    const auto x = static_cast<unsigned char>(folded(a[i]));
-    const auto y = static_cast<unsigned char>(folded(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-}
-
-// The index's order (folded, then bytes) of a name in a buffer, ended by its
-// NUL, against another, in one pass and without first measuring either.
-template <typename Ends>
-int compareAt(const char* a, const char* b, Ends bEndsAt) {
+// The a-z folded order of a name in a buffer, ended by its NUL, against
+// another, without first measuring either; with `kThenBytes`, names that fold
+// alike are then in byte order (the index's order). Every word read of the
+// buffer's name begins at or before its NUL; the other's words are read only
+// while it has not ended.
+template <bool kThenBytes, typename Other>
+int compareWords(const char* a, const Other& b) {
   int byBytes = 0;
-  for (std::size_t i = 0;; ++i) {
-    const bool bEnds = bEndsAt(i);
-    if (a[i] == '\0') return bEnds ? byBytes : -1;
-    if (bEnds) return 1;
-    const auto x = static_cast<unsigned char>(folded(a[i]));
-    const auto y = static_cast<unsigned char>(folded(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-    if (byBytes == 0 && a[i] != b[i])
-      byBytes = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  for (std::size_t i = 0;; i += kWordBytes) {
+    const Word x = loadWord(a + i);
+    const Word y = b.word(i);
+    if (x == y && zeroBytes(x) == 0) continue;
+    const Word foldedX = foldedWord(x);
+    const Word foldedY = foldedWord(y);
+    const Word events = (foldedX ^ foldedY) | zeroBytes(x);
+    const int at = events == 0 ? kWordBytes : firstByte(events);
+    if (kThenBytes && byBytes == 0) {
+      const Word before = at == kWordBytes ? ~Word{0} : (Word{1} << (8 * at)) - 1;
+      if (const Word differ = (x ^ y) & before; differ != 0)
+        byBytes = byteAt(x, firstByte(differ)) < byteAt(y, firstByte(differ)) ? -1 : 1;
+    }
+    if (events == 0) continue;
+    const unsigned foldedA = byteAt(foldedX, at);
+    const unsigned foldedB = byteAt(foldedY, at);
+    if (foldedA != foldedB) return foldedA < foldedB ? -1 : 1;
+    // Both bytes are zero: a has ended.
+    return b.endsAt(i + at) ? byBytes : -1;
   }
 }
 
+// The folded order alone of a name in a buffer against the caller's.
+int compareFoldedAt(const char* a, std::string_view b) {
+  return compareWords<false>(a, KeyName{b});
+}
+
+// The index's order of a name in a buffer against the caller's or another in
+// a buffer.
 int compareAt(const char* a, std::string_view b) {
-  return compareAt(a, b.data(), [&b](std::size_t i) { return i == b.size(); });
+  return compareWords<true>(a, KeyName{b});
 }
 
 int compareAt(const char* a, const char* b) {
-  return compareAt(a, b, [b](std::size_t i) { return b[i] == '\0'; });
+  return compareWords<true>(a, BufferName{b});
+}
+
+bool foldAlike(const char* a, const char* b) {
+  return compareWords<false>(a, BufferName{b}) == 0;
 }
 
 }  // namespace
@@ -94,7 +161,7 @@ void NameBytes::reallocate(std::size_t capacity) {
     std::free(data_);
     data_ = nullptr;
   } else {
-    void* moved = std::realloc(data_, capacity);
+    void* moved = std::realloc(data_, capacity + kReadSlack);
     if (!moved) throw std::bad_alloc();
     data_ = static_cast<char*>(moved);
   }
@@ -107,12 +174,9 @@ std::uint32_t NameBytes::append(std::string_view name) {
   const auto offset = static_cast<std::uint32_t>(size_);
   std::memcpy(data_ + size_, name.data(), name.size());
   data_[size_ + name.size()] = '\0';
+  std::memset(data_ + needed, 0, kReadSlack);
   size_ = needed;
   return offset;
-}
-
-void NameBytes::reserve(std::size_t bytes) {
-  if (bytes > capacity_) reallocate(bytes);
 }
 
 void NameBytes::cutTo(std::size_t bytes) {
@@ -149,32 +213,39 @@ void CompactNames::sort() {
   });
 }
 
+// The first entry of the part that does not sort before the name.
+std::uint32_t* CompactNames::placeOf(Part& part, std::string_view name) {
+  std::uint32_t* const first = part.index.data();
+  return std::lower_bound(first, first + part.index.size(), name,
+                          [&part](std::uint32_t entry, std::string_view key) {
+                            return compareAt(part.nameAt(entry), key) < 0;
+                          });
+}
+
+// Whether the entry at `place` is the name's, removed or not.
+bool CompactNames::holds(const Part& part, const std::uint32_t* place, std::string_view name) {
+  return place != part.index.data() + part.index.size() &&
+         compareAt(part.nameAt(*place), name) == 0;
+}
+
 // The name's entry in the part, removed or not; nullptr when it has none.
 std::uint32_t* CompactNames::entryOf(Part& part, std::string_view name) {
-  auto at = std::lower_bound(part.index.begin(), part.index.end(), name,
-                             [&part](std::uint32_t entry, std::string_view key) {
-                               return compareAt(part.nameAt(entry), key) < 0;
-                             });
-  if (at == part.index.end() || compareAt(part.nameAt(*at), name) != 0) return nullptr;
-  return &*at;
+  std::uint32_t* const place = placeOf(part, name);
+  return holds(part, place, name) ? place : nullptr;
 }
 
 void CompactNames::insert(std::string_view name) {
   // A name made again, such as a note made and deleted for every ticket,
   // takes its old place, so that the listing never grows with the repeats.
-  for (Part* part : {&read_, &added_}) {
-    if (std::uint32_t* entry = entryOf(*part, name)) {
-      if ((*entry & kRemoved) != 0) --part->removed;
-      *entry &= ~kRemoved;
-      return;
-    }
-  }
-  const std::uint32_t offset = added_.buffer.append(name);
-  const auto at = std::upper_bound(added_.index.begin(), added_.index.end(), name,
-                                   [this](std::string_view key, std::uint32_t entry) {
-                                     return compareAt(added_.nameAt(entry), key) > 0;
-                                   });
-  added_.index.insert(at, offset);
+  auto takeAgain = [](Part& part, std::uint32_t& entry) {
+    if ((entry & kRemoved) != 0) --part.removed;
+    entry &= ~kRemoved;
+  };
+  if (std::uint32_t* entry = entryOf(read_, name)) return takeAgain(read_, *entry);
+  std::uint32_t* const place = placeOf(added_, name);
+  if (holds(added_, place, name)) return takeAgain(added_, *place);
+  const auto at = place - added_.index.data();
+  added_.index.insert(added_.index.begin() + at, added_.buffer.append(name));
 }
 
 bool CompactNames::removeFrom(Part& part, std::string_view name) {
@@ -191,52 +262,53 @@ bool CompactNames::removeFrom(Part& part, std::string_view name) {
 }
 
 // A new name as long as the old one that sorts to the old one's place takes
-// its bytes: a ticket given its work name costs the listing nothing.
-bool CompactNames::renameInPlace(Part& part, std::string_view from, std::string_view to) {
-  std::uint32_t* entry = entryOf(part, from);
-  if (!entry || (*entry & kRemoved) != 0) return false;
-  std::uint32_t* const first = part.index.data();
-  std::uint32_t* const end = first + part.index.size();
-  if (entry != first && compareAt(part.nameAt(entry[-1]), to) >= 0) return false;
-  if (entry + 1 != end && compareAt(part.nameAt(entry[1]), to) <= 0) return false;
-  std::memcpy(part.buffer.data() + (*entry & ~kRemoved), to.data(), to.size());
+// its bytes: a ticket given its work name costs the listing nothing. `place`
+// is where `to`, which the part does not hold, sorts: a live `from` just
+// before it or at it has only names before `to` before it and only names
+// after `to` after it.
+bool CompactNames::renameInPlace(Part& part, std::uint32_t* place, std::string_view from,
+                                 std::string_view to) {
+  auto liveFrom = [&part, from](const std::uint32_t* entry) {
+    return holds(part, entry, from) && (*entry & kRemoved) == 0;
+  };
+  std::uint32_t* entry = place;
+  if (!liveFrom(entry) && (entry == part.index.data() || !liveFrom(--entry))) return false;
+  std::memcpy(part.buffer.data() + *entry, to.data(), to.size());
   return true;
 }
 
 void CompactNames::rename(std::string_view from, std::string_view to) {
-  if (from.size() == to.size() && !entryOf(read_, to) && !entryOf(added_, to) &&
-      (renameInPlace(added_, from, to) || renameInPlace(read_, from, to)))
-    return;
+  if (from.size() == to.size()) {
+    std::uint32_t* const inRead = placeOf(read_, to);
+    std::uint32_t* const inAdded = placeOf(added_, to);
+    if (!holds(read_, inRead, to) && !holds(added_, inAdded, to) &&
+        (renameInPlace(added_, inAdded, from, to) || renameInPlace(read_, inRead, from, to)))
+      return;
+  }
   remove(from);
   insert(to);
 }
 
-// In place, so that the part is never held twice: a removed name's first
-// byte becomes "/", which no host name holds; the index keeps its live
-// entries in their order; then the buffer is walked in the order of its
-// bytes and each live name moves down to the end of those before it, its
-// entry found by the name, which no move has reached yet.
+// In place, so that the part is never held twice: the index keeps its live
+// entries in their order, and the names move down, in the order of their
+// bytes, each to the end of those before it; the entries are visited in
+// that order by their places in the index sorted by the entries.
 void CompactNames::dropRemoved(Part& part) {
-  char* const bytes = part.buffer.data();
-  for (const std::uint32_t entry : part.index)
-    if ((entry & kRemoved) != 0) bytes[entry & ~kRemoved] = '/';
   std::erase_if(part.index, [](std::uint32_t entry) { return (entry & kRemoved) != 0; });
   part.index.shrink_to_fit();
   part.removed = 0;
+  std::vector<std::uint32_t> byBytes(part.index.size());
+  std::iota(byBytes.begin(), byBytes.end(), std::uint32_t{0});
+  std::sort(byBytes.begin(), byBytes.end(),
+            [&part](std::uint32_t a, std::uint32_t b) { return part.index[a] < part.index[b]; });
+  char* const bytes = part.buffer.data();
   std::size_t kept = 0;
-  for (std::size_t at = 0; at < part.buffer.size();) {
-    const std::string_view name(bytes + at);
-    const std::size_t next = at + name.size() + 1;
-    if (name.front() != '/') {
-      const auto entry = std::lower_bound(part.index.begin(), part.index.end(), name,
-                                          [&part](std::uint32_t entry, std::string_view key) {
-                                            return compareAt(part.nameAt(entry), key) < 0;
-                                          });
-      *entry = static_cast<std::uint32_t>(kept);
-      std::memmove(bytes + kept, bytes + at, name.size() + 1);
-      kept += name.size() + 1;
-    }
-    at = next;
+  for (const std::uint32_t slot : byBytes) {
+    std::uint32_t& entry = part.index[slot];
+    const std::size_t size = std::strlen(bytes + entry) + 1;
+    std::memmove(bytes + kept, bytes + entry, size);
+    entry = static_cast<std::uint32_t>(kept);
+    kept += size;
   }
   part.buffer.cutTo(kept);
 }
@@ -289,13 +361,12 @@ void FileMatches::add(std::string_view host) {
 }
 
 void FileMatches::sortAsOneNamePerCapitals() {
-  auto name = [this](std::uint32_t at) { return std::string_view(hosts_.data() + at); };
   std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
     return compareAt(hosts_.data() + a, hosts_.data() + b) < 0;
   });
   order_.erase(std::unique(order_.begin(), order_.end(),
-                           [&name](std::uint32_t a, std::uint32_t b) {
-                             return compareFolded(name(a), name(b)) == 0;
+                           [this](std::uint32_t a, std::uint32_t b) {
+                             return foldAlike(hosts_.data() + a, hosts_.data() + b);
                            }),
                order_.end());
   order_.shrink_to_fit();

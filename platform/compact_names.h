@@ -13,7 +13,8 @@ namespace qv {
 /// Names one after another, each ended by NUL, in memory that grows and
 /// shrinks by realloc: the host moves the pages of a large buffer instead of
 /// copying them, so that a directory of many names is never held twice while
-/// it is read.
+/// it is read. A few bytes past the last NUL stay readable, so that names
+/// can be compared a word at a time.
 class NameBytes {
  public:
   NameBytes() = default;
@@ -22,7 +23,6 @@ class NameBytes {
   ~NameBytes();
   /// Adds the name and its NUL; where the name begins.
   std::uint32_t append(std::string_view name);
-  void reserve(std::size_t bytes);
   void shrinkToFit();
   /// Keeps the first `bytes` bytes alone, giving the rest back.
   void cutTo(std::size_t bytes);
@@ -67,9 +67,12 @@ class CompactNames {
   static const char* firstSpellingIn(const Part& part, std::string_view capitals);
   static void spellingsIn(const Part& part, std::string_view capitals,
                           std::vector<std::string>& found);
+  static std::uint32_t* placeOf(Part& part, std::string_view name);
+  static bool holds(const Part& part, const std::uint32_t* place, std::string_view name);
   static std::uint32_t* entryOf(Part& part, std::string_view name);
   static bool removeFrom(Part& part, std::string_view name);
-  static bool renameInPlace(Part& part, std::string_view from, std::string_view to);
+  static bool renameInPlace(Part& part, std::uint32_t* place, std::string_view from,
+                            std::string_view to);
   static void dropRemoved(Part& part);
 
   Part read_;   // the names as the directory was read
