@@ -41,6 +41,10 @@ unsigned byteAt(Word word, int at) {
   return static_cast<unsigned>(word >> (8 * at)) & 0xffu;
 }
 
+unsigned folded(unsigned c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
 // The word with a-z made A-Z; no other byte changes.
 Word foldedWord(Word word) {
   const Word low7 = word & ~kHighBits;
@@ -64,27 +68,53 @@ int firstByte(Word bits) {
 struct BufferName {
   const char* name;
   Word word(std::size_t i) const { return loadWord(name + i); }
+  Word foldedAt(std::size_t i) const { return foldedWord(word(i)); }
   bool endsAt(std::size_t) const { return true; }
 };
 
-// A name of the caller's as the other side: read no byte past its end, where
-// its word has zero bytes.
-struct KeyName {
-  std::string_view name;
-  Word word(std::size_t i) const {
-    const std::size_t left = name.size() - i;
-    if (left >= kWordBytes) return loadWord(name.data() + i);
+}  // namespace
+
+// A name sought in a part, compared with many of its names: its words are
+// read from the caller's bytes, never past their end (a word there has zero
+// bytes), and its first words are read and folded once.
+class CompactNames::Sought {
+ public:
+  explicit Sought(std::string_view name) : name_(name) {
+    for (std::size_t k = 0; k < kKeptWords; ++k) {
+      words_[k] = k * kWordBytes <= name.size() ? read(k * kWordBytes) : 0;
+      folded_[k] = foldedWord(words_[k]);
+    }
+  }
+  std::string_view name() const { return name_; }
+  Word word(std::size_t i) const { return i < kKeptBytes ? words_[i / kWordBytes] : read(i); }
+  Word foldedAt(std::size_t i) const {
+    return i < kKeptBytes ? folded_[i / kWordBytes] : foldedWord(read(i));
+  }
+  // A zero byte at `at` in both is the end of both, or a NUL in this name.
+  bool endsAt(std::size_t at) const { return at == name_.size(); }
+
+ private:
+  static constexpr std::size_t kKeptWords = 2;  // a DOS name and its NUL
+  static constexpr std::size_t kKeptBytes = kKeptWords * kWordBytes;
+
+  Word read(std::size_t i) const {
+    const std::size_t left = name_.size() - i;
+    if (left >= kWordBytes) return loadWord(name_.data() + i);
     if (left == 0) return 0;
-    if (name.size() >= kWordBytes)
-      return loadWord(name.data() + name.size() - kWordBytes) >> (8 * (kWordBytes - left));
+    if (name_.size() >= kWordBytes)
+      return loadWord(name_.data() + name_.size() - kWordBytes) >> (8 * (kWordBytes - left));
     Word word = 0;
     for (std::size_t k = 0; k < left; ++k)
-      word |= Word{static_cast<unsigned char>(name[i + k])} << (8 * k);
+      word |= Word{static_cast<unsigned char>(name_[i + k])} << (8 * k);
     return word;
   }
-  // A zero byte at `at` in both is the end of both or a NUL in this name.
-  bool endsAt(std::size_t at) const { return at == name.size(); }
+
+  std::string_view name_;
+  Word words_[kKeptWords];
+  Word folded_[kKeptWords];
 };
+
+namespace {
 
 // The a-z folded order of a name in a buffer, ended by its NUL, against
 // another, without first measuring either; with `kThenBytes`, names that fold
@@ -96,43 +126,43 @@ int compareWords(const char* a, const Other& b) {
   int byBytes = 0;
   for (std::size_t i = 0;; i += kWordBytes) {
     const Word x = loadWord(a + i);
-    const Word y = b.word(i);
-    if (x == y && zeroBytes(x) == 0) continue;
-    const Word foldedX = foldedWord(x);
-    const Word foldedY = foldedWord(y);
-    const Word events = (foldedX ^ foldedY) | zeroBytes(x);
-    const int at = events == 0 ? kWordBytes : firstByte(events);
-    if (kThenBytes && byBytes == 0) {
-      const Word before = at == kWordBytes ? ~Word{0} : (Word{1} << (8 * at)) - 1;
-      if (const Word differ = (x ^ y) & before; differ != 0)
-        byBytes = byteAt(x, firstByte(differ)) < byteAt(y, firstByte(differ)) ? -1 : 1;
+    const Word zeros = zeroBytes(x);
+    if constexpr (kThenBytes) {
+      // Names mostly differ, or end, where their bytes first differ, folded
+      // or not: only a difference of case alone needs the folded words.
+      const Word y = b.word(i);
+      const Word differences = (x ^ y) | zeros;
+      if (differences == 0) continue;
+      const int at = firstByte(differences);
+      const unsigned byteA = byteAt(x, at);
+      const unsigned byteB = byteAt(y, at);
+      if (byteA == byteB) return b.endsAt(i + at) ? byBytes : -1;  // both zero
+      if (folded(byteA) != folded(byteB)) return folded(byteA) < folded(byteB) ? -1 : 1;
+      if (byBytes == 0) byBytes = byteA < byteB ? -1 : 1;
     }
-    if (events == 0) continue;
+    const Word foldedX = foldedWord(x);
+    const Word foldedY = b.foldedAt(i);
+    const Word differences = (foldedX ^ foldedY) | zeros;
+    if (differences == 0) continue;
+    const int at = firstByte(differences);
     const unsigned foldedA = byteAt(foldedX, at);
     const unsigned foldedB = byteAt(foldedY, at);
     if (foldedA != foldedB) return foldedA < foldedB ? -1 : 1;
-    // Both bytes are zero: a has ended.
-    return b.endsAt(i + at) ? byBytes : -1;
+    return b.endsAt(i + at) ? byBytes : -1;  // both zero
   }
 }
 
-// The folded order alone of a name in a buffer against the caller's.
-int compareFoldedAt(const char* a, std::string_view b) {
-  return compareWords<false>(a, KeyName{b});
+// The index's order of a name in a buffer against another, in a buffer or
+// sought.
+template <typename Other>
+int compareAt(const char* a, const Other& b) {
+  return compareWords<true>(a, b);
 }
 
-// The index's order of a name in a buffer against the caller's or another in
-// a buffer.
-int compareAt(const char* a, std::string_view b) {
-  return compareWords<true>(a, KeyName{b});
-}
-
-int compareAt(const char* a, const char* b) {
-  return compareWords<true>(a, BufferName{b});
-}
-
-bool foldAlike(const char* a, const char* b) {
-  return compareWords<false>(a, BufferName{b}) == 0;
+// The folded order alone.
+template <typename Other>
+int compareFoldedAt(const char* a, const Other& b) {
+  return compareWords<false>(a, b);
 }
 
 }  // namespace
@@ -209,27 +239,27 @@ void CompactNames::sort() {
   for (std::size_t at = 0; at < bytes; at += std::strlen(names + at) + 1)
     read_.index.push_back(static_cast<std::uint32_t>(at));
   std::sort(read_.index.begin(), read_.index.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return compareAt(read_.nameAt(a), read_.nameAt(b)) < 0;
+    return compareAt(read_.nameAt(a), BufferName{read_.nameAt(b)}) < 0;
   });
 }
 
 // The first entry of the part that does not sort before the name.
-std::uint32_t* CompactNames::placeOf(Part& part, std::string_view name) {
+std::uint32_t* CompactNames::placeOf(Part& part, const Sought& name) {
   std::uint32_t* const first = part.index.data();
   return std::lower_bound(first, first + part.index.size(), name,
-                          [&part](std::uint32_t entry, std::string_view key) {
+                          [&part](std::uint32_t entry, const Sought& key) {
                             return compareAt(part.nameAt(entry), key) < 0;
                           });
 }
 
 // Whether the entry at `place` is the name's, removed or not.
-bool CompactNames::holds(const Part& part, const std::uint32_t* place, std::string_view name) {
+bool CompactNames::holds(const Part& part, const std::uint32_t* place, const Sought& name) {
   return place != part.index.data() + part.index.size() &&
          compareAt(part.nameAt(*place), name) == 0;
 }
 
 // The name's entry in the part, removed or not; nullptr when it has none.
-std::uint32_t* CompactNames::entryOf(Part& part, std::string_view name) {
+std::uint32_t* CompactNames::entryOf(Part& part, const Sought& name) {
   std::uint32_t* const place = placeOf(part, name);
   return holds(part, place, name) ? place : nullptr;
 }
@@ -241,14 +271,15 @@ void CompactNames::insert(std::string_view name) {
     if ((entry & kRemoved) != 0) --part.removed;
     entry &= ~kRemoved;
   };
-  if (std::uint32_t* entry = entryOf(read_, name)) return takeAgain(read_, *entry);
-  std::uint32_t* const place = placeOf(added_, name);
-  if (holds(added_, place, name)) return takeAgain(added_, *place);
+  const Sought sought(name);
+  if (std::uint32_t* entry = entryOf(read_, sought)) return takeAgain(read_, *entry);
+  std::uint32_t* const place = placeOf(added_, sought);
+  if (holds(added_, place, sought)) return takeAgain(added_, *place);
   const auto at = place - added_.index.data();
   added_.index.insert(added_.index.begin() + at, added_.buffer.append(name));
 }
 
-bool CompactNames::removeFrom(Part& part, std::string_view name) {
+bool CompactNames::removeFrom(Part& part, const Sought& name) {
   std::uint32_t* entry = entryOf(part, name);
   if (!entry || (*entry & kRemoved) != 0) return false;
   *entry |= kRemoved;
@@ -266,9 +297,9 @@ bool CompactNames::removeFrom(Part& part, std::string_view name) {
 // is where `to`, which the part does not hold, sorts: a live `from` just
 // before it or at it has only names before `to` before it and only names
 // after `to` after it.
-bool CompactNames::renameInPlace(Part& part, std::uint32_t* place, std::string_view from,
+bool CompactNames::renameInPlace(Part& part, std::uint32_t* place, const Sought& from,
                                  std::string_view to) {
-  auto liveFrom = [&part, from](const std::uint32_t* entry) {
+  auto liveFrom = [&part, &from](const std::uint32_t* entry) {
     return holds(part, entry, from) && (*entry & kRemoved) == 0;
   };
   std::uint32_t* entry = place;
@@ -279,10 +310,12 @@ bool CompactNames::renameInPlace(Part& part, std::uint32_t* place, std::string_v
 
 void CompactNames::rename(std::string_view from, std::string_view to) {
   if (from.size() == to.size()) {
-    std::uint32_t* const inRead = placeOf(read_, to);
-    std::uint32_t* const inAdded = placeOf(added_, to);
-    if (!holds(read_, inRead, to) && !holds(added_, inAdded, to) &&
-        (renameInPlace(added_, inAdded, from, to) || renameInPlace(read_, inRead, from, to)))
+    const Sought sought(to);
+    std::uint32_t* const inRead = placeOf(read_, sought);
+    std::uint32_t* const inAdded = placeOf(added_, sought);
+    const Sought old(from);
+    if (!holds(read_, inRead, sought) && !holds(added_, inAdded, sought) &&
+        (renameInPlace(added_, inAdded, old, to) || renameInPlace(read_, inRead, old, to)))
       return;
   }
   remove(from);
@@ -314,24 +347,25 @@ void CompactNames::dropRemoved(Part& part) {
 }
 
 void CompactNames::remove(std::string_view name) {
-  if (!removeFrom(added_, name)) removeFrom(read_, name);
+  const Sought sought(name);
+  if (!removeFrom(added_, sought)) removeFrom(read_, sought);
 }
 
-void CompactNames::spellingsIn(const Part& part, std::string_view capitals,
+void CompactNames::spellingsIn(const Part& part, const Sought& capitals,
                                std::vector<std::string>& found) {
   const char* names = part.buffer.data();
   auto at = std::lower_bound(part.index.begin(), part.index.end(), capitals,
-                             [names](std::uint32_t entry, std::string_view key) {
+                             [names](std::uint32_t entry, const Sought& key) {
                                return compareFoldedAt(names + (entry & ~kRemoved), key) < 0;
                              });
   for (; at != part.index.end() && compareFoldedAt(names + (*at & ~kRemoved), capitals) == 0; ++at)
     if ((*at & kRemoved) == 0) found.emplace_back(part.at(*at));
 }
 
-const char* CompactNames::firstSpellingIn(const Part& part, std::string_view capitals) {
+const char* CompactNames::firstSpellingIn(const Part& part, const Sought& capitals) {
   const char* names = part.buffer.data();
   auto at = std::lower_bound(part.index.begin(), part.index.end(), capitals,
-                             [names](std::uint32_t entry, std::string_view key) {
+                             [names](std::uint32_t entry, const Sought& key) {
                                return compareFoldedAt(names + (entry & ~kRemoved), key) < 0;
                              });
   // Spellings of one folded name follow one another in byte order.
@@ -341,16 +375,18 @@ const char* CompactNames::firstSpellingIn(const Part& part, std::string_view cap
 }
 
 std::string CompactNames::firstSpelling(std::string_view capitals) const {
-  const char* read = firstSpellingIn(read_, capitals);
-  const char* added = firstSpellingIn(added_, capitals);
+  const Sought sought(capitals);
+  const char* read = firstSpellingIn(read_, sought);
+  const char* added = firstSpellingIn(added_, sought);
   if (!read || !added) return read ? read : added ? added : std::string();
-  return compareAt(read, added) <= 0 ? read : added;
+  return compareAt(read, BufferName{added}) <= 0 ? read : added;
 }
 
 std::vector<std::string> CompactNames::spellings(std::string_view capitals) const {
   std::vector<std::string> found;
-  spellingsIn(read_, capitals, found);
-  spellingsIn(added_, capitals, found);
+  const Sought sought(capitals);
+  spellingsIn(read_, sought, found);
+  spellingsIn(added_, sought, found);
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
@@ -362,11 +398,12 @@ void FileMatches::add(std::string_view host) {
 
 void FileMatches::sortAsOneNamePerCapitals() {
   std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return compareAt(hosts_.data() + a, hosts_.data() + b) < 0;
+    return compareAt(hosts_.data() + a, BufferName{hosts_.data() + b}) < 0;
   });
   order_.erase(std::unique(order_.begin(), order_.end(),
                            [this](std::uint32_t a, std::uint32_t b) {
-                             return foldAlike(hosts_.data() + a, hosts_.data() + b);
+                             return compareFoldedAt(hosts_.data() + a,
+                                                    BufferName{hosts_.data() + b}) == 0;
                            }),
                order_.end());
   order_.shrink_to_fit();

@@ -64,14 +64,15 @@ class CompactNames {
     std::string_view at(std::uint32_t entry) const;
     const char* nameAt(std::uint32_t entry) const;  // the NUL-ended name, unmeasured
   };
-  static const char* firstSpellingIn(const Part& part, std::string_view capitals);
-  static void spellingsIn(const Part& part, std::string_view capitals,
+  class Sought;
+  static const char* firstSpellingIn(const Part& part, const Sought& capitals);
+  static void spellingsIn(const Part& part, const Sought& capitals,
                           std::vector<std::string>& found);
-  static std::uint32_t* placeOf(Part& part, std::string_view name);
-  static bool holds(const Part& part, const std::uint32_t* place, std::string_view name);
-  static std::uint32_t* entryOf(Part& part, std::string_view name);
-  static bool removeFrom(Part& part, std::string_view name);
-  static bool renameInPlace(Part& part, std::uint32_t* place, std::string_view from,
+  static std::uint32_t* placeOf(Part& part, const Sought& name);
+  static bool holds(const Part& part, const std::uint32_t* place, const Sought& name);
+  static std::uint32_t* entryOf(Part& part, const Sought& name);
+  static bool removeFrom(Part& part, const Sought& name);
+  static bool renameInPlace(Part& part, std::uint32_t* place, const Sought& from,
                             std::string_view to);
   static void dropRemoved(Part& part);
 

@@ -102,5 +102,59 @@ TEST(CompactNamesTest, RenamesWithinTheDirectoryAnswerAsTheDirectory) {
   }
 }
 
+// Names of every length up to a few words, and names that differ from each
+// of them at one place: by case alone, by a byte beside the letters or by one
+// past ASCII. Half are read with the directory and half made by the program;
+// every name is found as the directory has it and names that are not there
+// are not, and a search orders them by capitals, then bytes, keeping one
+// name per capitals.
+TEST(CompactNamesTest, NamesThatDifferAnywhereAnswerAsTheDirectory) {
+  const std::string base = "Qv0a1Z.tIc-mNoPqRsTuVwXyZ9";
+  std::set<std::string> table;
+  for (std::size_t length = 1; length <= base.size(); ++length) {
+    const std::string name = base.substr(0, length);
+    table.insert(name);
+    for (std::size_t at = 0; at < length; ++at) {
+      const char otherCase = static_cast<char>(name[at] ^ 0x20);
+      for (const char other : {'@', '[', '`', '{', '\xe9', otherCase}) {
+        std::string variant = name;
+        variant[at] = other;
+        if (other != otherCase || upperCaseAscii(variant) == upperCaseAscii(name))
+          table.insert(variant);
+      }
+    }
+  }
+  CompactNames names;
+  Model live;
+  bool read = true;
+  for (const std::string& name : table) {
+    if (read) names.append(name);
+    live[upperCaseAscii(name)].insert(name);
+    read = !read;
+  }
+  names.sort();
+  read = true;
+  for (const std::string& name : table) {
+    if (!read) names.insert(name);
+    read = !read;
+  }
+  for (const std::string& name : table) {
+    const std::string capitals = upperCaseAscii(name);
+    live[capitals + "~"];
+    live[capitals.substr(0, capitals.size() - 1) + "\x01"];
+  }
+  expectSameAnswers(names, live);
+
+  FileMatches matches;
+  for (const std::string& name : table) matches.add(name);
+  matches.sortAsOneNamePerCapitals();
+  Names expected;
+  for (const auto& [capitals, spellings] : live)
+    if (!spellings.empty()) expected.push_back(*spellings.begin());
+  Names sorted;
+  for (std::size_t i = 0; i < matches.size(); ++i) sorted.emplace_back(matches.host(i));
+  EXPECT_EQ(expected, sorted);
+}
+
 }  // namespace
 }  // namespace qv
