@@ -210,6 +210,13 @@ bool compareText(std::string_view a, std::string_view b) {
   return a == b;
 }
 
+void appendTexts(std::string& text, std::initializer_list<std::string_view> parts) {
+  std::size_t length = text.size();
+  for (std::string_view part : parts) length += part.size();
+  text.reserve(length);
+  for (std::string_view part : parts) text += part;
+}
+
 void TextLines::write(std::string_view text) {
   text_ += text;
   const std::size_t lineEnd = text.rfind('\n');
@@ -229,6 +236,11 @@ void TextLines::tabTo(int column) {
   if (column_ > target) writeLine("");
   text_.append(static_cast<std::size_t>(target - column_), ' ');
   column_ = target;
+}
+
+void TextLines::clear() {
+  text_.clear();
+  column_ = 0;
 }
 
 }  // namespace qv

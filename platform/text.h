@@ -1,6 +1,7 @@
 // Text operations on code-page-437 byte strings, positions counted from 1.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
 /// Sign position (space or "-") and the digits; `digits` is 7 or 15.
 std::string numberText(double number, int digits);
 bool compareText(std::string_view a, std::string_view b);
+/// Each of `parts` appended to `text` in turn, the room for all of them made
+/// at once: a line or entry composed of many parts without a copy for each.
+void appendTexts(std::string& text, std::initializer_list<std::string_view> parts);
 
 /// Lines composed in memory from column 1, with the tab rule of
 /// File::tabTo, so that a whole row or entry goes to a file in one write.
@@ -45,6 +49,8 @@ class TextLines {
   /// Pads so that the next byte lands in the 1-based column; when the line is
   /// already past it, CR LF first. Columns outside 1 to 256 count as 1.
   void tabTo(int column);
+  /// Empty again from column 1, its buffer kept for the next lines.
+  void clear();
   const std::string& text() const { return text_; }
   /// Bytes since the last line end.
   long column() const { return column_; }

@@ -23,31 +23,41 @@ void writePassLine(const RunContext& context, const Ticket& ticket, bool firstOf
   work.close();
 }
 
+// Ticket text as a QWK message line may hold it: `text` itself, or its copy
+// in `blanked` when it holds a QWK line end.
+std::string_view withoutQwkLineEnds(const std::string& text, std::string& blanked) {
+  if (findAnyOf(text, "\xE3\x8D") == std::string_view::npos) return text;
+  blanked = blankQwkLineEnds(text);
+  return blanked;
+}
+
 // The entry's lines become lines of the QWK message text as they stand, so
 // ticket text holds neither a QWK line end nor an "@" of an @-code there.
 void appendMessageEntry(const RunContext& context, const Ticket& ticket,
                         const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
                         AnnounceState& state) {
-  auto fromTicket = [](const std::string& text) {
-    return TextPiece{.text = blankQwkLineEnds(text), .fromTicket = true};
-  };
-  const TextPiece description = area.descriptionFromTicket
-                                    ? fromTicket(area.displayDescription)
-                                    : TextPiece{.text = area.displayDescription};
-  auto line = [](std::vector<TextPiece> pieces) {
-    return layOutWithoutTicketCodes(std::move(pieces)) + "\r\n";
-  };
+  std::string blanked[4];
+  const TextPieceView description =
+      area.descriptionFromTicket
+          ? TextPieceView{.text = withoutQwkLineEnds(area.displayDescription, blanked[0]),
+                          .fromTicket = true}
+          : TextPieceView{.text = area.displayDescription};
+  const TextPieceView tag{.text = withoutQwkLineEnds(ticket.area, blanked[1]), .fromTicket = true};
+  const TextPieceView file{.text = withoutQwkLineEnds(ticket.file, blanked[2]), .fromTicket = true};
+  const TextPieceView desc{.text = withoutQwkLineEnds(ticket.desc, blanked[3]), .fromTicket = true};
+  std::string& entry = state.entry;
+  entry.clear();
+  if (!firstOfRun || state.earlierEntries) entry += "\r\n";
+  appendWithoutTicketCodes(entry,
+                           {{.text = " Area: "}, tag, {.text = " ["}, description, {.text = "]"}});
+  entry += "\r\n";
+  appendWithoutTicketCodes(entry, {{.text = " File: "}, file, {.text = sizeNote}});
+  entry += "\r\n";
+  appendWithoutTicketCodes(entry, {{.text = " Desc: "}, desc});
+  entry += "\r\n";
   if (!state.messageText.isOpen())
     state.messageText = File::open(workFilePath(context, kEntriesMessage), FileMode::append);
-  state.messageText.writeText(
-      (firstOfRun && !state.earlierEntries ? "" : "\r\n") +
-      line({{.text = " Area: "},
-            fromTicket(ticket.area),
-            {.text = " ["},
-            description,
-            {.text = "]"}}) +
-      line({{.text = " File: "}, fromTicket(ticket.file), {.text = sizeNote}}) +
-      line({{.text = " Desc: "}, fromTicket(ticket.desc)}));
+  state.messageText.writeText(entry);
   if (!state.keepOpen) state.messageText.close();
 }
 
@@ -70,18 +80,21 @@ void writeBulletinHeader(TextLines& bulletin) {
 // Columns count the @-codes as written; sizeNote's parenthesis lands under
 // the "Size" head in column 60. Ticket text never makes or joins an @-code.
 void writeBulletinEntry(TextLines& bulletin, const Ticket& ticket, const std::string& sizeNote,
-                        const ResolvedArea& area) {
-  bulletin.write(layOutWithoutTicketCodes(
-      {{.text = "@0E@"},
-       {.text = area.displayDescription, .fromTicket = area.descriptionFromTicket},
-       tabPiece(39),
-       {.text = ticket.file, .fromTicket = true},
-       tabPiece(59),
-       {.text = sizeNote + "\r\n@0B@     "},
-       {.text = ticket.desc, .fromTicket = true},
-       {.text = "@0E@\r\n@0A@"},
-       tabPiece(29),
-       {.text = std::string(30, '-') + "\r\n"}}));
+                        const ResolvedArea& area, std::string& laidOut) {
+  laidOut.clear();
+  appendWithoutTicketCodes(
+      laidOut, {{.text = "@0E@"},
+                {.text = area.displayDescription, .fromTicket = area.descriptionFromTicket},
+                tabPieceView(39),
+                {.text = ticket.file, .fromTicket = true},
+                tabPieceView(59),
+                {.text = sizeNote},
+                {.text = "\r\n@0B@     "},
+                {.text = ticket.desc, .fromTicket = true},
+                {.text = "@0E@\r\n@0A@"},
+                tabPieceView(29),
+                {.text = "------------------------------\r\n"}});
+  bulletin.write(laidOut);
 }
 
 // The header and the first entry count as 13 lines, every later entry as 3;
@@ -89,15 +102,16 @@ void writeBulletinEntry(TextLines& bulletin, const Ticket& ticket, const std::st
 // prompt that goes with it, is one write.
 void addBulletinEntry(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
                       const ResolvedArea& area, AnnounceState& state) {
-  TextLines entry;
+  TextLines& entry = state.bulletinEntry;
+  entry.clear();
   if (!state.begun) {
     writeBulletinHeader(entry);
-    writeBulletinEntry(entry, ticket, sizeNote, area);
+    writeBulletinEntry(entry, ticket, sizeNote, area, state.entry);
     state.bulletin = File::open(BULL, FileMode::output);
     state.begun = true;
     state.pageLines = 13;
   } else {
-    writeBulletinEntry(entry, ticket, sizeNote, area);
+    writeBulletinEntry(entry, ticket, sizeNote, area, state.entry);
     state.pageLines += 3;
     if (state.pageLines > 21) {
       entry.writeLine("@PAUSE@");
@@ -114,7 +128,7 @@ void addBulletinEntry(const std::string& BULL, const Ticket& ticket, const std::
 void announceTicket(const RunContext& context, const std::string& BULL, const Ticket& ticket,
                     const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
                     AnnounceState& state) {
-  if (area.entry.isPassthrough()) {
+  if (area.passthrough) {
     writePassLine(context, ticket, firstOfRun);
     return;
   }

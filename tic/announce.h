@@ -23,6 +23,10 @@ struct AnnounceState {
   int pageLines = 0;  // lines since the last "@PAUSE@", counted 3 per entry
   File bulletin;
   File messageText;
+  // The entry being composed, and the bulletin's with its header or pause
+  // prompt; their buffers are reused from ticket to ticket.
+  std::string entry;
+  TextLines bulletinEntry;
 };
 
 /// Before the first ticket: notes whether TEMP.MSG holds entries that no

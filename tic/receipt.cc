@@ -1,6 +1,7 @@
 #include "tic/receipt.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "board/area_walk.h"
@@ -17,18 +18,21 @@ namespace {
 // dead would run into the next run's line and lose both file names.
 void appendAreaListLine(const RunContext& context, const Ticket& ticket, ReceiptFiles& files) {
   const std::size_t descriptionColumn = 14;
-  std::string line = ticket.file;
+  std::string& line = files.text;
+  line.assign(ticket.file);
   line.resize(std::max(line.size(), descriptionColumn - 1), ' ');
+  line += ticket.desc;
   const std::string listName = areaListName(ticket.area);
-  auto list = files.areaLists.find(upperCaseAscii(listName));
+  std::string listKey = upperCaseAscii(listName);
+  auto list = files.areaLists.find(listKey);
   if (list == files.areaLists.end()) {
     if (files.areaLists.size() >= filesToKeepOpen()) files.areaLists.clear();
     list = files.areaLists
-               .emplace(upperCaseAscii(listName),
+               .emplace(std::move(listKey),
                         File::open(workFilePath(context, listName), FileMode::append))
                .first;
   }
-  list->second.writeLine(line + ticket.desc);
+  list->second.writeLine(line);
   if (!files.keepOpen) files.areaLists.erase(list);
 }
 
@@ -38,12 +42,14 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
                            const std::vector<std::string>& replacedFiles) {
   // The entry goes to the log in one write, so that a run stopped dead
   // leaves no half entry.
-  std::string entry = "\r\n--- " + context.productName + " " + context.version + "\r\n" + "    " +
-                      dateText() + " at " + timeText() + "\r\n" + "    Received file in Area " +
-                      ticket.area + " [" + displayDescription + "]\r\n" +
-                      "    File: " + ticket.file + sizeNote + "\r\n" + "    Desc: " + ticket.desc +
-                      "\r\n";
-  for (const std::string& replaced : replacedFiles) entry += "    Replaces: " + replaced + "\r\n";
+  std::string& entry = files.text;
+  entry.clear();
+  appendTexts(
+      entry, {"\r\n--- ", context.productName, " ", context.version, "\r\n    ", dateText(), " at ",
+              timeText(), "\r\n    Received file in Area ", ticket.area, " [", displayDescription,
+              "]\r\n    File: ", ticket.file, sizeNote, "\r\n    Desc: ", ticket.desc, "\r\n"});
+  for (const std::string& replaced : replacedFiles)
+    appendTexts(entry, {"    Replaces: ", replaced, "\r\n"});
   if (!files.log.isOpen()) files.log = File::open(REPORT, FileMode::append);
   files.log.writeText(entry);
   if (!files.keepOpen) files.log.close();
@@ -99,14 +105,17 @@ ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
                            const std::string& REPORT, ReceiptFiles& files, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
-  const AreaLookup lookup = lookupArea(areas, ticket.area);
-  const AreaEntry& entry = lookup.entry;
+  // An area the table lacks is described by its tag, as lookupArea gives it.
+  const AreaEntry* entry = areas.find(ticket.area);
   appendAreaListLine(context, ticket, files);
   showReceiptRow(ticketName, ticket, sizeNote);
-  const std::string displayDescription = replaceAll(entry.description, "_", " ");
-  appendReceiptLogEntry(context, REPORT, files, ticket, displayDescription, sizeNote,
+  ResolvedArea area{
+      .passthrough = entry != nullptr && entry->isPassthrough(),
+      .displayDescription = replaceAll(entry ? entry->description : ticket.area, "_", " "),
+      .descriptionFromTicket = entry == nullptr};
+  appendReceiptLogEntry(context, REPORT, files, ticket, area.displayDescription, sizeNote,
                         replacedFiles);
-  return ResolvedArea{entry, displayDescription, !lookup.found};
+  return area;
 }
 
 }  // namespace qv

@@ -21,9 +21,10 @@ struct AreaLookup {
   bool found = false;
 };
 
-/// The resolved area of a ticket and the description that is shown for it.
+/// What the announcement needs of a ticket's area: whether it is a
+/// passthrough area, and the description that is shown for it.
 struct ResolvedArea {
-  AreaEntry entry;
+  bool passthrough = false;
   std::string displayDescription;      // every "_" of the description a space
   bool descriptionFromTicket = false;  // the table lacks the area: it is the tag
 };
@@ -37,6 +38,8 @@ struct ReceiptFiles {
   // By the list's name, a-z folded as file names are: tags that differ only
   // in case share one list file, which one File then appends to.
   std::map<std::string, File> areaLists;
+  // A list line or log entry being composed; its buffer is reused.
+  std::string text;
 
   /// The list of `tag` while it is held open, else nullptr.
   const File* heldList(const std::string& tag) const;

@@ -16,16 +16,45 @@ struct LaidOut {
 
 constexpr std::size_t kPadding = static_cast<std::size_t>(-1);
 
-// Without `origins` the text alone, for pieces that hold no code to find.
-LaidOut layOut(const std::vector<TextPiece>& pieces, bool origins) {
+// A code that ticket text takes part in has an "@" of the ticket's.
+template <typename Pieces>
+bool ticketTextHoldsAt(const Pieces& pieces) {
+  for (const auto& piece : pieces)
+    if (piece.fromTicket && piece.text.find('@') != std::string_view::npos) return true;
+  return false;
+}
+
+// The text alone, onto `text`, for pieces that hold no code to find: whole
+// pieces, as no byte needs to tell where it came from.
+template <typename Pieces>
+void appendLaidOut(std::string& text, const Pieces& pieces) {
+  std::size_t column = 0;  // bytes since the last line end
+  for (const auto& piece : pieces) {
+    if (piece.tabColumn > 0) {
+      const std::size_t target = static_cast<std::size_t>(piece.tabColumn) - 1;
+      if (column > target) {
+        text += "\r\n";
+        column = 0;
+      }
+      text.append(target - column, ' ');
+      column = target;
+      continue;
+    }
+    text += piece.text;
+    const std::size_t lineEnd = piece.text.rfind('\n');
+    column = lineEnd == std::string_view::npos ? column + piece.text.size()
+                                               : piece.text.size() - lineEnd - 1;
+  }
+}
+
+// Every byte with the piece and offset it came from.
+LaidOut layOutWithOrigins(const std::vector<TextPiece>& pieces) {
   LaidOut laid;
   std::size_t column = 0;  // bytes since the last line end
   auto put = [&](char c, std::size_t piece, std::size_t offset) {
     laid.text += c;
-    if (origins) {
-      laid.piece.push_back(piece);
-      laid.offset.push_back(offset);
-    }
+    laid.piece.push_back(piece);
+    laid.offset.push_back(offset);
     column = c == '\n' ? 0 : column + 1;
   };
   for (std::size_t index = 0; index < pieces.size(); ++index) {
@@ -39,14 +68,6 @@ LaidOut layOut(const std::vector<TextPiece>& pieces, bool origins) {
       while (column < target) put(' ', kPadding, 0);
       continue;
     }
-    if (!origins) {
-      // Whole pieces when no byte needs to tell where it came from.
-      laid.text += piece.text;
-      const std::size_t lineEnd = piece.text.find_last_of('\n');
-      column = lineEnd == std::string::npos ? column + piece.text.size()
-                                            : piece.text.size() - lineEnd - 1;
-      continue;
-    }
     for (std::size_t offset = 0; offset < piece.text.size(); ++offset)
       put(piece.text[offset], index, offset);
   }
@@ -57,30 +78,11 @@ bool isCodeCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-}  // namespace
-
-std::string blankControlBytes(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
-  }
-  return text;
-}
-
-std::string blankQwkLineEnds(std::string text) {
-  for (char& c : text)
-    if (c == '\xE3' || c == '\x8D') c = ' ';
-  return text;
-}
-
-std::string layOutWithoutTicketCodes(std::vector<TextPiece> pieces) {
-  // A code that ticket text takes part in has an "@" of the ticket's.
-  bool ticketAt = false;
-  for (const TextPiece& piece : pieces)
-    ticketAt = ticketAt || (piece.fromTicket && piece.text.find('@') != std::string::npos);
-  if (!ticketAt) return layOut(pieces, false).text;
+// The pieces laid out again after each removal of an "@" from a ticket,
+// until none stands at an end of a code.
+std::string layOutRemovingTicketCodes(std::vector<TextPiece> pieces) {
   for (;;) {
-    const LaidOut laid = layOut(pieces, true);
+    const LaidOut laid = layOutWithOrigins(pieces);
     auto fromTicket = [&](std::size_t at) {
       return laid.piece[at] != kPadding && pieces[laid.piece[at]].fromTicket;
     };
@@ -104,6 +106,43 @@ std::string layOutWithoutTicketCodes(std::vector<TextPiece> pieces) {
     }
     if (!removed) return laid.text;
   }
+}
+
+}  // namespace
+
+std::string blankControlBytes(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+std::string blankQwkLineEnds(std::string text) {
+  for (char& c : text)
+    if (c == '\xE3' || c == '\x8D') c = ' ';
+  return text;
+}
+
+std::string layOutWithoutTicketCodes(std::vector<TextPiece> pieces) {
+  if (ticketTextHoldsAt(pieces)) return layOutRemovingTicketCodes(std::move(pieces));
+  std::string text;
+  appendLaidOut(text, pieces);
+  return text;
+}
+
+void appendWithoutTicketCodes(std::string& text, std::initializer_list<TextPieceView> pieces) {
+  if (!ticketTextHoldsAt(pieces)) {
+    appendLaidOut(text, pieces);
+    return;
+  }
+  std::vector<TextPiece> owned;
+  owned.reserve(pieces.size());
+  for (const TextPieceView& piece : pieces)
+    owned.push_back(TextPiece{.text = std::string(piece.text),
+                              .fromTicket = piece.fromTicket,
+                              .tabColumn = piece.tabColumn});
+  text += layOutRemovingTicketCodes(std::move(owned));
 }
 
 }  // namespace qv

@@ -3,7 +3,9 @@
 // ticket text never becomes one of the BBS's @-codes or a QWK line end.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -17,9 +19,20 @@ struct TextPiece {
   int tabColumn = 0;
 };
 
+/// A piece whose text stays the caller's, for a line composed once per
+/// ticket without copying its pieces.
+struct TextPieceView {
+  std::string_view text;
+  bool fromTicket = false;
+  int tabColumn = 0;
+};
+
 /// A tab to the 1-based column.
 inline TextPiece tabPiece(int column) {
   return TextPiece{.text = {}, .fromTicket = false, .tabColumn = column};
+}
+inline TextPieceView tabPieceView(int column) {
+  return TextPieceView{.text = {}, .fromTicket = false, .tabColumn = column};
 }
 
 /// Every control byte (0 to 31 and 127) a blank.
@@ -35,5 +48,9 @@ std::string blankQwkLineEnds(std::string text);
 /// "@CLS" cannot make a code with an "@0E@" behind it. The tabs are laid out
 /// anew after each removal. Other text stays as written.
 std::string layOutWithoutTicketCodes(std::vector<TextPiece> pieces);
+
+/// The same layout, appended to `text`, whose earlier bytes play no part in
+/// it: a caller composing entry after entry reuses one buffer.
+void appendWithoutTicketCodes(std::string& text, std::initializer_list<TextPieceView> pieces);
 
 }  // namespace qv
