@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -116,48 +117,88 @@ std::string upperCase(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// A few bytes (line ends, the bytes no name may hold) are looked for eight
+// text bytes at a time: a word holds one of them when its XOR with that byte
+// repeated has a zero byte, and the lowest byte so flagged is the first that
+// matches (a borrow only ever flags bytes above a true zero). `count` is
+// known here, so the test of each byte is laid out in full.
+template <std::size_t count>
+std::size_t findAnyOfFew(std::string_view text, std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t repeated[count];
+  for (std::size_t k = 0; k < count; ++k)
+    repeated[k] = kOnes * static_cast<unsigned char>(bytes[k]);
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    std::uint64_t zeroByte = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t x = word ^ repeated[k];
+      zeroByte |= (x - kOnes) & ~x & kHighs;
+    }
+    if (zeroByte == 0) continue;
+    if constexpr (std::endian::native == std::endian::little)
+      return i + static_cast<std::size_t>(std::countr_zero(zeroByte)) / 8;
+    break;
+  }
+  for (; i < text.size(); ++i)
+    for (std::size_t k = 0; k < count; ++k)
+      if (text[i] == bytes[k]) return i;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t from) {
+  switch (bytes.size()) {
+    case 1:
+      return findAnyOfFew<1>(text, bytes, from);
+    case 2:
+      return findAnyOfFew<2>(text, bytes, from);
+    case 3:
+      return findAnyOfFew<3>(text, bytes, from);
+    case 4:
+      return findAnyOfFew<4>(text, bytes, from);
+    default:
+      break;
+  }
   // One bit per byte value: a test per byte of `text`, whatever `bytes` holds.
   std::uint64_t wanted[4] = {};
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     wanted[byte >> 6] |= std::uint64_t{1} << (byte & 63);
   }
-  auto isWanted = [&wanted](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return ((wanted[byte >> 6] >> (byte & 63)) & 1) != 0;
-  };
-  std::size_t i = from;
-  // A few bytes (line ends, the bytes no name may hold) are looked for eight
-  // text bytes at a time: a word holds one of them when its XOR with that
-  // byte repeated has a zero byte.
-  if (!bytes.empty() && bytes.size() <= 4) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    std::uint64_t repeated[4] = {};
-    for (std::size_t k = 0; k < bytes.size(); ++k)
-      repeated[k] = kOnes * static_cast<unsigned char>(bytes[k]);
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      std::uint64_t zeroByte = 0;
-      for (std::size_t k = 0; k < bytes.size(); ++k) {
-        const std::uint64_t x = word ^ repeated[k];
-        zeroByte |= (x - kOnes) & ~x & kHighs;
-      }
-      if (zeroByte != 0) break;
-    }
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (((wanted[byte >> 6] >> (byte & 63)) & 1) != 0) return i;
   }
-  for (; i < text.size(); ++i)
-    if (isWanted(text[i])) return i;
   return std::string_view::npos;
 }
 
 std::string upperCaseAscii(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // Eight bytes at a time: a byte's high bit is set by adding to its low
+  // seven bits when it is at least "a", and again when it is beyond "z"
+  // (no sum carries into the next byte); bytes from 0x80 on stay.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= result.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, result.data() + i, sizeof word);
+    const std::uint64_t low = word & ~kHighs;
+    const std::uint64_t atLeastA = low + kOnes * (0x80 - 'a');
+    const std::uint64_t beyondZ = low + kOnes * (0x80 - 'z' - 1);
+    const std::uint64_t small = atLeastA & ~beyondZ & ~word & kHighs;
+    word ^= small >> 2;  // 0x20 of each small letter
+    std::memcpy(result.data() + i, &word, sizeof word);
   }
+  for (; i < result.size(); ++i)
+    if (result[i] >= 'a' && result[i] <= 'z') result[i] = static_cast<char>(result[i] - 'a' + 'A');
   return result;
 }
 
