@@ -25,25 +25,25 @@ bool ticketTextHoldsAt(const Pieces& pieces) {
 }
 
 // The text alone, onto `text`, for pieces that hold no code to find: whole
-// pieces, as no byte needs to tell where it came from.
+// pieces, as no byte needs to tell where it came from. The column is
+// counted only where a tab needs it.
 template <typename Pieces>
 void appendLaidOut(std::string& text, const Pieces& pieces) {
-  std::size_t column = 0;  // bytes since the last line end
+  const std::size_t start = text.size();
   for (const auto& piece : pieces) {
-    if (piece.tabColumn > 0) {
-      const std::size_t target = static_cast<std::size_t>(piece.tabColumn) - 1;
-      if (column > target) {
-        text += "\r\n";
-        column = 0;
-      }
-      text.append(target - column, ' ');
-      column = target;
+    if (piece.tabColumn <= 0) {
+      text += piece.text;
       continue;
     }
-    text += piece.text;
-    const std::size_t lineEnd = piece.text.rfind('\n');
-    column = lineEnd == std::string_view::npos ? column + piece.text.size()
-                                               : piece.text.size() - lineEnd - 1;
+    const std::size_t lineEnd = std::string_view(text).substr(start).rfind('\n');
+    std::size_t column =
+        text.size() - start - (lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
+    const std::size_t target = static_cast<std::size_t>(piece.tabColumn) - 1;
+    if (column > target) {
+      text += "\r\n";
+      column = 0;
+    }
+    text.append(target - column, ' ');
   }
 }
 
