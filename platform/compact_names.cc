@@ -120,9 +120,10 @@ namespace {
 // another, without first measuring either; with `kThenBytes`, names that fold
 // alike are then in byte order (the index's order). Every word read of the
 // buffer's name begins at or before its NUL; the other's words are read only
-// while it has not ended.
+// while it has not ended. Made part of each search and sort: a call costs
+// about as much as comparing two short names.
 template <bool kThenBytes, typename Other>
-int compareWords(const char* a, const Other& b) {
+[[gnu::always_inline]] inline int compareWords(const char* a, const Other& b) {
   int byBytes = 0;
   for (std::size_t i = 0;; i += kWordBytes) {
     const Word x = loadWord(a + i);
@@ -155,13 +156,13 @@ int compareWords(const char* a, const Other& b) {
 // The index's order of a name in a buffer against another, in a buffer or
 // sought.
 template <typename Other>
-int compareAt(const char* a, const Other& b) {
+[[gnu::always_inline]] inline int compareAt(const char* a, const Other& b) {
   return compareWords<true>(a, b);
 }
 
 // The folded order alone.
 template <typename Other>
-int compareFoldedAt(const char* a, const Other& b) {
+[[gnu::always_inline]] inline int compareFoldedAt(const char* a, const Other& b) {
   return compareWords<false>(a, b);
 }
 
