@@ -11,33 +11,47 @@
 namespace qv {
 namespace {
 
+// The line from its 1-based `column` on (the keyword ends before it), at
+// most `count` bytes.
+std::string_view fieldOf(std::string_view line, std::size_t column,
+                         std::size_t count = std::string_view::npos) {
+  return line.substr(column - 1, count);
+}
+
+// Without the blanks at either end.
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 // Keywords are matched with their trailing space and case-sensitively, so a
-// keyword in other letters, or followed by a tab, is no keyword.
+// keyword in other letters, or followed by a tab, is no keyword. No line
+// begins with two of them.
 void takeField(TicketReading& reading, std::string_view line) {
   Ticket& ticket = reading.ticket;
   if (line.starts_with("Area ")) {
-    ticket.area = upperCase(midPart(line, 6, 8));
+    ticket.area = upperCase(fieldOf(line, 6, 8));
     reading.hasArea = true;
-  }
-  if (line.starts_with("File ")) {
-    ticket.file = upperCase(midPart(line, 6));
+  } else if (line.starts_with("File ")) {
+    ticket.file = upperCase(fieldOf(line, 6));
     reading.hasFile = true;
-  }
-  // A control byte of the description would reach callers' screens, break a
-  // list line the BBS imports (a bare LF), or end the text early (NUL).
-  if (line.starts_with("Desc ")) ticket.desc = blankControlBytes(midPart(line, 6, 70));
-  if (line.starts_with("From ")) ticket.from = trimRight(trimLeft(midPart(line, 6)));
-  if (line.starts_with("Pw ")) ticket.password = trimRight(trimLeft(midPart(line, 4)));
-  if (line.starts_with("Size ")) {
-    ticket.size = trimRight(trimLeft(midPart(line, 6)));
+  } else if (line.starts_with("Desc ")) {
+    // A control byte of the description would reach callers' screens, break
+    // a list line the BBS imports (a bare LF), or end the text early (NUL).
+    ticket.desc = blankControlBytes(std::string(fieldOf(line, 6, 70)));
+  } else if (line.starts_with("From ")) {
+    ticket.from = trimmed(fieldOf(line, 6));
+  } else if (line.starts_with("Pw ")) {
+    ticket.password = trimmed(fieldOf(line, 4));
+  } else if (line.starts_with("Size ")) {
+    ticket.size = trimmed(fieldOf(line, 6));
     reading.hasSize = true;
-  }
-  if (line.starts_with("Crc ")) {
-    ticket.crc = trimRight(trimLeft(midPart(line, 5)));
+  } else if (line.starts_with("Crc ")) {
+    ticket.crc = trimmed(fieldOf(line, 5));
     reading.hasCrc = true;
-  }
-  if (line.starts_with("Replaces ")) {
-    ticket.replaces = upperCase(trimRight(trimLeft(midPart(line, 10))));
+  } else if (line.starts_with("Replaces ")) {
+    ticket.replaces = upperCase(trimmed(fieldOf(line, 10)));
     reading.hasReplaces = true;
   }
 }
@@ -150,8 +164,10 @@ std::string targetProblem(const std::string& target) {
 std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
   const AreaEntry* area = areas.find(ticket.area);
   if (area == nullptr) return {};
-  if (std::string problem = targetProblem(area->targetDirectory + ticket.file); !problem.empty())
-    return problem;
+  std::string target;
+  target.reserve(area->targetDirectory.size() + ticket.file.size());
+  target.append(area->targetDirectory).append(ticket.file);
+  if (std::string problem = targetProblem(target); !problem.empty()) return problem;
   if (isUnreadableFile(ticket.file)) return "File cannot be read";
   return {};
 }
