@@ -67,7 +67,9 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
     deleteMatching(source);
     return false;
   }
-  const std::string target = std::string(directory) + name;
+  std::string target;
+  target.reserve(directory.size() + name.size());
+  target.append(directory).append(name);
   // A file already in the directory stays where it is; deleting the "older"
   // target would delete the file itself. The host paths tell it even when
   // two drives share a root or the directory is spelt differently.

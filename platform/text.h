@@ -51,6 +51,8 @@ class TextLines {
   void tabTo(int column);
   /// Empty again from column 1, its buffer kept for the next lines.
   void clear();
+  /// Room for `length` bytes, made at once for lines of a known size.
+  void reserve(std::size_t length) { text_.reserve(length); }
   const std::string& text() const { return text_; }
   /// Bytes since the last line end.
   long column() const { return column_; }

@@ -55,12 +55,16 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
   if (!files.keepOpen) files.log.close();
 }
 
+// A console row's columns and its area and file name, made room for at once.
+constexpr std::size_t kRowRoom = 80;
+
 }  // namespace
 
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
                     const std::string& sizeNote) {
   // The row goes to the console in one write.
   TextLines row;
+  row.reserve(kRowRoom + ticketName.size() + sizeNote.size());
   row.write(ticketName);
   row.tabTo(20);
   row.write(ticket.area);
@@ -93,6 +97,7 @@ void showProcessingHead() {
 
 void showTicketRow(const std::string& ticketName, const std::string& text) {
   TextLines row;
+  row.reserve(kRowRoom + ticketName.size() + text.size());
   row.write(ticketName);
   row.tabTo(20);
   row.writeLine(text);
