@@ -17,6 +17,11 @@ constexpr std::uint32_t kRemoved = 0x80000000u;
 // cost more than they take.
 constexpr std::size_t kFewEntries = 1024;
 
+// The bytes of a part whose names move together when it drops its removed
+// names: the places of their entries, a few thousand, are all that is held
+// besides the part.
+constexpr std::size_t kStretchBytes = 32 * 1024;
+
 // Names are compared a word of eight bytes at a time: the names of one
 // directory often share long beginnings (QV000150.TIC, QV000151.TIC).
 using Word = std::uint64_t;
@@ -324,25 +329,34 @@ void CompactNames::rename(std::string_view from, std::string_view to) {
 }
 
 // In place, so that the part is never held twice: the index keeps its live
-// entries in their order, and the names move down, in the order of their
-// bytes, each to the end of those before it; the entries are visited in
-// that order by their places in the index sorted by the entries.
+// entries in their order, and the names move down in the order of their
+// bytes, each to the end of those before it. They move a stretch of the
+// buffer at a time, the entries of the stretch picked from the index by
+// their offsets and put in that order, so that no copy of the index is made:
+// an entry already moved holds an offset before the stretch.
 void CompactNames::dropRemoved(Part& part) {
   std::erase_if(part.index, [](std::uint32_t entry) { return (entry & kRemoved) != 0; });
   part.index.shrink_to_fit();
   part.removed = 0;
-  std::vector<std::uint32_t> byBytes(part.index.size());
-  std::iota(byBytes.begin(), byBytes.end(), std::uint32_t{0});
-  std::sort(byBytes.begin(), byBytes.end(),
-            [&part](std::uint32_t a, std::uint32_t b) { return part.index[a] < part.index[b]; });
   char* const bytes = part.buffer.data();
+  std::vector<std::uint32_t> stretch;  // places in the index
   std::size_t kept = 0;
-  for (const std::uint32_t slot : byBytes) {
-    std::uint32_t& entry = part.index[slot];
-    const std::size_t size = std::strlen(bytes + entry) + 1;
-    std::memmove(bytes + kept, bytes + entry, size);
-    entry = static_cast<std::uint32_t>(kept);
-    kept += size;
+  for (std::size_t from = 0; from < part.buffer.size(); from += kStretchBytes) {
+    stretch.clear();
+    for (std::size_t place = 0; place < part.index.size(); ++place) {
+      const std::uint32_t entry = part.index[place];
+      if (entry >= from && entry < from + kStretchBytes)
+        stretch.push_back(static_cast<std::uint32_t>(place));
+    }
+    std::sort(stretch.begin(), stretch.end(),
+              [&part](std::uint32_t a, std::uint32_t b) { return part.index[a] < part.index[b]; });
+    for (const std::uint32_t place : stretch) {
+      std::uint32_t& entry = part.index[place];
+      const std::size_t size = std::strlen(bytes + entry) + 1;
+      std::memmove(bytes + kept, bytes + entry, size);
+      entry = static_cast<std::uint32_t>(kept);
+      kept += size;
+    }
   }
   part.buffer.cutTo(kept);
 }
