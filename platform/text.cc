@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 namespace {
@@ -112,26 +115,52 @@ long findText(long start, std::string_view text, std::string_view pattern, const
 }
 
 std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upperCaseOf(c);
+  // a-z as names fold them, then the few small letters above 0x7F.
+  std::string result = upperCaseAscii(text);
+  for (char& c : result)
+    if ((c & 0x80) != 0) c = upperCaseOf(c);
   return result;
 }
 
 namespace {
 
-// A few bytes (line ends, the bytes no name may hold) are looked for eight
-// text bytes at a time: a word holds one of them when its XOR with that byte
-// repeated has a zero byte, and the lowest byte so flagged is the first that
-// matches (a borrow only ever flags bytes above a true zero). `count` is
-// known here, so the test of each byte is laid out in full.
+// A few bytes (line ends, the bytes no name may hold) are looked for many
+// text bytes at a time; `count` is known here, so the test of each byte is
+// laid out in full.
 template <std::size_t count>
 std::size_t findAnyOfFew(std::string_view text, std::string_view bytes, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, the processor comparing them at once; the last
+  // block ends with the text, its bytes before `i` not counted.
+  if (text.size() >= 16) {
+    __m128i wanted[count];
+    for (std::size_t k = 0; k < count; ++k) wanted[k] = _mm_set1_epi8(bytes[k]);
+    auto hitsAt = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
+      for (std::size_t k = 1; k < count; ++k)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[k]));
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; i + 16 <= text.size(); i += 16)
+      if (const unsigned hits = hitsAt(i); hits != 0)
+        return i + static_cast<std::size_t>(std::countr_zero(hits));
+    if (i >= text.size()) return std::string_view::npos;
+    const std::size_t last = text.size() - 16;
+    const unsigned hits = hitsAt(last) >> (i - last);
+    return hits == 0 ? std::string_view::npos
+                     : i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  // Eight bytes at a time: a word holds one of them when its XOR with that
+  // byte repeated has a zero byte, and the lowest byte so flagged is the
+  // first that matches (a borrow only ever flags bytes above a true zero).
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   std::uint64_t repeated[count];
   for (std::size_t k = 0; k < count; ++k)
     repeated[k] = kOnes * static_cast<unsigned char>(bytes[k]);
-  std::size_t i = from;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
