@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -35,9 +36,11 @@ void appendLaidOut(std::string& text, const Pieces& pieces) {
       text += piece.text;
       continue;
     }
-    const std::size_t lineEnd = std::string_view(text).substr(start).rfind('\n');
+    const auto* lineEnd =
+        static_cast<const char*>(memrchr(text.data() + start, '\n', text.size() - start));
     std::size_t column =
-        text.size() - start - (lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
+        text.size() -
+        (lineEnd == nullptr ? start : static_cast<std::size_t>(lineEnd + 1 - text.data()));
     const std::size_t target = static_cast<std::size_t>(piece.tabColumn) - 1;
     if (column > target) {
       text += "\r\n";
