@@ -48,6 +48,7 @@ struct ScanState {
   // is one of them; their buffers are reused from ticket to ticket.
   std::vector<AppendedFile> appended;
   std::string areaListPath;
+  std::string ticketText;  // the ticket read, its buffer reused likewise
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -214,7 +215,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     setAsideTicket(context, ticketName, "Ticket has more than one link");
     return;
   }
-  const TicketReading reading = readTicket(ticketName);
+  const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
   // Only a regular file of its own is received: a link would publish what
   // it leads to, a FIFO or a device would hang or feed the run.

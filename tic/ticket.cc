@@ -113,6 +113,11 @@ TicketReading parseTicket(std::string_view text) {
 }
 
 TicketReading readTicket(const std::string& ticketName) {
+  std::string text;
+  return readTicket(ticketName, text);
+}
+
+TicketReading readTicket(const std::string& ticketName, std::string& text) {
   // Read whole in binary mode: a line too long for a text must set the
   // ticket aside, not end the run.
   File file = File::openPlain(ticketName);
@@ -124,7 +129,8 @@ TicketReading readTicket(const std::string& ticketName) {
     reading.read = file.plainFile();
     return reading;
   }
-  const std::string text = file.readBytes(static_cast<std::size_t>(length));
+  text.resize(static_cast<std::size_t>(length));
+  text.resize(file.readBytesInto(text.data(), text.size()));
   file.close();
   TicketReading reading = parseTicket(text);
   reading.read = file.plainFile();

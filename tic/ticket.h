@@ -56,6 +56,9 @@ TicketReading parseTicket(std::string_view text);
 /// it; the file is only read. One beyond kMaxTicketBytes is not read and
 /// comes back `fileTooLarge`.
 TicketReading readTicket(const std::string& ticketName);
+/// The same, the text read into `text`, whose buffer a scan reuses from
+/// ticket to ticket.
+TicketReading readTicket(const std::string& ticketName, std::string& text);
 
 /// Why the ticket's file may not go into its area's directory: its name is
 /// QUORVANE.CPY, the copy a move there makes, or the list name of an area
