@@ -289,9 +289,11 @@ void appendTexts(std::string& text, std::initializer_list<std::string_view> part
 
 void TextLines::write(std::string_view text) {
   text_ += text;
-  const std::size_t lineEnd = text.rfind('\n');
-  column_ = lineEnd == std::string_view::npos ? column_ + static_cast<long>(text.size())
-                                              : static_cast<long>(text.size() - lineEnd - 1);
+  // One backward search of the host library, not a test per byte.
+  const auto* lineEnd =
+      text.empty() ? nullptr : static_cast<const char*>(memrchr(text.data(), '\n', text.size()));
+  column_ = lineEnd == nullptr ? column_ + static_cast<long>(text.size())
+                               : static_cast<long>(text.data() + text.size() - lineEnd - 1);
 }
 
 void TextLines::writeLine(std::string_view text) {
