@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include <cstdio>
+#include <charconv>
 
 #include "platform/setup.h"
 
@@ -18,6 +18,18 @@ int digitsAt(const std::string& text, std::size_t at, std::size_t count) {
     value = value * 10 + (text[i] - '0');
   }
   return value;
+}
+
+// `value` in decimal, zeros in front up to `width` digits, as printf's %0*d
+// writes it: a dated line costs no formatted print.
+void appendPadded(std::string& text, int value, int width) {
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  const int length = static_cast<int>(written.ptr - digits);
+  const bool negative = value < 0;
+  if (negative) text += '-';
+  if (length < width) text.append(static_cast<std::size_t>(width - length), '0');
+  text.append(digits + (negative ? 1 : 0), written.ptr);
 }
 
 int daysInMonth(int year, int month) {
@@ -79,8 +91,12 @@ std::string timeText() {
 }
 
 std::string dateTextOf(const ClockInstant& instant) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", instant.month, instant.day, instant.year);
+  std::string text;
+  appendPadded(text, instant.month, 2);
+  text += '-';
+  appendPadded(text, instant.day, 2);
+  text += '-';
+  appendPadded(text, instant.year, 4);
   return text;
 }
 
@@ -94,8 +110,12 @@ std::string timeTextOf(const ClockInstant& instant) {
       if (++hour == 24) hour = 0;
     }
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+  std::string text;
+  appendPadded(text, hour, 2);
+  text += ':';
+  appendPadded(text, minute, 2);
+  text += ':';
+  appendPadded(text, second, 2);
   return text;
 }
 

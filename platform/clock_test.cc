@@ -77,6 +77,9 @@ TEST(ClockTest, RejectsOtherFormsAndImpossibleInstants) {
 TEST(ClockTest, DateTextHasTwoDigitMonthAndDay) {
   EXPECT_EQ("01-05-2027", dateTextOf(instantOf(2027, 1, 5, 0, 0, 0, 0)));
   EXPECT_EQ("12-22-2026", dateTextOf(instantOf(2026, 12, 22, 23, 59, 59, 99)));
+  // The year takes four digits, zeros in front, and more where it has them.
+  EXPECT_EQ("03-09-0987", dateTextOf(instantOf(987, 3, 9, 0, 0, 0, 0)));
+  EXPECT_EQ("03-09-10000", dateTextOf(instantOf(10000, 3, 9, 0, 0, 0, 0)));
 }
 
 TEST(ClockTest, TimeTextRoundsToTheNearestSecond) {
