@@ -168,7 +168,10 @@ std::string_view directoryPartKey(int drive, const std::vector<std::string>* cur
   if (current)
     for (const std::string& name : *current) (key += '/') += name;
   key += '|';
-  appendCapitals(key, part);
+  const std::size_t start = key.size();
+  key += part;
+  for (std::size_t i = start; i < key.size(); ++i)
+    if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
   return key;
 }
 
@@ -323,14 +326,6 @@ std::string creationName(std::string_view dosName) {
   return upperCaseAscii(dosName);
 }
 
-void appendCapitals(std::string& text, std::string_view name) {
-  const std::size_t start = text.size();
-  text += name;
-  const auto end = text.end();
-  for (auto c = text.begin() + static_cast<std::ptrdiff_t>(start); c != end; ++c)
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-}
-
 namespace {
 
 // Deletes the matches of `pattern`; when there are none, raises 53 or, with
@@ -352,8 +347,10 @@ void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& w
     raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const std::string entry(matches.host(i));
-    const std::string capitals = upperCaseAscii(entry);
-    std::string hostPath = directory.directoryPath + "/" + entry;
+    std::string& hostPath = platformState().lookups.hostPath;
+    hostPath.assign(directory.directoryPath);
+    hostPath += '/';
+    hostPath += entry;
     struct ::stat info;
     if (host::lstat(hostPath.c_str(), &info) != 0) continue;  // gone meanwhile
     // The owner may delete a file whose write bit is set: where the host
@@ -361,11 +358,11 @@ void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& w
     // keeps unchangeable), it refuses the deletion too.
     if (!S_ISLNK(info.st_mode) && !ownerBitGrants(info.st_mode, info.st_uid, S_IWUSR) &&
         isReadOnly(hostPath, info.st_mode))
-      raise(kPathFileAccessError, where, "read-only file " + capitals);
+      raise(kPathFileAccessError, where, "read-only file " + upperCaseAscii(entry));
     noteEntryChangeComing(directory.directoryPath);
     if (host::unlink(hostPath.c_str()) != 0) {
       int cause = errno;
-      raise(errorNumberFromErrno(cause), where, "delete " + capitals, cause);
+      raise(errorNumberFromErrno(cause), where, "delete " + upperCaseAscii(entry), cause);
     }
     noteEntryRemoved(directory.directoryPath, entry);
   }

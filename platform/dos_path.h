@@ -60,8 +60,6 @@ bool matchesMask(std::string_view name, std::string_view mask);
 
 /// A DOS name as the host creates it: a-z in capitals.
 std::string creationName(std::string_view dosName);
-/// Appends a name with a-z in capitals, as keys of the lookup memory are made.
-void appendCapitals(std::string& text, std::string_view name);
 
 /// The remembered listing of a host directory follows the program's own
 /// changes without reading the directory again. Before each such change,

@@ -21,6 +21,7 @@ namespace {
 // go. Both memories are bounded, so that a long run or a long scope holds no
 // more than a working set.
 constexpr std::size_t kMaxFoundEntries = 4096;
+constexpr std::size_t kKeptBucketsInScope = 64;
 
 LookupMemory& lookups() {
   return platformState().lookups;
@@ -38,7 +39,7 @@ FoundKeyView foundKeyOf(const std::string& directoryPath, std::string_view name)
   std::string& key = lookups().foundKey;
   key.assign(directoryPath);
   key += '/';
-  appendCapitals(key, name);
+  key += upperCaseAscii(name);
   return {key, std::hash<std::string_view>{}(key)};
 }
 
@@ -46,9 +47,10 @@ FoundKey ownKey(const FoundKeyView& key) {
   return {std::string(key.text), key.hash};
 }
 
-void forgetFoundEntry(const std::string& directoryPath, const std::string& entry) {
+// `key` is the entry's, made by the caller.
+void forgetFoundEntry(const std::string& directoryPath, const std::string& entry,
+                      const FoundKeyView& key) {
   LookupMemory& memory = changedLookups();
-  const FoundKeyView key = foundKeyOf(directoryPath, entry);
   // A scope's findings may hold a directory that the run's memory has let go.
   const auto inScope = memory.foundInScope.find(key);
   const bool directoryInScope = inScope != memory.foundInScope.end() &&
@@ -96,26 +98,38 @@ bool sameStamp(const DirectoryListing& listing, const struct ::stat& info) {
          listing.changed.tv_nsec == info.st_mtim.tv_nsec;
 }
 
+// The memory's listing of a directory, if it holds one. The directory asked
+// about last is at hand without a look in the table: a step asks about one
+// directory several times in a row.
+DirectoryListing* knownListing(const std::string& directoryPath) {
+  LookupMemory& memory = lookups();
+  if (memory.lastListing && memory.lastListingPath == directoryPath) return memory.lastListing;
+  const auto found = memory.listings.find(directoryPath);
+  if (found == memory.listings.end()) return nullptr;
+  memory.lastListingPath.assign(directoryPath);
+  memory.lastListing = &found->second;
+  return memory.lastListing;
+}
+
 // The current listing of the directory, read again when it changed behind
 // the program's back. A directory that cannot be read raises: taking its
 // names for missing would create a second file beside an existing one.
 // `known` is what the memory holds for it.
-DirectoryListing& currentListing(const std::string& directoryPath,
-                                 KeyedBy<DirectoryListing>::iterator known, const Where& where) {
+DirectoryListing& currentListing(const std::string& directoryPath, DirectoryListing* known,
+                                 const Where& where) {
   LookupMemory& memory = lookups();
-  if (memory.scopes > 0 && known != memory.listings.end() && known->second.checkedInScope)
-    return known->second;
+  if (memory.scopes > 0 && known && known->checkedInScope) return *known;
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) {
     int cause = errno;
     raise(errorNumberFromErrno(cause, true), where, "look in " + directoryPath, cause);
   }
-  if (known != memory.listings.end() && sameStamp(known->second, info)) {
-    if (memory.scopes > 0 && !known->second.checkedInScope) {
-      known->second.checkedInScope = true;
+  if (known && sameStamp(*known, info)) {
+    if (memory.scopes > 0 && !known->checkedInScope) {
+      known->checkedInScope = true;
       memory.listingsInScope.push_back(directoryPath);
     }
-    return known->second;
+    return *known;
   }
   ++memory.changes;
   DirectoryListing listing;
@@ -128,12 +142,12 @@ DirectoryListing& currentListing(const std::string& directoryPath,
     listing.checkedInScope = true;
     memory.listingsInScope.push_back(directoryPath);
   }
-  if (known != memory.listings.end()) return known->second = std::move(listing);
+  if (known) return *known = std::move(listing);
   return memory.listings[directoryPath] = std::move(listing);
 }
 
 DirectoryListing& currentListing(const std::string& directoryPath, const Where& where) {
-  return currentListing(directoryPath, lookups().listings.find(directoryPath), where);
+  return currentListing(directoryPath, knownListing(directoryPath), where);
 }
 
 // The entry's mode, links followed; a link that leads nowhere keeps its own.
@@ -175,7 +189,7 @@ FoundEntry lookUpEntry(const std::string& directoryPath, const FoundKeyView& key
   FoundEntry found;
   // A listing already at hand names the spelling to ask the host about; a
   // name it lacks, or one gone since, is looked for as below.
-  if (const auto known = memory.listings.find(directoryPath); known != memory.listings.end()) {
+  if (DirectoryListing* known = knownListing(directoryPath)) {
     // Asked of the directory first: unchanged but for the program's own
     // doing, its listing tells a missing name without a look for it.
     const DirectoryListing& listing = currentListing(directoryPath, known, where);
@@ -269,15 +283,29 @@ std::string lookupEntry(const std::string& directoryPath, std::string_view dosNa
 
 namespace {
 
-// After the program's own change of `entry`: its found entry is forgotten,
-// and the directory's remembered listing, if there is one, is the caller's
-// to bring along.
-DirectoryListing* listingAfterOwnChange(const std::string& directoryPath,
-                                        const std::string& entry) {
-  forgetFoundEntry(directoryPath, entry);
-  LookupMemory& memory = lookups();
-  const auto found = memory.listings.find(directoryPath);
-  return found == memory.listings.end() ? nullptr : &found->second;
+// After the program's own change of `entry`, whose key `key` is: its found
+// entry is forgotten, and the directory's remembered listing, if there is
+// one, is the caller's to bring along.
+DirectoryListing* listingAfterOwnChange(const std::string& directoryPath, const std::string& entry,
+                                        const FoundKeyView& key) {
+  forgetFoundEntry(directoryPath, entry, key);
+  return knownListing(directoryPath);
+}
+
+void noteCreated(const std::string& directoryPath, const std::string& entry,
+                 const FoundKeyView& key) {
+  if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry, key)) {
+    listing->names.insert(entry);
+    stamp(*listing, directoryPath);
+  }
+}
+
+void noteRemoved(const std::string& directoryPath, const std::string& entry,
+                 const FoundKeyView& key) {
+  if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry, key)) {
+    listing->names.remove(entry);
+    stamp(*listing, directoryPath);
+  }
 }
 
 }  // namespace
@@ -288,50 +316,50 @@ DirectoryListing* listingAfterOwnChange(const std::string& directoryPath,
 // would never show it.
 void noteEntryChangeComing(const std::string& directoryPath) {
   LookupMemory& memory = changedLookups();
-  const auto found = memory.listings.find(directoryPath);
-  if (found == memory.listings.end()) return;
+  const DirectoryListing* known = knownListing(directoryPath);
+  if (!known) return;
   struct ::stat info;
-  if (host::stat(directoryPath.c_str(), &info) != 0 || !sameStamp(found->second, info))
-    memory.listings.erase(found);
+  if (host::stat(directoryPath.c_str(), &info) != 0 || !sameStamp(*known, info)) {
+    memory.lastListing = nullptr;
+    memory.listings.erase(directoryPath);
+  }
 }
 
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
-  if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry)) {
-    listing->names.insert(entry);
-    stamp(*listing, directoryPath);
-  }
+  noteCreated(directoryPath, entry, foundKeyOf(directoryPath, entry));
 }
 
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry) {
-  if (DirectoryListing* listing = listingAfterOwnChange(directoryPath, entry)) {
-    listing->names.remove(entry);
-    stamp(*listing, directoryPath);
-  }
+  noteRemoved(directoryPath, entry, foundKeyOf(directoryPath, entry));
 }
 
 void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fromEntry,
                     const std::string& toDirectoryPath, const std::string& toEntry) {
   LookupMemory& memory = lookups();
+  // Each name's key is made once, for the looks and the changes of both.
+  const FoundKeyView fromKey = foundKeyOf(fromDirectoryPath, fromEntry);
   // What the scope found under the old name, taken out to be kept under the new one.
   FoundBy::node_type moved;
   if (memory.scopes > 0) {
-    const auto found = memory.foundInScope.find(foundKeyOf(fromDirectoryPath, fromEntry));
+    const auto found = memory.foundInScope.find(fromKey);
     if (found != memory.foundInScope.end() && !found->second.entry.empty() &&
         !S_ISDIR(found->second.mode))
       moved = memory.foundInScope.extract(found);
   }
+  FoundKeyView key;
   if (fromDirectoryPath != toDirectoryPath) {
-    noteEntryRemoved(fromDirectoryPath, fromEntry);
-    noteEntryCreated(toDirectoryPath, toEntry);
+    noteRemoved(fromDirectoryPath, fromEntry, fromKey);
+    key = foundKeyOf(toDirectoryPath, toEntry);
+    noteCreated(toDirectoryPath, toEntry, key);
   } else {
-    forgetFoundEntry(fromDirectoryPath, fromEntry);
-    if (DirectoryListing* listing = listingAfterOwnChange(toDirectoryPath, toEntry)) {
+    forgetFoundEntry(fromDirectoryPath, fromEntry, fromKey);
+    key = foundKeyOf(toDirectoryPath, toEntry);
+    if (DirectoryListing* listing = listingAfterOwnChange(toDirectoryPath, toEntry, key)) {
       listing->names.rename(fromEntry, toEntry);
       stamp(*listing, toDirectoryPath);
     }
   }
   if (moved.empty()) return;
-  const FoundKeyView key = foundKeyOf(toDirectoryPath, toEntry);
   moved.key().text.assign(key.text);
   moved.key().hash = key.hash;
   moved.mapped().entry = toEntry;
@@ -349,19 +377,24 @@ ScopedLookupCache::ScopedLookupCache() {
 ScopedLookupCache::~ScopedLookupCache() {
   LookupMemory& memory = changedLookups();
   if (--memory.scopes > 0) return;
-  // Let go of the table, not only of its entries: clearing keeps every
+  // Let go of a large table, not only of its entries: clearing keeps every
   // bucket of the largest scope so far, and each small scope after a large
-  // one (start-up's, over every area) would pay for emptying them all.
-  memory.foundInScope = {};
-  std::vector<std::string> carried;
-  for (std::string& directoryPath : memory.listingsInScope) {
-    const auto found = memory.listings.find(directoryPath);
+  // one (start-up's, over every area) would pay for emptying them all. The
+  // few buckets of a ticket's scope serve the next one.
+  if (memory.foundInScope.bucket_count() > kKeptBucketsInScope)
+    memory.foundInScope = {};
+  else
+    memory.foundInScope.clear();
+  std::vector<std::string>& inScope = memory.listingsInScope;
+  std::size_t carried = 0;
+  for (std::size_t i = 0; i < inScope.size(); ++i) {
+    const auto found = memory.listings.find(inScope[i]);
     if (found == memory.listings.end()) continue;
     found->second.checkedInScope = found->second.stampedInScope;
-    if (found->second.stampedInScope) carried.push_back(std::move(directoryPath));
+    if (found->second.stampedInScope) std::swap(inScope[carried++], inScope[i]);
     found->second.stampedInScope = false;
   }
-  memory.listingsInScope = std::move(carried);
+  inScope.resize(carried);
 }
 
 void forgetDirectoryListings() {

@@ -87,6 +87,9 @@ using FoundBy = std::unordered_map<FoundKey, FoundEntry, FoundKeyHash, FoundKeyE
 // path or by that path, "/" and the name in capitals.
 struct LookupMemory {
   KeyedBy<DirectoryListing> listings;
+  // The listing asked for last, and its directory; nullptr when it went.
+  DirectoryListing* lastListing = nullptr;
+  std::string lastListingPath;
   // The directories that lookups found: the directories of a path are
   // resolved once per run, not once per name.
   FoundBy foundEntries;
