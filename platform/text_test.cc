@@ -79,6 +79,20 @@ TEST(TextTest, UpperCaseFoldsAsciiAndTheSevenLetters) {
 TEST(TextTest, UpperCaseAsciiLeavesCodePageLettersAlone) {
   EXPECT_EQ("README.TXT", upperCaseAscii("ReadMe.txt"));
   EXPECT_EQ("\x84\x94", upperCaseAscii("\x84\x94"));
+  // Folded several bytes at a time: every byte, at every place of a text
+  // longer than two words, beside small letters and the bytes around them.
+  const std::string around = "a`z{A@Z[";
+  for (int code = 0; code < 256; ++code) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text;
+      for (std::size_t i = 0; i < 19; ++i) text += around[(i + at) % around.size()];
+      text[at] = static_cast<char>(code);
+      std::string folded = text;
+      for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      EXPECT_EQ(folded, upperCaseAscii(text)) << "byte " << code << " at " << at;
+    }
+  }
 }
 
 TEST(TextTest, TrimTakesSpacesOnly) {
