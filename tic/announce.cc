@@ -37,14 +37,14 @@ void appendMessageEntry(const RunContext& context, const Ticket& ticket,
                         const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
                         AnnounceState& state) {
   std::string blanked[4];
-  const TextPieceView description =
+  const TextPiece description =
       area.descriptionFromTicket
-          ? TextPieceView{.text = withoutQwkLineEnds(area.displayDescription, blanked[0]),
-                          .fromTicket = true}
-          : TextPieceView{.text = area.displayDescription};
-  const TextPieceView tag{.text = withoutQwkLineEnds(ticket.area, blanked[1]), .fromTicket = true};
-  const TextPieceView file{.text = withoutQwkLineEnds(ticket.file, blanked[2]), .fromTicket = true};
-  const TextPieceView desc{.text = withoutQwkLineEnds(ticket.desc, blanked[3]), .fromTicket = true};
+          ? TextPiece{.text = withoutQwkLineEnds(area.displayDescription, blanked[0]),
+                      .fromTicket = true}
+          : TextPiece{.text = area.displayDescription};
+  const TextPiece tag{.text = withoutQwkLineEnds(ticket.area, blanked[1]), .fromTicket = true};
+  const TextPiece file{.text = withoutQwkLineEnds(ticket.file, blanked[2]), .fromTicket = true};
+  const TextPiece desc{.text = withoutQwkLineEnds(ticket.desc, blanked[3]), .fromTicket = true};
   std::string& entry = state.entry;
   entry.clear();
   if (!firstOfRun || state.earlierEntries) entry += "\r\n";
@@ -85,14 +85,14 @@ void writeBulletinEntry(TextLines& bulletin, const Ticket& ticket, const std::st
   appendWithoutTicketCodes(
       laidOut, {{.text = "@0E@"},
                 {.text = area.displayDescription, .fromTicket = area.descriptionFromTicket},
-                tabPieceView(39),
+                tabPiece(39),
                 {.text = ticket.file, .fromTicket = true},
-                tabPieceView(59),
+                tabPiece(59),
                 {.text = sizeNote},
                 {.text = "\r\n@0B@     "},
                 {.text = ticket.desc, .fromTicket = true},
                 {.text = "@0E@\r\n@0A@"},
-                tabPieceView(29),
+                tabPiece(29),
                 {.text = "------------------------------\r\n"}});
   bulletin.write(laidOut);
 }

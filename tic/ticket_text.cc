@@ -3,9 +3,17 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace qv {
 namespace {
+
+// A piece with text of its own, from which the removal takes its signs.
+struct OwnedPiece {
+  std::string text;
+  bool fromTicket = false;
+  int tabColumn = 0;
+};
 
 // A laid-out text and, for every byte, the piece and offset it came from
 // (no piece for the padding of a tab).
@@ -18,9 +26,8 @@ struct LaidOut {
 constexpr std::size_t kPadding = static_cast<std::size_t>(-1);
 
 // A code that ticket text takes part in has an "@" of the ticket's.
-template <typename Pieces>
-bool ticketTextHoldsAt(const Pieces& pieces) {
-  for (const auto& piece : pieces)
+bool ticketTextHoldsAt(std::span<const TextPiece> pieces) {
+  for (const TextPiece& piece : pieces)
     if (piece.fromTicket && piece.text.find('@') != std::string_view::npos) return true;
   return false;
 }
@@ -28,10 +35,9 @@ bool ticketTextHoldsAt(const Pieces& pieces) {
 // The text alone, onto `text`, for pieces that hold no code to find: whole
 // pieces, as no byte needs to tell where it came from. The column is
 // counted only where a tab needs it.
-template <typename Pieces>
-void appendLaidOut(std::string& text, const Pieces& pieces) {
+void appendLaidOut(std::string& text, std::span<const TextPiece> pieces) {
   const std::size_t start = text.size();
-  for (const auto& piece : pieces) {
+  for (const TextPiece& piece : pieces) {
     if (piece.tabColumn <= 0) {
       text += piece.text;
       continue;
@@ -51,7 +57,7 @@ void appendLaidOut(std::string& text, const Pieces& pieces) {
 }
 
 // Every byte with the piece and offset it came from.
-LaidOut layOutWithOrigins(const std::vector<TextPiece>& pieces) {
+LaidOut layOutWithOrigins(const std::vector<OwnedPiece>& pieces) {
   LaidOut laid;
   std::size_t column = 0;  // bytes since the last line end
   auto put = [&](char c, std::size_t piece, std::size_t offset) {
@@ -61,7 +67,7 @@ LaidOut layOutWithOrigins(const std::vector<TextPiece>& pieces) {
     column = c == '\n' ? 0 : column + 1;
   };
   for (std::size_t index = 0; index < pieces.size(); ++index) {
-    const TextPiece& piece = pieces[index];
+    const OwnedPiece& piece = pieces[index];
     if (piece.tabColumn > 0) {
       const std::size_t target = static_cast<std::size_t>(piece.tabColumn) - 1;
       if (column > target) {
@@ -83,7 +89,7 @@ bool isCodeCharacter(char c) {
 
 // The pieces laid out again after each removal of an "@" from a ticket,
 // until none stands at an end of a code.
-std::string layOutRemovingTicketCodes(std::vector<TextPiece> pieces) {
+std::string layOutRemovingTicketCodes(std::vector<OwnedPiece> pieces) {
   for (;;) {
     const LaidOut laid = layOutWithOrigins(pieces);
     auto fromTicket = [&](std::size_t at) {
@@ -127,24 +133,17 @@ std::string blankQwkLineEnds(std::string text) {
   return text;
 }
 
-std::string layOutWithoutTicketCodes(std::vector<TextPiece> pieces) {
-  if (ticketTextHoldsAt(pieces)) return layOutRemovingTicketCodes(std::move(pieces));
-  std::string text;
-  appendLaidOut(text, pieces);
-  return text;
-}
-
-void appendWithoutTicketCodes(std::string& text, std::initializer_list<TextPieceView> pieces) {
+void appendWithoutTicketCodes(std::string& text, std::span<const TextPiece> pieces) {
   if (!ticketTextHoldsAt(pieces)) {
     appendLaidOut(text, pieces);
     return;
   }
-  std::vector<TextPiece> owned;
+  std::vector<OwnedPiece> owned;
   owned.reserve(pieces.size());
-  for (const TextPieceView& piece : pieces)
-    owned.push_back(TextPiece{.text = std::string(piece.text),
-                              .fromTicket = piece.fromTicket,
-                              .tabColumn = piece.tabColumn});
+  for (const TextPiece& piece : pieces)
+    owned.push_back(OwnedPiece{.text = std::string(piece.text),
+                               .fromTicket = piece.fromTicket,
+                               .tabColumn = piece.tabColumn});
   text += layOutRemovingTicketCodes(std::move(owned));
 }
 

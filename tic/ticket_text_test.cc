@@ -2,17 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
 namespace {
 
-TextPiece ours(std::string text) {
-  return TextPiece{.text = std::move(text)};
+TextPiece ours(std::string_view text) {
+  return TextPiece{.text = text};
 }
-TextPiece theirs(std::string text) {
-  return TextPiece{.text = std::move(text), .fromTicket = true};
+TextPiece theirs(std::string_view text) {
+  return TextPiece{.text = text, .fromTicket = true};
+}
+
+std::string layOutWithoutTicketCodes(std::span<const TextPiece> pieces) {
+  std::string text;
+  appendWithoutTicketCodes(text, pieces);
+  return text;
+}
+std::string layOutWithoutTicketCodes(std::initializer_list<TextPiece> pieces) {
+  return layOutWithoutTicketCodes(std::span<const TextPiece>(pieces.begin(), pieces.size()));
 }
 
 TEST(TicketTextTest, ControlBytesAndQwkLineEndsBecomeBlanks) {
@@ -49,6 +61,10 @@ TEST(TicketTextTest, TabsFollowTheRuleAndAreLaidOutAfterARemoval) {
   EXPECT_EQ("ab   c", layOutWithoutTicketCodes({ours("ab"), tabPiece(6), ours("c")}));
   EXPECT_EQ("abcdef\r\n   g", layOutWithoutTicketCodes({ours("abcdef"), tabPiece(4), ours("g")}));
   EXPECT_EQ("x\r\n  y", layOutWithoutTicketCodes({ours("x\r\n"), tabPiece(3), ours("y")}));
+  // What the buffer held before is no part of the line's columns.
+  std::string appended = "earlier\r\nbytes";
+  appendWithoutTicketCodes(appended, {ours("ab"), tabPiece(6), ours("c")});
+  EXPECT_EQ("earlier\r\nbytesab   c", appended);
   // "A@B@" reached column 5; without its signs the tab pads from column 3.
   EXPECT_EQ("@0E@AB  F",
             layOutWithoutTicketCodes({ours("@0E@"), theirs("A@B@"), tabPiece(9), theirs("F")}));
