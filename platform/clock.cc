@@ -2,9 +2,8 @@
 
 #include <time.h>
 
-#include <charconv>
-
 #include "platform/setup.h"
+#include "platform/text.h"
 
 namespace qv {
 namespace {
@@ -18,18 +17,6 @@ int digitsAt(const std::string& text, std::size_t at, std::size_t count) {
     value = value * 10 + (text[i] - '0');
   }
   return value;
-}
-
-// `value` in decimal, zeros in front up to `width` digits, as printf's %0*d
-// writes it: a dated line costs no formatted print.
-void appendPadded(std::string& text, int value, int width) {
-  char digits[16];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  const int length = static_cast<int>(written.ptr - digits);
-  const bool negative = value < 0;
-  if (negative) text += '-';
-  if (length < width) text.append(static_cast<std::size_t>(width - length), '0');
-  text.append(digits + (negative ? 1 : 0), written.ptr);
 }
 
 int daysInMonth(int year, int month) {
@@ -92,11 +79,11 @@ std::string timeText() {
 
 std::string dateTextOf(const ClockInstant& instant) {
   std::string text;
-  appendPadded(text, instant.month, 2);
+  appendDecimal(text, instant.month, 2);
   text += '-';
-  appendPadded(text, instant.day, 2);
+  appendDecimal(text, instant.day, 2);
   text += '-';
-  appendPadded(text, instant.year, 4);
+  appendDecimal(text, instant.year, 4);
   return text;
 }
 
@@ -111,11 +98,11 @@ std::string timeTextOf(const ClockInstant& instant) {
     }
   }
   std::string text;
-  appendPadded(text, hour, 2);
+  appendDecimal(text, hour, 2);
   text += ':';
-  appendPadded(text, minute, 2);
+  appendDecimal(text, minute, 2);
   text += ':';
-  appendPadded(text, second, 2);
+  appendDecimal(text, second, 2);
   return text;
 }
 

@@ -1,6 +1,7 @@
 // Text operations on code-page-437 byte strings, positions counted from 1.
 #pragma once
 
+#include <charconv>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -38,6 +39,18 @@ bool compareText(std::string_view a, std::string_view b);
 /// Each of `parts` appended to `text` in turn, the room for all of them made
 /// at once: a line or entry composed of many parts without a copy for each.
 void appendTexts(std::string& text, std::initializer_list<std::string_view> parts);
+/// `number` in decimal appended to `text`, zeros in front up to `width`
+/// characters with the sign, as printf's %0*d writes it: numbers in lines
+/// written for every ticket cost no formatted print.
+template <typename Number>
+void appendDecimal(std::string& text, Number number, int width = 0) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const char* const first = digits[0] == '-' ? digits + 1 : digits;
+  text.append(digits, static_cast<std::size_t>(first - digits));  // the sign
+  if (end - digits < width) text.append(static_cast<std::size_t>(width - (end - digits)), '0');
+  text.append(first, end);
+}
 
 /// Lines composed in memory from column 1, with the tab rule of
 /// File::tabTo, so that a whole row or entry goes to a file in one write.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "testing/temp_tree.h"
 
 namespace qv {
@@ -93,6 +95,18 @@ TEST(TextTest, UpperCaseAsciiLeavesCodePageLettersAlone) {
       EXPECT_EQ(folded, upperCaseAscii(text)) << "byte " << code << " at " << at;
     }
   }
+}
+
+TEST(TextTest, DecimalsAreWrittenAsPrintfWritesThem) {
+  std::string text = "n=";
+  appendDecimal(text, 7, 2);
+  appendDecimal(text, -5, 4);
+  appendDecimal(text, 12345, 2);
+  appendDecimal(text, std::uint64_t{18446744073709551615u});
+  EXPECT_EQ(
+      "n=07-00512345"
+      "18446744073709551615",
+      text);
 }
 
 TEST(TextTest, TrimTakesSpacesOnly) {

@@ -1,8 +1,6 @@
 #include "tic/undo_note.h"
 
-#include <charconv>
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,20 +40,12 @@ Note readNote(const std::string& notePath) {
   return note;
 }
 
-// In decimal, as std::to_string writes it.
-template <typename Number>
-void appendNumber(std::string& text, Number number) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-  text.append(digits, end);
-}
-
 // "device:inode"; nothing for no file.
 void appendIdentity(std::string& text, const HostEntryIdentity& identity) {
   if (!identity.exists) return;
-  appendNumber(text, identity.device);
+  appendDecimal(text, identity.device);
   text += ':';
-  appendNumber(text, identity.inode);
+  appendDecimal(text, identity.inode);
 }
 
 std::string identityText(const HostEntryIdentity& identity) {
@@ -121,7 +111,7 @@ void StepNote::start(std::string_view doneWhenGone, const HostEntryIdentity& don
   appendFullPath(text_, doneWhenGone, here);
   text_ += "\r\n";
   for (const AppendedFile& file : appended) {
-    appendNumber(text_, file.length);
+    appendDecimal(text_, file.length);
     text_ += ' ';
     appendFullPath(text_, file.path, here);
     text_ += "\r\n";
