@@ -9,10 +9,8 @@ std::string workDirectory(const RunContext& context) {
 }
 
 std::string workFilePath(const RunContext& context, std::string_view name) {
-  std::string path = workDirectory(context);
-  path.reserve(path.size() + 1 + name.size());
-  path += '\\';
-  path += name;
+  std::string path;
+  appendTexts(path, {workDirectory(context), "\\", name});
   return path;
 }
 

@@ -68,8 +68,7 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
     return false;
   }
   std::string target;
-  target.reserve(directory.size() + name.size());
-  target.append(directory).append(name);
+  appendTexts(target, {directory, name});
   // A file already in the directory stays where it is; deleting the "older"
   // target would delete the file itself. The host paths tell it even when
   // two drives share a root or the directory is spelt differently.

@@ -183,9 +183,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
-  // An area the table lacks is no passthrough area.
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area != nullptr && area->isPassthrough()) {
+  if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }

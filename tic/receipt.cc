@@ -110,14 +110,12 @@ ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
                            const std::string& REPORT, ReceiptFiles& files, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
-  // An area the table lacks is described by its tag, as lookupArea gives it.
-  const AreaEntry* entry = areas.find(ticket.area);
+  const AreaLookup lookup = lookupArea(areas, ticket.area);
   appendAreaListLine(context, ticket, files);
   showReceiptRow(ticketName, ticket, sizeNote);
-  ResolvedArea area{
-      .passthrough = entry != nullptr && entry->isPassthrough(),
-      .displayDescription = replaceAll(entry ? entry->description : ticket.area, "_", " "),
-      .descriptionFromTicket = entry == nullptr};
+  ResolvedArea area{.passthrough = lookup.entry.isPassthrough(),
+                    .displayDescription = replaceAll(lookup.entry.description, "_", " "),
+                    .descriptionFromTicket = !lookup.found};
   appendReceiptLogEntry(context, REPORT, files, ticket, area.displayDescription, sizeNote,
                         replacedFiles);
   return area;

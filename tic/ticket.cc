@@ -18,13 +18,6 @@ std::string_view fieldOf(std::string_view line, std::size_t column,
   return line.substr(column - 1, count);
 }
 
-// Without the blanks at either end.
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // Keywords are matched with their trailing space and case-sensitively, so a
 // keyword in other letters, or followed by a tab, is no keyword. No line
 // begins with two of them.
@@ -41,17 +34,17 @@ void takeField(TicketReading& reading, std::string_view line) {
     // a list line the BBS imports (a bare LF), or end the text early (NUL).
     ticket.desc = blankControlBytes(std::string(fieldOf(line, 6, 70)));
   } else if (line.starts_with("From ")) {
-    ticket.from = trimmed(fieldOf(line, 6));
+    ticket.from = trimRight(trimLeft(fieldOf(line, 6)));
   } else if (line.starts_with("Pw ")) {
-    ticket.password = trimmed(fieldOf(line, 4));
+    ticket.password = trimRight(trimLeft(fieldOf(line, 4)));
   } else if (line.starts_with("Size ")) {
-    ticket.size = trimmed(fieldOf(line, 6));
+    ticket.size = trimRight(trimLeft(fieldOf(line, 6)));
     reading.hasSize = true;
   } else if (line.starts_with("Crc ")) {
-    ticket.crc = trimmed(fieldOf(line, 5));
+    ticket.crc = trimRight(trimLeft(fieldOf(line, 5)));
     reading.hasCrc = true;
   } else if (line.starts_with("Replaces ")) {
-    ticket.replaces = upperCase(trimmed(fieldOf(line, 10)));
+    ticket.replaces = upperCase(trimRight(trimLeft(fieldOf(line, 10))));
     reading.hasReplaces = true;
   }
 }
@@ -171,8 +164,7 @@ std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
   const AreaEntry* area = areas.find(ticket.area);
   if (area == nullptr) return {};
   std::string target;
-  target.reserve(area->targetDirectory.size() + ticket.file.size());
-  target.append(area->targetDirectory).append(ticket.file);
+  appendTexts(target, {area->targetDirectory, ticket.file});
   if (std::string problem = targetProblem(target); !problem.empty()) return problem;
   if (isUnreadableFile(ticket.file)) return "File cannot be read";
   return {};
