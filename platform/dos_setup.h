@@ -7,7 +7,7 @@
 
 #include "platform/setup.h"
 
-namespace qv::qvcmd {
+namespace qv {
 
 struct DosSetup {
   /// QUORVANE_DOS: the DOSBox program ("dosbox" or a host path); empty: DOS
@@ -26,4 +26,4 @@ struct DosSetup {
 /// QUORVANE_DOS beside a drive Z: in `platform`, which DOSBox keeps for itself.
 DosSetup dosSetupFromEnvironment(const PlatformSetup& platform);
 
-}  // namespace qv::qvcmd
+}  // namespace qv

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::qvcmd {
+namespace qv {
 
 struct FoundCommand {
   enum class Kind { none, program, batch, dosProgram };
@@ -27,4 +27,4 @@ struct FoundCommand {
 /// reaches nothing, or a path whose directory is missing, gives Kind::none.
 FoundCommand findCommand(const std::string& name, const std::vector<std::string>& dosPath);
 
-}  // namespace qv::qvcmd
+}  // namespace qv

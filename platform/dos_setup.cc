@@ -1,9 +1,9 @@
-#include "interpreter/dos_setup.h"
+#include "platform/dos_setup.h"
 
 #include <cstdlib>
 #include <string_view>
 
-namespace qv::qvcmd {
+namespace qv {
 namespace {
 
 constexpr int kLongestTimeout = 86400;
@@ -68,4 +68,4 @@ DosSetup dosSetupFromEnvironment(const PlatformSetup& platform) {
   return setup;
 }
 
-}  // namespace qv::qvcmd
+}  // namespace qv
