@@ -546,6 +546,12 @@ bool isReadOnlyFile(std::string_view path, const Where& where) {
   return name.exists && !name.isDirectory && isReadOnly(name.path(), name.mode);
 }
 
+bool isWritableDirectory(std::string_view path, const Where& where) {
+  const HostName& name = resolveName(path, where);
+  return name.exists && name.isDirectory &&
+         host::access(name.pathIn(platformState().lookups.hostPath), W_OK | X_OK) == 0;
+}
+
 bool isUnreadableFile(std::string_view path, const Where& where) {
   const HostName& name = resolveName(path, where);
   return name.exists && !name.isDirectory && !ownerBitGrants(name.mode, name.owner, S_IRUSR) &&

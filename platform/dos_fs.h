@@ -78,6 +78,9 @@ std::size_t spellingCount(std::string_view path, const Where& where = Where::cur
 /// permission, or refused by the host).
 bool isReadOnlyFile(std::string_view path, const Where& where = Where::current());
 
+/// True for an existing directory in which the program may make files.
+bool isWritableDirectory(std::string_view path, const Where& where = Where::current());
+
 /// True for an existing file that the program may not read.
 bool isUnreadableFile(std::string_view path, const Where& where = Where::current());
 

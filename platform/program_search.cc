@@ -94,6 +94,14 @@ std::string searchDosPath(const std::string& name, bool bare,
 
 }  // namespace
 
+bool isHostProgram(const std::string& hostPath) {
+  return isExecutableFile(hostPath);
+}
+
+std::string findOnHostPath(const std::string& name) {
+  return searchHostPath(name);
+}
+
 FoundCommand findCommand(const std::string& name, const std::vector<std::string>& dosPath) {
   FoundCommand found;
   if (endsWithBat(name)) {
