@@ -13,12 +13,6 @@ std::string variable(const char* name) {
   return value ? value : "";
 }
 
-bool isFullDosPath(std::string_view entry) {
-  return entry.size() >= 3 &&
-         ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
-         entry[1] == ':' && entry[2] == '\\';
-}
-
 // A DOS path list as DOS writes one: entries apart by ";", empty ones skipped.
 // A relative entry would be looked up in the current directory, which may
 // be one that callers fill, so only full paths are taken.
@@ -56,6 +50,12 @@ int timeoutSeconds(const std::string& text) {
 }
 
 }  // namespace
+
+bool isFullDosPath(std::string_view entry) {
+  return entry.size() >= 3 &&
+         ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
+         entry[1] == ':' && entry[2] == '\\';
+}
 
 DosSetup dosSetupFromEnvironment(const PlatformSetup& platform) {
   DosSetup setup;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/setup.h"
@@ -19,6 +20,9 @@ struct DosSetup {
   /// QUORVANE_DOS_TIMEOUT: the longest a DOS session may run.
   int timeoutSeconds = 600;
 };
+
+/// True for a path that begins with a drive letter, a colon and a backslash.
+bool isFullDosPath(std::string_view path);
 
 /// QUORVANE_DOS, QUORVANE_DOS_PATH and QUORVANE_DOS_TIMEOUT. Raises
 /// HostSetupError for a DOS path entry that is not a full DOS path, a timeout

@@ -56,10 +56,6 @@ void guarded(CheckFindings& findings, const BoardPlace& place, const std::functi
   }
 }
 
-bool isFullDosPath(const std::string& path) {
-  return path.size() >= 3 && path[1] == ':' && path[2] == '\\';
-}
-
 // Why the directory `path` cannot serve as `what`; empty when it can.
 std::string directoryProblem(const std::string& what, const std::string& path) {
   if (!isFullDosPath(path))
