@@ -61,12 +61,6 @@ ForeignDirectory linkDirectory(const ForeignDirectory& outbound, const OutboundP
   return directory;
 }
 
-std::string dosPathIn(const ForeignDirectory& directory, std::string_view name) {
-  std::string path = directory.dosPath;
-  if (!path.ends_with('\\')) path += '\\';
-  return path + upperCaseAscii(name);
-}
-
 }  // namespace
 
 OutboundPlace outboundPlace(const FtnAddress& link, std::uint16_t ownZone) {
@@ -121,7 +115,7 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
     // over from an earlier process that had its id.
     if (holder != 0 && (holder == ownProcessId() || !processIsRunning(holder))) {
       if (removeForeignFile(directory, heldFlag))
-        send.staleFlagsRemoved.push_back(dosPathIn(directory, heldFlag));
+        send.staleFlagsRemoved.push_back(foreignDosPath(directory, heldFlag));
       continue;
     }
     if (budget.millisecondsLeft <= 0) return send;

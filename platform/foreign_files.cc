@@ -15,13 +15,6 @@
 namespace qv {
 namespace {
 
-// The DOS path of an entry, for the operator's messages.
-std::string dosPathOf(const ForeignDirectory& directory, std::string_view name) {
-  std::string path = directory.dosPath;
-  if (!path.ends_with('\\')) path += '\\';
-  return path + upperCaseAscii(name);
-}
-
 [[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
   raise(errorNumberFromErrno(cause), where, what, cause);
 }
@@ -109,7 +102,7 @@ ForeignDirectory foreignDirectory(std::string_view dosPath, const Where& where) 
 
 ForeignDirectory foreignSubdirectory(const ForeignDirectory& parent, std::string_view name,
                                      const Where& where) {
-  return directoryIn(parent.hostPath, dosPathOf(parent, name), name, where);
+  return directoryIn(parent.hostPath, foreignDosPath(parent, name), name, where);
 }
 
 ForeignDirectory foreignSibling(const ForeignDirectory& directory, std::string_view suffix,
@@ -125,6 +118,12 @@ std::string foreignSpelling(const ForeignDirectory& directory, std::string_view 
   return spellingIn(directory.hostPath, name, where);
 }
 
+std::string foreignDosPath(const ForeignDirectory& directory, std::string_view name) {
+  std::string path = directory.dosPath;
+  if (!path.ends_with('\\')) path += '\\';
+  return path + upperCaseAscii(name);
+}
+
 std::string foreignHostPath(const ForeignDirectory& directory, std::string_view name) {
   return directory.hostPath + "/" + std::string(name);
 }
@@ -136,13 +135,13 @@ bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
                              static_cast<mode_t>(mode)));
   if (file.get() < 0) {
     if (errno == EEXIST) return false;
-    raiseHost(errno, where, "create " + dosPathOf(directory, name));
+    raiseHost(errno, where, "create " + foreignDosPath(directory, name));
   }
   // A file cut short would pass for a whole one: none stays behind.
   if (!writeAll(file.get(), bytes) || !file.close()) {
     const int cause = errno;
     host::unlink(path.c_str());
-    raiseWrite(cause, where, dosPathOf(directory, name));
+    raiseWrite(cause, where, foreignDosPath(directory, name));
   }
   return true;
 }
@@ -150,7 +149,7 @@ bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
 void appendForeignFile(const ForeignDirectory& directory, std::string_view name,
                        std::string_view bytes, const Where& where) {
   const std::string path = foreignHostPath(directory, name);
-  const std::string dosPath = dosPathOf(directory, name);
+  const std::string dosPath = foreignDosPath(directory, name);
   Descriptor file(host::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666));
   if (file.get() < 0) raiseHost(errno, where, "open " + dosPath);
   struct ::stat before;
@@ -171,13 +170,13 @@ std::optional<std::string> readForeignFile(const ForeignDirectory& directory, st
   Descriptor file(host::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
   if (file.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
-    raiseHost(errno, where, "open " + dosPathOf(directory, name));
+    raiseHost(errno, where, "open " + foreignDosPath(directory, name));
   }
   std::string bytes(limit, '\0');
   std::size_t got = 0;
   while (got < limit) {
     const ssize_t n = host::read(file.get(), bytes.data() + got, limit - got);
-    if (n < 0) raiseHost(errno, where, "read " + dosPathOf(directory, name));
+    if (n < 0) raiseHost(errno, where, "read " + foreignDosPath(directory, name));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -189,7 +188,7 @@ bool removeForeignFile(const ForeignDirectory& directory, std::string_view name,
                        const Where& where) {
   if (host::unlink(foreignHostPath(directory, name).c_str()) == 0) return true;
   if (errno == ENOENT) return false;
-  raiseHost(errno, where, "delete " + dosPathOf(directory, name));
+  raiseHost(errno, where, "delete " + foreignDosPath(directory, name));
 }
 
 bool processIsRunning(long processId) {

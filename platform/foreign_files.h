@@ -42,6 +42,9 @@ ForeignDirectory foreignSibling(const ForeignDirectory& directory, std::string_v
 std::string foreignSpelling(const ForeignDirectory& directory, std::string_view name,
                             const Where& where = Where::current());
 
+/// The DOS path of `name` in the directory, for the operator's messages.
+std::string foreignDosPath(const ForeignDirectory& directory, std::string_view name);
+
 /// The full host path of `name` (spelt as given) in the directory.
 std::string foreignHostPath(const ForeignDirectory& directory, std::string_view name);
 
