@@ -360,7 +360,7 @@ TEST_F(DosFsTest, AScopedDirectoryReturnsToTheDriveAndDirectoryItFound) {
   changeDrive("C");
   try {
     const ScopedDirectory inbound("C:\\IN");
-    raise(kDiskFull, Where::current(), "a step fails");
+    raise(kDiskFull, Where::current(), Doing::writingFile, "a step fails");
   } catch (const DosError&) {
   }
   EXPECT_EQ("C:\\BBS", currentDirectory());
