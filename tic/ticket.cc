@@ -11,41 +11,91 @@
 namespace qv {
 namespace {
 
-// The line from its 1-based `column` on (the keyword ends before it), at
-// most `count` bytes.
-std::string_view fieldOf(std::string_view line, std::size_t column,
-                         std::size_t count = std::string_view::npos) {
-  return line.substr(column - 1, count);
+// The keywords the run reads. A keyword is matched without regard to case
+// and ends at the first blank or tab, as the field's processors write and
+// read them; a line without that separator is no keyword line.
+enum class Keyword { none, area, file, desc, from, pw, size, crc, replaces };
+
+struct KeywordName {
+  std::string_view capitals;
+  Keyword keyword;
+};
+
+constexpr std::array<KeywordName, 8> kKeywords = {{{"AREA", Keyword::area},
+                                                   {"FILE", Keyword::file},
+                                                   {"DESC", Keyword::desc},
+                                                   {"FROM", Keyword::from},
+                                                   {"PW", Keyword::pw},
+                                                   {"SIZE", Keyword::size},
+                                                   {"CRC", Keyword::crc},
+                                                   {"REPLACES", Keyword::replaces}}};
+
+bool equalsCapitals(std::string_view word, std::string_view capitals) {
+  if (word.size() != capitals.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != capitals[i]) return false;
+  }
+  return true;
 }
 
-// Keywords are matched with their trailing space and case-sensitively, so a
-// keyword in other letters, or followed by a tab, is no keyword. No line
-// begins with two of them.
+Keyword keywordOf(std::string_view word) {
+  for (const KeywordName& name : kKeywords)
+    if (equalsCapitals(word, name.capitals)) return name.keyword;
+  return Keyword::none;
+}
+
+// Names, numbers, addresses and passwords: the blanks and tabs around them
+// are a writer's layout, not part of the value.
+std::string_view trimmedValue(std::string_view value) {
+  const std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
 void takeField(TicketReading& reading, std::string_view line) {
+  const std::size_t separator = line.find_first_of(" \t");
+  if (separator == std::string_view::npos) return;
+  const Keyword keyword = keywordOf(line.substr(0, separator));
+  if (keyword == Keyword::none) return;
+  // Everything after the one separator byte: a description keeps its own
+  // leading blanks.
+  const std::string_view value = line.substr(separator + 1);
   Ticket& ticket = reading.ticket;
-  if (line.starts_with("Area ")) {
-    ticket.area = upperCase(fieldOf(line, 6, 8));
-    reading.hasArea = true;
-  } else if (line.starts_with("File ")) {
-    ticket.file = upperCase(fieldOf(line, 6));
-    reading.hasFile = true;
-  } else if (line.starts_with("Desc ")) {
-    // A control byte of the description would reach callers' screens, break
-    // a list line the BBS imports (a bare LF), or end the text early (NUL).
-    ticket.desc = blankControlBytes(std::string(fieldOf(line, 6, 70)));
-  } else if (line.starts_with("From ")) {
-    ticket.from = trimRight(trimLeft(fieldOf(line, 6)));
-  } else if (line.starts_with("Pw ")) {
-    ticket.password = trimRight(trimLeft(fieldOf(line, 4)));
-  } else if (line.starts_with("Size ")) {
-    ticket.size = trimRight(trimLeft(fieldOf(line, 6)));
-    reading.hasSize = true;
-  } else if (line.starts_with("Crc ")) {
-    ticket.crc = trimRight(trimLeft(fieldOf(line, 5)));
-    reading.hasCrc = true;
-  } else if (line.starts_with("Replaces ")) {
-    ticket.replaces = upperCase(trimRight(trimLeft(fieldOf(line, 10))));
-    reading.hasReplaces = true;
+  switch (keyword) {
+    case Keyword::area:
+      ticket.area = upperCase(trimmedValue(value).substr(0, 8));
+      reading.hasArea = true;
+      break;
+    case Keyword::file:
+      ticket.file = upperCase(trimmedValue(value));
+      reading.hasFile = true;
+      break;
+    case Keyword::desc:
+      // A control byte of the description would reach callers' screens, break
+      // a list line the BBS imports (a bare LF), or end the text early (NUL).
+      ticket.desc = blankControlBytes(std::string(value.substr(0, 70)));
+      break;
+    case Keyword::from:
+      ticket.from = trimmedValue(value);
+      break;
+    case Keyword::pw:
+      ticket.password = trimmedValue(value);
+      break;
+    case Keyword::size:
+      ticket.size = trimmedValue(value);
+      reading.hasSize = true;
+      break;
+    case Keyword::crc:
+      ticket.crc = trimmedValue(value);
+      reading.hasCrc = true;
+      break;
+    case Keyword::replaces:
+      ticket.replaces = upperCase(trimmedValue(value));
+      reading.hasReplaces = true;
+      break;
+    case Keyword::none:
+      break;
   }
 }
 
