@@ -157,9 +157,7 @@ TicketReading readTicket(const std::string& ticketName, std::string& text) {
   return reading;
 }
 
-std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area == nullptr) return {};
+std::string placementClash(const Ticket& ticket, const AreaEntry& area, const AreaTable& areas) {
   // The copy of a move across file systems bears this name until it is whole.
   bool clashes = ticket.file == kCopyName;
   // Only a name that ends as every area's list does can be one.
@@ -167,8 +165,8 @@ std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
   for (const AreaEntry& other : areas.areas) {
     if (clashes || !listLike) break;
     clashes = upperCaseAscii(areaListName(other.tag)) == ticket.file &&
-              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area->targetDirectory) ||
-               sameHostEntry(other.targetDirectory, area->targetDirectory));
+              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area.targetDirectory) ||
+               sameHostEntry(other.targetDirectory, area.targetDirectory));
   }
   return clashes ? "File has a name the run uses for its own files" : std::string();
 }
@@ -187,11 +185,9 @@ std::string targetProblem(const std::string& target) {
   return {};
 }
 
-std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area == nullptr) return {};
+std::string placingProblem(const Ticket& ticket, const AreaEntry& area) {
   std::string target;
-  appendTexts(target, {area->targetDirectory, ticket.file});
+  appendTexts(target, {area.targetDirectory, ticket.file});
   if (std::string problem = targetProblem(target); !problem.empty()) return problem;
   if (isUnreadableFile(ticket.file)) return "File cannot be read";
   return {};
