@@ -15,8 +15,9 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
-  raise(errorNumberFromErrno(cause), where, what, cause);
+[[noreturn]] void raiseHost(int cause, const Where& where, Doing doing,
+                            const std::string& dosPath) {
+  raise(errorNumberFromErrno(cause), where, doing, dosPath, cause);
 }
 
 // Each look reads the directory anew: the other program's changes since
@@ -43,13 +44,13 @@ ForeignDirectory directoryIn(const std::string& hostParent, const std::string& d
     const std::string made = hostParent + "/" + std::string(name);
     // Another program making it at the same moment is no failure.
     if (host::mkdir(made.c_str(), 0777) != 0 && errno != EEXIST)
-      raiseHost(errno, where, "make directory " + dosPath);
+      raiseHost(errno, where, Doing::makingDirectory, dosPath);
     spelling = spellingIn(hostParent, name, where);
   }
   const std::string hostPath = hostParent + "/" + spelling;
   struct ::stat info;
   if (spelling.empty() || host::stat(hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    raise(kPathFileAccessError, where, dosPath + " is no directory");
+    raise(kPathFileAccessError, where, Doing::changingDirectory, dosPath);
   return {dosPath, hostPath};
 }
 
@@ -88,15 +89,16 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 [[noreturn]] void raiseWrite(int cause, const Where& where, const std::string& dosPath) {
-  if (cause == 0) raise(kDiskFull, where, "write " + dosPath + ": nothing written");
-  raiseHost(cause, where, "write " + dosPath);
+  if (cause == 0) raise(kDiskFull, where, Doing::writingFile, dosPath);
+  raiseHost(cause, where, Doing::writingFile, dosPath);
 }
 
 }  // namespace
 
 ForeignDirectory foreignDirectory(std::string_view dosPath, const Where& where) {
   const HostName& found = resolveName(dosPath, where);
-  if (!found.isDirectory) raise(kPathNotFound, where, "no directory " + upperCaseAscii(dosPath));
+  if (!found.isDirectory)
+    raise(kPathNotFound, where, Doing::changingDirectory, upperCaseAscii(dosPath));
   return {upperCaseAscii(dosPath), found.path()};
 }
 
@@ -135,7 +137,7 @@ bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
                              static_cast<mode_t>(mode)));
   if (file.get() < 0) {
     if (errno == EEXIST) return false;
-    raiseHost(errno, where, "create " + foreignDosPath(directory, name));
+    raiseHost(errno, where, Doing::openingFile, foreignDosPath(directory, name));
   }
   // A file cut short would pass for a whole one: none stays behind.
   if (!writeAll(file.get(), bytes) || !file.close()) {
@@ -151,9 +153,9 @@ void appendForeignFile(const ForeignDirectory& directory, std::string_view name,
   const std::string path = foreignHostPath(directory, name);
   const std::string dosPath = foreignDosPath(directory, name);
   Descriptor file(host::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666));
-  if (file.get() < 0) raiseHost(errno, where, "open " + dosPath);
+  if (file.get() < 0) raiseHost(errno, where, Doing::openingFile, dosPath);
   struct ::stat before;
-  if (host::fstat(file.get(), &before) != 0) raiseHost(errno, where, "stat " + dosPath);
+  if (host::fstat(file.get(), &before) != 0) raiseHost(errno, where, Doing::openingFile, dosPath);
   // Half a line would name a file that does not exist, or send the file
   // without its ticket.
   if (!writeAll(file.get(), bytes)) {
@@ -170,13 +172,13 @@ std::optional<std::string> readForeignFile(const ForeignDirectory& directory, st
   Descriptor file(host::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
   if (file.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
-    raiseHost(errno, where, "open " + foreignDosPath(directory, name));
+    raiseHost(errno, where, Doing::openingFile, foreignDosPath(directory, name));
   }
   std::string bytes(limit, '\0');
   std::size_t got = 0;
   while (got < limit) {
     const ssize_t n = host::read(file.get(), bytes.data() + got, limit - got);
-    if (n < 0) raiseHost(errno, where, "read " + foreignDosPath(directory, name));
+    if (n < 0) raiseHost(errno, where, Doing::readingFile, foreignDosPath(directory, name));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -188,7 +190,7 @@ bool removeForeignFile(const ForeignDirectory& directory, std::string_view name,
                        const Where& where) {
   if (host::unlink(foreignHostPath(directory, name).c_str()) == 0) return true;
   if (errno == ENOENT) return false;
-  raiseHost(errno, where, "delete " + foreignDosPath(directory, name));
+  raiseHost(errno, where, Doing::deletingFile, foreignDosPath(directory, name));
 }
 
 bool processIsRunning(long processId) {
