@@ -41,9 +41,10 @@ void storeSetting(Settings& settings, SettingLines& lines, const std::string& li
   const long equals = findText(1, line, "=");
   if (equals == 0) {
     const BoardPlace place{kSettingsName, number};
-    findings.failure(
-        place, DosError(kIllegalCall, Where::current(), "QUORVANE.CFG line without \"=\": " + line),
-        "Line is neither KEY=value, nor empty, nor a comment beginning with \";\".");
+    findings.failure(place,
+                     DosError(kIllegalCall, Where::current(), Doing::readingSettings,
+                              "a line without \"=\": " + line),
+                     "Line is neither KEY=value, nor empty, nor a comment beginning with \";\".");
     return;
   }
   const std::string key = upperCase(leftPart(line, equals - 1));
