@@ -125,7 +125,8 @@ bool onOneHostFileSystem(std::string_view dosPath, std::string_view dosDirectory
          fileDevice == deviceOf(resolveName(std::string(dosDirectory) + ".", where));
 }
 
-void copyFileKeepingTimes(std::string_view source, std::string_view target, const Where& where) {
+bool copyFileKeepingTimes(std::string_view source, std::string_view target,
+                          const FileState* expected, const Where& where) {
   const std::string sourceName = upperCaseAscii(source);
   const std::string targetName = upperCaseAscii(target);
   const HostName from = resolveName(sourceName, where);
@@ -143,6 +144,7 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
   if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, "stat " + sourceName);
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
     raise(kPathFileAccessError, where, sourceName + " is no plain file");
+  if (expected && fileStateOf(info) != *expected) return false;
   // Created only where nothing is, never through a link.
   const int create = to.exists ? 0 : O_CREAT | O_EXCL;
   if (!to.exists) noteEntryChangeComing(to.directoryPath);
@@ -155,7 +157,12 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   host::futimens(out.fd(), times);
   out.closeChecked(where, targetName);
+  // Written to while it was copied: the copy holds no one state of it.
+  struct ::stat after;
+  const bool unchanged =
+      !expected || (host::fstat(in.fd(), &after) == 0 && fileStateOf(after) == *expected);
   in.closeChecked(where, sourceName);
+  return unchanged;
 }
 
 }  // namespace qv
