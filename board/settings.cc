@@ -49,7 +49,7 @@ namespace {
 void storeSetting(Settings& settings, const std::string& line) {
   const long equals = findText(1, line, "=");
   if (equals == 0)
-    raise(kIllegalCall, Where::current(), "QUORVANE.CFG line without \"=\": " + line);
+    raise(kIllegalCall, Where::current(), Doing::readingSettings, "a line without \"=\": " + line);
   const std::string key = upperCase(leftPart(line, equals - 1));
   for (const SettingKey& known : kSettingKeys) {
     if (compareText(key, known.name)) {
