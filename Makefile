@@ -96,7 +96,8 @@ fuzz-smoke:
 # and peak memory. They print figures and fail nothing; their work files go
 # under the build directory, and the tmpfs drives of the moves between two file
 # systems into a fresh directory under BENCH_TMPFS, removed however the
-# benchmarks end.
+# benchmarks end. BENCH_GROUPS names some of the groups (move, scale, fixed,
+# check) to run only those.
 BENCH_BUILD ?= build-bench
 BENCH_TMPFS ?= /dev/shm
 
@@ -106,4 +107,4 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvane_bench
 	tmpfs=$$(mktemp -d $(BENCH_TMPFS)/quorvane-bench.XXXXXX 2>/dev/null); \
 	  trap '[ -z "$$tmpfs" ] || rm -rf "$$tmpfs"' EXIT; trap 'exit 130' INT HUP TERM; \
-	  $(BENCH_BUILD)/bench/quorvane_bench $(BENCH_BUILD)/bench-work "$$tmpfs"
+	  $(BENCH_BUILD)/bench/quorvane_bench $(BENCH_BUILD)/bench-work "$$tmpfs" $(BENCH_GROUPS)

@@ -1,17 +1,20 @@
-// quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY]
+// quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY [GROUP...]]
 //
-// The benchmarks of `make bench`: placing a 1 GiB file against mv, whole runs
-// at scale against the floor program, start-up, and CHECK=YES against cat. Boards and the large
-// file are made under WORK-DIRECTORY and removed again; so are the drives on a tmpfs, made under
-// TMPFS-DIRECTORY (none or empty: those settings are skipped). System calls are counted with strace
-// where it is installed. Prints one table; the figures never fail anything, so the exit status is 0
-// once the table is printed.
+// The benchmarks of `make bench`: placing a 1 GiB file against mv (group move), whole runs at
+// scale against the floor program (scale), a run's fixed cost: start-up, few tickets on large
+// boards and full directories (fixed), and CHECK=YES against cat (check); every group unless some
+// are named. Boards and the large file are made under WORK-DIRECTORY and removed again; so are the
+// drives on a tmpfs, made under TMPFS-DIRECTORY (none or empty: those settings are skipped).
+// System calls are counted with strace where it is installed. Prints one table; the figures never
+// fail anything, so the exit status is 0 once the table is printed.
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "bench/bench_table.h"
@@ -57,33 +60,52 @@ qv::bench::MoveFigures moveRounds(const qv::bench::MoveSetting& setting,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY]\n");
+  const std::set<std::string> known{"move", "scale", "fixed", "check"};
+  std::set<std::string> groups(argv + std::min(argc, 3), argv + argc);
+  bool usable = argc >= 2;
+  for (const std::string& group : groups) usable = usable && known.contains(group);
+  if (!usable) {
+    std::fprintf(stderr,
+                 "usage: quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY [GROUP...]]\n"
+                 "  GROUP: move, scale, fixed, check (default: all)\n");
     return 2;
   }
+  if (groups.empty()) groups = known;
   const std::string work = std::filesystem::absolute(argv[1]).string();
   const std::string tmpfs =
-      argc == 3 && *argv[2] ? std::filesystem::absolute(argv[2]).string() : "";
+      argc >= 3 && *argv[2] ? std::filesystem::absolute(argv[2]).string() : "";
   std::filesystem::create_directories(work);
   const std::string strace = findStrace();
-  std::printf("Scale runs%s ...\n", strace.empty() ? " (no strace: no system calls counted)" : "");
-  std::fflush(stdout);
-  const auto scale = qv::bench::runScale(work, strace);
-  std::printf("Start-up runs ...\n");
-  std::fflush(stdout);
-  const auto startup = qv::bench::runStartup(work);
-  const std::string move = work + "/move";
-  const std::string tmpfsSkipped = qv::bench::tmpfsSkipReason(tmpfs, work);
-  const std::vector<qv::bench::MoveFigures> moves{
-      moveRounds({.heading = "C: and D: on one disk fs", .c = move + "/c", .d = move + "/d"}),
-      moveRounds({.heading = "C: tmpfs -> D: disk", .c = tmpfs + "/c", .d = move + "/d"},
-                 tmpfsSkipped),
-      moveRounds({.heading = "C: disk -> D: tmpfs", .c = move + "/c", .d = tmpfs + "/d"},
-                 tmpfsSkipped),
-  };
-  std::printf("Check rounds (CHECK=NO, CHECK=YES and cat, 1 GiB) ...\n");
-  std::fflush(stdout);
-  const qv::bench::CheckFigures check = qv::bench::runCheckRounds(work);
-  qv::bench::printTable(usableCores(), scale, startup, moves, check, !strace.empty());
+  qv::bench::BenchFigures figures;
+  figures.cores = usableCores();
+  figures.straceFound = !strace.empty();
+  const char* counted = strace.empty() ? " (no strace: no system calls counted)" : "";
+  if (groups.contains("scale")) {
+    std::printf("Scale runs%s ...\n", counted);
+    std::fflush(stdout);
+    figures.scale = qv::bench::runScale(work, strace);
+  }
+  if (groups.contains("fixed")) {
+    std::printf("Fixed-cost runs%s ...\n", counted);
+    std::fflush(stdout);
+    figures.fixedCost = qv::bench::runFixedCost(work, strace);
+  }
+  if (groups.contains("move")) {
+    const std::string move = work + "/move";
+    const std::string tmpfsSkipped = qv::bench::tmpfsSkipReason(tmpfs, work);
+    figures.moves = {
+        moveRounds({.heading = "C: and D: on one disk fs", .c = move + "/c", .d = move + "/d"}),
+        moveRounds({.heading = "C: tmpfs -> D: disk", .c = tmpfs + "/c", .d = move + "/d"},
+                   tmpfsSkipped),
+        moveRounds({.heading = "C: disk -> D: tmpfs", .c = move + "/c", .d = tmpfs + "/d"},
+                   tmpfsSkipped),
+    };
+  }
+  if (groups.contains("check")) {
+    std::printf("Check rounds (CHECK=NO, CHECK=YES and cat, 1 GiB) ...\n");
+    std::fflush(stdout);
+    figures.check = qv::bench::runCheckRounds(work);
+  }
+  qv::bench::printTable(figures);
   return 0;
 }

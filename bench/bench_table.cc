@@ -8,13 +8,21 @@ namespace qv::bench {
 namespace {
 
 constexpr double kMinMoveRatio = 0.95;
-constexpr double kMaxMarginalRatio = 2.0;
+constexpr double kMaxMarginalRatio = 1.5;
 constexpr double kMaxScaleRatio = 10.0;
-constexpr double kMaxSyscallsPerTicket = 30.0;
+constexpr double kMaxSyscallsPerTicket = 20.0;
 constexpr double kMaxPeakMiB = 10.0;
 constexpr double kMaxMovePeakMiB = 16.0;
 constexpr double kMaxGrowthBeyondNames = 64.0;
 constexpr double kMaxStartupRatio = 3.0;
+// A run's fixed cost: one ticket on a board of 500 areas against 10 areas and
+// against the floor, a mail session of 100 tickets there, a full directory
+// against an empty one, and what each area adds.
+constexpr double kMaxAreasRatio = 1.3;
+constexpr double kMaxOneTicketToFloor = 2.5;
+constexpr double kMaxSessionToFloor = 2.0;
+constexpr double kMaxFullToEmpty = 1.3;
+constexpr double kMaxSyscallsPerArea = 2.0;
 constexpr double kMaxCheckToRead = 1.5;
 // The two names a ticket brings into the inbound directory: QV000001.TIC and
 // f0000001.zip.
@@ -46,9 +54,12 @@ double medianOf(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-const ScaleFigure* findShape(const std::vector<ScaleFigure>& scale, int areas, int tickets) {
+const ScaleFigure* findShape(const std::vector<ScaleFigure>& scale, int areas, int tickets,
+                             int filesInEachArea = 0) {
   for (const ScaleFigure& figure : scale)
-    if (figure.shape.areas == areas && figure.shape.tickets == tickets) return &figure;
+    if (figure.shape.areas == areas && figure.shape.tickets == tickets &&
+        figure.shape.filesInEachArea == filesInEachArea)
+      return &figure;
   return nullptr;
 }
 
@@ -139,14 +150,48 @@ void scaleRows(const std::vector<ScaleFigure>& scale, bool straceFound) {
   }
 }
 
-void startupRow(const ScaleFigure& startup) {
-  const bool both = startup.quorvane.finished && startup.floor.finished;
-  const double ratio = startup.quorvane.seconds / startup.floor.seconds;
-  row("Start-up: 1 ticket, M=10, no BBSID (best of " + std::to_string(startup.quorvane.rounds) +
-          ")",
-      runText(startup.quorvane), "floor " + runText(startup.floor),
-      both ? format("%.2f", ratio) : "", format("<= %.0f", kMaxStartupRatio),
-      verdict(both && ratio <= kMaxStartupRatio));
+// The quotient of two runs' times, or empty unless both finished.
+std::string ratioText(const RunFigure& ours, const RunFigure& other) {
+  return ours.finished && other.finished ? format("%.2f", ours.seconds / other.seconds) : "";
+}
+
+void ratioRow(const std::string& name, const RunFigure& ours, const std::string& otherName,
+              const RunFigure& other, double target) {
+  const bool both = ours.finished && other.finished;
+  row(name, runText(ours), otherName + " " + runText(other), ratioText(ours, other),
+      format("<= %.1f", target), verdict(both && ours.seconds <= target * other.seconds));
+}
+
+void fixedCostRows(const std::vector<ScaleFigure>& fixed, bool straceFound) {
+  const ScaleFigure* at10 = findShape(fixed, 10, 1);
+  const ScaleFigure* at500 = findShape(fixed, 500, 1);
+  const ScaleFigure* session = findShape(fixed, 500, 100);
+  const ScaleFigure* empty = findShape(fixed, 100, 1);
+  const ScaleFigure* full = findShape(fixed, 100, 1, 1000);
+  if (!at10 || !at500 || !session || !empty || !full) return;
+  const std::string best = " (best of " + std::to_string(at10->quorvane.rounds) + ")";
+  ratioRow("Start-up: 1 ticket, M=10" + best, at10->quorvane, "floor", at10->floor,
+           kMaxStartupRatio);
+  ratioRow("Fixed: 1 ticket, M=500", at500->quorvane, "floor", at500->floor, kMaxOneTicketToFloor);
+  ratioRow("  1 ticket, M=500 against M=10", at500->quorvane, "M=10", at10->quorvane,
+           kMaxAreasRatio);
+  ratioRow("Fixed: 100 tickets, M=500", session->quorvane, "floor", session->floor,
+           kMaxSessionToFloor);
+  ratioRow("Fixed: 1 ticket, M=100, 1,000 files each", full->quorvane, "empty", empty->quorvane,
+           kMaxFullToEmpty);
+  const std::string name = "  system calls per area (1 ticket)";
+  if (!straceFound) {
+    row(name, "skipped (no strace)");
+  } else if (at10->quorvane.syscalls > 0 && at500->quorvane.syscalls > 0 &&
+             at10->floor.syscalls > 0 && at500->floor.syscalls > 0) {
+    const double ours = (at500->quorvane.syscalls - at10->quorvane.syscalls) / 490.0;
+    const double floor = (at500->floor.syscalls - at10->floor.syscalls) / 490.0;
+    row(name, format("%.2f", ours) + format(" (%.0f at M=10)", at10->quorvane.syscalls * 1.0),
+        format("floor %.2f", floor) + format(" (%.0f at M=10)", at10->floor.syscalls * 1.0), {},
+        format("<= %.0f", kMaxSyscallsPerArea), verdict(ours <= kMaxSyscallsPerArea));
+  } else {
+    row(name, "not counted (a strace run failed)");
+  }
 }
 
 void checkRows(const CheckFigures& check) {
@@ -168,42 +213,52 @@ void checkRows(const CheckFigures& check) {
 
 }  // namespace
 
-void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
-                const std::vector<MoveFigures>& moves, const CheckFigures& check,
-                bool straceFound) {
+void printTable(const BenchFigures& figures) {
   std::printf("\nQuorvane benchmarks (%s build, %d cores by nproc)\n", QUORVANE_BENCH_BUILD_TYPE,
-              cores);
+              figures.cores);
   rule();
   row("Figure", "Quorvane", "Comparison", "Ratio", "Target", "Met");
   rule();
-  for (const MoveFigures& move : moves) moveRows(move);
-  scaleRows(scale, straceFound);
-  startupRow(startup);
-  checkRows(check);
+  for (const MoveFigures& move : figures.moves) moveRows(move);
+  scaleRows(figures.scale, figures.straceFound);
+  fixedCostRows(figures.fixedCost, figures.straceFound);
+  if (figures.check) checkRows(*figures.check);
   rule();
-  std::printf(
-      "Move: a whole run of one ticket whose received file (1 GiB) goes into an area on D:,\n"
-      "  against the same run with a 1 KiB file plus mv of the 1 GiB file between the same two\n"
-      "  host directories; the ways take turns at going first, median of the rounds; ratio =\n"
-      "  (1 KiB run + mv) / (1 GiB run). Before each timed step: sync, then the large file read\n"
-      "  once, so it is in the page cache with no writes pending; it goes back untimed.\n"
-      "Run: whole runs of the built quorvane and of quorvane_floor (per ticket only the\n"
-      "  unavoidable work, on the host directly), each on a fresh board, taking turns in every\n"
-      "  round; the shortest time of the rounds (a shared machine only ever adds time) and the\n"
-      "  largest peak RSS (wait4, whole process tree, packer included). All tickets in one\n"
-      "  inbound directory, received files under lower-case host names, areas on C: and D:\n"
-      "  (directories of one file system), no waits, fixed clock, BBSID and BULL set, PACKER=zip\n"
-      "  through qvcmd; the hand-off to QVNXYZ.BAT ends at once. Marginal cost =\n"
-      "  (t(10,000) - t(1,000)) / 9,000. System calls: strace -f -c over one more run at 1,000\n"
-      "  and at 10,000 tickets, (calls(10,000) - calls(1,000)) / 9,000. Growth per ticket:\n"
-      "  (peak(50,000) - peak(1,000)) / 49,000, against 64 B plus the %.0f bytes of the two\n"
-      "  names each ticket brings into the inbound directory.\n"
-      "Start-up: one ticket over 10 areas without BBSID, COMSPEC a program that ends at once.\n"
-      "Check: one ticket with Size and Crc lines for a 1 GiB file, its area on the same drive\n"
-      "  (the file is renamed), no BBSID; each round runs CHECK=NO, CHECK=YES, then /bin/sh -c\n"
-      "  'cat FILE >/dev/null', the file renamed back untimed and read once before the rounds,\n"
-      "  so the page cache is warm for all; shortest of the rounds; ratio = added time / cat.\n",
-      kNameBytesPerTicket);
+  if (!figures.moves.empty())
+    std::printf(
+        "Move: a whole run of one ticket whose received file (1 GiB) goes into an area on D:,\n"
+        "  against the same run with a 1 KiB file plus mv of the 1 GiB file between the same two\n"
+        "  host directories; the ways take turns at going first, median of the rounds; ratio =\n"
+        "  (1 KiB run + mv) / (1 GiB run). Before each timed step: sync, then the large file read\n"
+        "  once, so it is in the page cache with no writes pending; it goes back untimed.\n");
+  if (!figures.scale.empty())
+    std::printf(
+        "Run: whole runs of the built quorvane and of quorvane_floor (per ticket only the\n"
+        "  unavoidable work, on the host directly), each on a fresh board, taking turns in every\n"
+        "  round; the shortest time of the rounds (a shared machine only ever adds time) and the\n"
+        "  largest peak RSS (wait4, whole process tree, packer included). All tickets in one\n"
+        "  inbound directory, received files under lower-case host names, areas on C: and D:\n"
+        "  (directories of one file system), no waits, fixed clock, BBSID and BULL set, "
+        "PACKER=zip\n"
+        "  through qvcmd; the hand-off to QVNXYZ.BAT ends at once. Marginal cost =\n"
+        "  (t(10,000) - t(1,000)) / 9,000. System calls: strace -f -c over one more run at 1,000\n"
+        "  and at 10,000 tickets, (calls(10,000) - calls(1,000)) / 9,000. Growth per ticket:\n"
+        "  (peak(50,000) - peak(1,000)) / 49,000, against 64 B plus the %.0f bytes of the two\n"
+        "  names each ticket brings into the inbound directory.\n",
+        kNameBytesPerTicket);
+  if (!figures.fixedCost.empty())
+    std::printf(
+        "Start-up and Fixed: boards as Run's but without BBSID, COMSPEC a program that ends at\n"
+        "  once, all shapes taking turns in every round, shortest time. 1,000 files each: every\n"
+        "  area's directory holds 1,000 files that no ticket names, against the same board with\n"
+        "  empty directories. System calls per area: strace -f -c over one more run of one\n"
+        "  ticket, (calls(M=500) - calls(M=10)) / 490.\n");
+  if (figures.check)
+    std::printf(
+        "Check: one ticket with Size and Crc lines for a 1 GiB file, its area on the same drive\n"
+        "  (the file is renamed), no BBSID; each round runs CHECK=NO, CHECK=YES, then /bin/sh -c\n"
+        "  'cat FILE >/dev/null', the file renamed back untimed and read once before the rounds,\n"
+        "  so the page cache is warm for all; shortest of the rounds; ratio = added time / cat.\n");
 }
 
 }  // namespace qv::bench

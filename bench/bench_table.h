@@ -1,6 +1,7 @@
 // The one table that `make bench` prints.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "bench/check_rounds.h"
@@ -9,9 +10,18 @@
 
 namespace qv::bench {
 
+/// What one invocation measured; a group left empty was not run.
+struct BenchFigures {
+  int cores = 0;
+  bool straceFound = false;  // whether system calls were counted
+  std::vector<MoveFigures> moves;
+  std::vector<ScaleFigure> scale;
+  std::vector<ScaleFigure> fixedCost;
+  std::optional<CheckFigures> check;
+};
+
 /// Prints the figures beside their comparisons and targets, then how they
-/// were taken. `straceFound` tells whether system calls were counted.
-void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
-                const std::vector<MoveFigures>& moves, const CheckFigures& check, bool straceFound);
+/// were taken.
+void printTable(const BenchFigures& figures);
 
 }  // namespace qv::bench

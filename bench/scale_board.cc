@@ -74,7 +74,10 @@ void writeBoard(const BoardPlaces& places, const BoardShape& shape) {
   writeDosText(c / "WC/TIC/QUORVANE.CFG", settings);
   std::vector<std::string> table{"; Area table of the benchmark runs"};
   for (int area = 1; area <= shape.areas; ++area) {
-    fs::create_directories(areaDirectory(places, area));
+    const std::string directory = areaDirectory(places, area);
+    fs::create_directories(directory);
+    for (int file = 1; file <= shape.filesInEachArea; ++file)
+      std::ofstream(directory + "/" + numbered("k%07d.zip", file), std::ios::binary);
     table.push_back(areaTag(area) + "    Bench_area_" + std::to_string(area) + "    " +
                     (onDriveC(area) ? "C:" : "D:") + "\\FILES\\" + areaTag(area) + "\\    " +
                     std::to_string(area));

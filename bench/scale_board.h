@@ -12,6 +12,7 @@ namespace qv::bench {
 struct BoardShape {
   int tickets = 0;
   int areas = 0;
+  int filesInEachArea = 0;  // files already in every area's directory, none of them listed
 };
 
 /// Where the drives lie on the host, and what the board holds.
@@ -28,6 +29,7 @@ BoardPlaces placesUnder(const std::string& root);
 /// Writes the board (C: and D: must not exist yet): the start directory
 /// C:\WC\TIC, the inbound directory C:\MAIL\INBOUND. Ticket i names area
 /// ((i - 1) mod M) + 1; areas of even number lie on C:, the others on D:.
+/// Each area's directory holds `filesInEachArea` empty files of earlier runs.
 void writeBoard(const BoardPlaces& places, const BoardShape& shape);
 
 /// The host directory the program starts in.

@@ -20,7 +20,8 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kRoundsAtTheLargest = 3;
 constexpr int kLargest = 50000;
-constexpr int kStartupRounds = 21;
+// A run of a few tickets takes milliseconds, where a busy spell weighs most.
+constexpr int kFixedCostRounds = 21;
 
 // The interpreter of the start-up runs: ends at once.
 std::string endingAtOnce() {
@@ -115,20 +116,39 @@ std::vector<ScaleFigure> runScale(const std::string& workDirectory, const std::s
   return figures;
 }
 
-ScaleFigure runStartup(const std::string& workDirectory) {
-  ScaleFigure figure;
-  figure.shape = {1, 10};
-  for (int round = 1; round <= kStartupRounds; ++round) {
-    for (bool floor : {round % 2 == 0, round % 2 != 0}) {
-      RunFigure& program = floor ? figure.floor : figure.quorvane;
-      if (!program.finished) continue;
-      const std::string root = workDirectory + "/startup" + (floor ? "-floor" : "");
-      BoardPlaces places = placesUnder(root);
-      places.bbsid = false;
-      record(measureOnce(root, places, figure.shape, floor, endingAtOnce(), {}), program);
+std::vector<ScaleFigure> runFixedCost(const std::string& workDirectory, const std::string& strace) {
+  std::vector<ScaleFigure> figures;
+  for (const BoardShape shape : {BoardShape{1, 10}, BoardShape{1, 500}, BoardShape{100, 500},
+                                 BoardShape{1, 100}, BoardShape{1, 100, 1000}})
+    figures.emplace_back().shape = shape;
+  auto measure = [&](const ScaleFigure& figure, bool floor, const std::string& counting) {
+    const BoardShape& shape = figure.shape;
+    const std::string root = workDirectory + "/fixed-" + std::to_string(shape.areas) + "-" +
+                             std::to_string(shape.tickets) + "-" +
+                             std::to_string(shape.filesInEachArea) + (floor ? "-floor" : "");
+    BoardPlaces places = placesUnder(root);
+    places.bbsid = false;
+    return measureOnce(root, places, shape, floor, endingAtOnce(), counting);
+  };
+  for (int round = 1; round <= kFixedCostRounds; ++round) {
+    for (ScaleFigure& figure : figures) {
+      for (bool floor : {round % 2 == 0, round % 2 != 0}) {
+        // The floor lists no area's directory: full ones change nothing for it.
+        if (floor && figure.shape.filesInEachArea > 0) continue;
+        RunFigure& program = floor ? figure.floor : figure.quorvane;
+        if (program.finished) record(measure(figure, floor, {}), program);
+      }
     }
   }
-  return figure;
+  if (strace.empty()) return figures;
+  for (ScaleFigure& figure : figures) {
+    if (figure.shape.tickets != 1 || figure.shape.filesInEachArea > 0) continue;
+    for (bool floor : {false, true}) {
+      const Measured measured = measure(figure, floor, strace);
+      if (measured.finished) (floor ? figure.floor : figure.quorvane).syscalls = measured.syscalls;
+    }
+  }
+  return figures;
 }
 
 }  // namespace qv::bench

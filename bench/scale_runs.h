@@ -33,8 +33,12 @@ struct ScaleFigure {
 /// failed stays, and its program runs no further round of that shape.
 std::vector<ScaleFigure> runScale(const std::string& workDirectory, const std::string& strace);
 
-/// Start-up: a run of one ticket over 10 areas without BBSID, the hand-off
-/// to a program that ends at once, against the floor's run of that board.
-ScaleFigure runStartup(const std::string& workDirectory);
+/// A run's fixed cost: the few tickets of one mail session on boards of 10,
+/// 100 and 500 areas (100 of them with 1,000 files in each area's directory
+/// and without), no BBSID, the hand-off to a program that ends at once; each
+/// shape by quorvane and by quorvane_floor (but for the full directories),
+/// taking turns as runScale's do. With `strace`, one more run of each program
+/// over one ticket at 10 and at 500 areas is counted by it.
+std::vector<ScaleFigure> runFixedCost(const std::string& workDirectory, const std::string& strace);
 
 }  // namespace qv::bench
