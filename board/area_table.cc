@@ -33,10 +33,11 @@ std::string unenterable(const AreaEntry& area, const DosError& failure) {
          std::to_string(failure.number()) + " (" + std::string(errorText(failure.number())) + ").";
 }
 
-// Entering the directory proves it exists (76 otherwise).
+// A look at the directory proves it exists (76 otherwise), as entering it
+// would, without leaving the start directory.
 void probeTargetDirectory(const AreaEntry& area, const BoardPlace& place, BoardFindings& findings) {
   try {
-    const ScopedDirectory target(targetDirectoryPath(area));
+    requireEnterableDirectory(targetDirectoryPath(area));
   } catch (const DosError& failure) {
     findings.failure(place, failure, unenterable(area, failure));
     return;
@@ -45,6 +46,26 @@ void probeTargetDirectory(const AreaEntry& area, const BoardPlace& place, BoardF
   if (!area.targetDirectory.ends_with('\\'))
     findings.remark(place,
                     "Target directory " + area.targetDirectory + " has no closing backslash.");
+}
+
+// A tag of letters, digits and the like makes a file name on every host; one
+// with a wildcard, a separator or a control byte is tried as the list itself
+// would be made, so that it fails as that would.
+bool makesPlainFileName(std::string_view tag) {
+  for (char c : tag) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::string_view("*?/:\\").find(c) != std::string_view::npos)
+      return false;
+  }
+  return !tag.empty();
+}
+
+void requireListName(const AreaEntry& area) {
+  if (makesPlainFileName(area.tag)) return;
+  const ScopedDirectory target(targetDirectoryPath(area));
+  const std::string listName = areaListName(area.tag);
+  File::open(listName, FileMode::binary).close();
+  deleteMatching(listName);
 }
 
 }  // namespace
@@ -91,18 +112,23 @@ AreaTable checkAreaTable(const RunContext& context) {
   return readAreaTable(context, findings);
 }
 
+void requireWritableTargets(const AreaTable& areas) {
+  for (const AreaEntry& area : areas.areas) {
+    requireListName(area);
+    requireWritableDirectory(area.targetDirectory, areaListName(area.tag));
+  }
+}
+
 void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken) {
   for (const AreaEntry& area : areas.areas) {
-    const ScopedDirectory target(targetDirectoryPath(area));
-    // Made and deleted, not only deleted when there: the open also proves
-    // that the tag makes a file name and that the list can be written there.
-    const std::string listName = areaListName(area.tag);
+    requireListName(area);
+    const std::string list = area.targetDirectory + areaListName(area.tag);
     if (!oldListsTaken) {
-      hasContentElseDelete(listName);
+      hasContentElseDelete(list);
       continue;
     }
-    File::open(listName, FileMode::binary).close();
-    deleteMatching(listName);
+    // Every spelling: none may reach the file database again.
+    deleteAnyMatching(list);
   }
 }
 

@@ -51,11 +51,18 @@ AreaTable readAreaTable(const RunContext& context, BoardFindings& findings);
 /// drive and directory current.
 AreaTable checkAreaTable(const RunContext& context);
 
-/// Deletes the list an earlier run left in each area's target directory once
-/// a batch job has imported it (`oldListsTaken`), so that the batch job never
-/// imports it twice; a list that still waits for one is kept, so that none is
-/// lost, and only an empty one goes. Run only once the settings and the
-/// directories have passed their checks.
+/// Raises, as making each area's list in its target directory would, for a
+/// tag that makes no file name (64) and a directory where the program may
+/// make no file (70, 75), in table order; makes nothing. Run only once the
+/// settings and the directories have passed their checks.
+void requireWritableTargets(const AreaTable& areas);
+
+/// Deletes the list an earlier run left in each of `areas`' target
+/// directories (the areas whose lists the run's records name) once a batch
+/// job has imported it (`oldListsTaken`), every spelling of it, so that the
+/// batch job never imports it twice; a list that still waits for one is
+/// kept, so that none is lost, and only an empty one goes. The directories of
+/// other areas are not looked at.
 void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken = true);
 
 }  // namespace qv

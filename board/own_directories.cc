@@ -50,6 +50,33 @@ bool isAny(const HostEntryIdentity& path, const Identities& others) {
   return false;
 }
 
+// An own file by the directory that holds it and its name in capitals, so
+// that an area's list is told apart from it without a look into the area's
+// directory, whose size then costs nothing.
+struct OwnFile {
+  HostEntryIdentity directory;
+  std::string capitals;
+};
+
+std::vector<OwnFile> ownFilesOf(const std::vector<std::string>& paths) {
+  std::vector<OwnFile> files;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const std::size_t cut = path.find_last_of(":\\");
+    files.push_back({identityOf(directoryOf(path)),
+                     upperCaseAscii(cut == std::string::npos ? path : path.substr(cut + 1))});
+  }
+  return files;
+}
+
+bool isOwnFile(const HostEntryIdentity& directory, const std::string& name,
+               const std::vector<OwnFile>& ownFiles) {
+  const std::string capitals = upperCaseAscii(name);
+  for (const OwnFile& own : ownFiles)
+    if (own.capitals == capitals && sameHostEntry(directory, own.directory)) return true;
+  return false;
+}
+
 }  // namespace
 
 void refuseUnsafeDirectories(const RunContext& context, const Settings& settings,
@@ -70,7 +97,7 @@ void judgeOwnDirectories(const RunContext& context, const Settings& settings,
   if (isAny(inbound, programDirectories) || isAny(inbound, targets))
     findings.problem(lines.of("INBOUND"), improperSetting("INBOUND"));
 
-  const Identities ownFiles = identitiesOf(
+  const std::vector<OwnFile> ownFiles = ownFilesOf(
       {startDirectoryFile(context, kSettingsName), startDirectoryFile(context, kAreaTableName),
        startDirectoryFile(context, kPasswordTableName), startDirectoryFile(context, kErrorLogName),
        settings.REPORT, settings.BULL, settings.SCANLIST});
@@ -80,8 +107,7 @@ void judgeOwnDirectories(const RunContext& context, const Settings& settings,
   for (std::size_t i = 0; i < areas.areas.size(); ++i) {
     const AreaEntry& area = areas.areas[i];
     const BoardPlace place{kAreaTableName, i < areas.lines.size() ? areas.lines[i] : 0};
-    const HostEntryIdentity list = identityOf(area.targetDirectory + areaListName(area.tag));
-    if (isAny(list, ownFiles))
+    if (isOwnFile(targets[i], areaListName(area.tag), ownFiles))
       findings.problem(place, areaReport(area, "would overwrite one of Quorvane's own files!",
                                          "would overwrite one of Quorvane's own files"));
     if (isAny(targets[i], areaRefused))

@@ -694,31 +694,34 @@ void followCurrentDirectory() {
 
 }  // namespace
 
-void changeDrive(std::string_view text, const Where& where) {
+namespace {
+
+// The drive that the text's first character names; 5 for none.
+int namedDrive(std::string_view text, const Where& where) {
   if (text.empty()) raise(kIllegalCall, where, Doing::changingDrive, "no drive letter given");
   char letter = text[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   const std::string drive = std::string(1, letter) + ":";
   if (letter < 'A' || letter > 'Z') raise(kIllegalCall, where, Doing::changingDrive, drive);
   driveOrRaise(letter - 'A', where, kIllegalCall, Doing::changingDrive, drive);
-  platformState().currentDrive = letter - 'A';
-  followCurrentDirectory();
+  return letter - 'A';
 }
 
-void changeDirectory(std::string_view path, const Where& where) {
+// The host names below the drive's root of the directory that the path
+// names, and that drive; 76 for a missing directory or a wildcard.
+std::vector<std::string> namedDirectory(std::string_view path, const Where& where, int& drive) {
   if (path.empty() || hasWildcard(path) || path.find('/') != std::string_view::npos)
     raise(kPathNotFound, where, Doing::changingDirectory,
           path.empty() ? std::string("no directory given") : dosPathInFull(path));
   std::string_view rest = path;
-  int drive = driveOf(rest);
+  drive = driveOf(rest);
   if (drive < 0 || !platformState().drives[static_cast<std::size_t>(drive)] ||
       rest.find(':') != std::string_view::npos)
     raise(kPathNotFound, where, Doing::changingDirectory, dosPathInFull(path));
   const HostName& target = resolveName(path, where);
   if (!target.isDirectory)
     raise(kPathNotFound, where, Doing::changingDirectory, dosPathInFull(path));
-  // The host names of the directory's path below the drive's root.
-  Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];
+  const Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];
   std::vector<std::string> names;
   const std::string hostPath = target.path();
   for (std::size_t from = state.hostRoot.size(); from < hostPath.size();) {
@@ -727,13 +730,44 @@ void changeDirectory(std::string_view path, const Where& where) {
     if (end > from) names.emplace_back(hostPath, from, end - from);
     from = end + 1;
   }
-  state.current = std::move(names);
+  return names;
+}
+
+}  // namespace
+
+void changeDrive(std::string_view text, const Where& where) {
+  platformState().currentDrive = namedDrive(text, where);
+  followCurrentDirectory();
+}
+
+void changeDirectory(std::string_view path, const Where& where) {
+  int drive = 0;
+  std::vector<std::string> names = namedDirectory(path, where, drive);
+  platformState().drives[static_cast<std::size_t>(drive)]->current = std::move(names);
   followCurrentDirectory();
 }
 
 void enterDirectory(std::string_view path, const Where& where) {
   changeDrive(path, where);
   changeDirectory(path, where);
+}
+
+void requireEnterableDirectory(std::string_view path, const Where& where) {
+  namedDrive(path, where);
+  int drive = 0;
+  namedDirectory(path, where, drive);
+}
+
+void requireWritableDirectory(std::string_view path, std::string_view fileName,
+                              const Where& where) {
+  const HostName& directory = resolveName(path, where);
+  if (host::access(directory.pathIn(platformState().lookups.hostPath), W_OK | X_OK) == 0) return;
+  const int cause = errno;
+  std::string file(path);
+  if (!file.ends_with('\\')) file += '\\';
+  file += fileName;
+  raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, Doing::openingFile,
+        dosPathInFull(file), cause);
 }
 
 ScopedDirectory::ScopedDirectory(std::string_view path, const Where& where)

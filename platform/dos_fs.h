@@ -142,6 +142,15 @@ void changeDirectory(std::string_view path, const Where& where = Where::current(
 /// it: how a step enters a directory. 5 for a first character that names no
 /// drive, 76 for a missing directory.
 void enterDirectory(std::string_view path, const Where& where = Where::current());
+/// Raises as enterDirectory would for a path it cannot enter (5, 76), without
+/// entering it: a look at the directory, no change of drive or directory.
+void requireEnterableDirectory(std::string_view path, const Where& where = Where::current());
+/// Raises as creating the file `fileName` in the existing directory `path`
+/// would when the host lets the program make no file there (70 on a
+/// read-only file system, 75 for refused access), without making one: one
+/// access check.
+void requireWritableDirectory(std::string_view path, std::string_view fileName,
+                              const Where& where = Where::current());
 
 /// A directory entered with enterDirectory for as long as the object lives;
 /// then the drive and directory that were current before are current again,

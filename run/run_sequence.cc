@@ -76,6 +76,7 @@ StartedBoard startUp(const RunContext& context) {
   StartedBoard board{checkAreaTable(context), readSettings(context)};
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
+  requireWritableTargets(board.areas);
   removeOldAreaLists(board.areas, targetListsTaken(context));
   prepareWorkDirectory(context);
   return board;
