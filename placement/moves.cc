@@ -46,13 +46,9 @@ void copyAcrossFileSystems(const std::string& notePath, const std::string& sourc
   deleteMatching(notePath);
 }
 
-}  // namespace
-
-bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
-                       std::string_view directory, std::string_view targetName) {
-  const std::string source = trimRight(fileName);
-  const std::string name = targetName.empty() ? source : std::string(targetName);
-  if (source.empty()) raise(kBadFileName, Where::current(), "move with an empty file name");
+// The move itself; moveIntoDirectory tells what its failures were part of.
+bool moveWhole(const RunContext& context, const std::string& source, std::string_view directory,
+               const std::string& name) {
   // The source is looked at, never followed: only a regular file of its own
   // is placed, so a link or a second name of another file that took a
   // received file's place meanwhile publishes nothing.
@@ -86,9 +82,26 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
   // A read-only source could be copied but not deleted, and would stay
   // twice: it is refused (75) before anything is copied.
   if (isReadOnlyFile(source))
-    raise(kPathFileAccessError, Where::current(), "read-only file " + source);
+    raise(kPathFileAccessError, Where::current(), Doing::movingFile, dosPathInFull(source));
   copyAcrossFileSystems(startDirectoryFile(context, kMoveNoteName), source, directory, name);
   return true;
+}
+
+}  // namespace
+
+bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
+                       std::string_view directory, std::string_view targetName) {
+  const std::string source = trimRight(fileName);
+  const std::string name = targetName.empty() ? source : std::string(targetName);
+  if (source.empty())
+    raise(kBadFileName, Where::current(), Doing::movingFile, "no file name given");
+  // Whatever step of the move fails, the operator is told of the file and
+  // where it was to go.
+  try {
+    return moveWhole(context, source, directory, name);
+  } catch (const DosError& failure) {
+    throw failure.toldAs(Doing::movingFile, dosPathInFull(std::string(directory) + name));
+  }
 }
 
 void finishInterruptedMove(const RunContext& context) {

@@ -78,6 +78,9 @@ std::size_t spellingCount(std::string_view path, const Where& where = Where::cur
 /// permission, or refused by the host).
 bool isReadOnlyFile(std::string_view path, const Where& where = Where::current());
 
+/// True for an existing directory in which the program may make files.
+bool isWritableDirectory(std::string_view path, const Where& where = Where::current());
+
 /// True for an existing file that the program may not read.
 bool isUnreadableFile(std::string_view path, const Where& where = Where::current());
 
@@ -108,6 +111,11 @@ bool sameHostEntry(const HostEntryIdentity& first, const HostEntryIdentity& seco
 
 /// "D:\PATH" of the current drive, "D:\" at a root.
 std::string currentDirectory();
+
+/// A DOS path as the operator reads it in the error log: with its drive and
+/// from the drive's root, in capitals ("A.ZIP" in C:\IN is "C:\IN\A.ZIP").
+/// Nothing is looked up.
+std::string dosPathInFull(std::string_view dosPath);
 /// The drive named by the first character (a-z folded); 5 for none.
 void changeDrive(std::string_view text, const Where& where = Where::current());
 /// Sets the current directory of the drive the path names, without changing

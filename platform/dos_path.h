@@ -50,6 +50,11 @@ struct HostName {
 /// a caller that resolves another before it is done takes a copy.
 const HostName& resolveName(std::string_view dosPath, const Where& where);
 
+/// The DOS path of a host path below a drive's root (the drive whose root is
+/// its longest prefix), for the operator's words; the host path itself when
+/// it lies under no drive.
+std::string dosPathOfHost(std::string_view hostPath);
+
 /// Splits a DOS path at its last ":" or "\": the directory part with that
 /// character, and the name behind it.
 void splitDirectoryPart(std::string_view dosPath, std::string& directoryPart, std::string& name);

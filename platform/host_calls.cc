@@ -344,6 +344,15 @@ int killGroup(pid_t group, int signal) {
   return ::kill(-group, signal);
 }
 
+int signalProcess(pid_t pid, int signal) {
+  if (failsNow(Call::signalProcess)) return -1;
+  return ::kill(pid, signal);
+}
+
+pid_t processId() {
+  return ::getpid();
+}
+
 int setSignalAction(int signal, const struct sigaction* action, struct sigaction* previous) {
   return ::sigaction(signal, action, previous);
 }

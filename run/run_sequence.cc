@@ -116,7 +116,7 @@ int runQuorvane() {
       context = recordRunContext();
       runSteps(context);
     } catch (const DosError& failure) {
-      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: %s\n", failure.number(),
+      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: Failed: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),
                    failure.what());
       handleFatalError(context, failure.number(), failure.place(), failure.what());

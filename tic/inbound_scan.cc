@@ -136,11 +136,11 @@ void holdTicket(const RunContext& context, const Settings& settings, const Ticke
 
 // With REPLACES=YES, the older versions in the area's directory that the
 // arrived file supersedes. A refused pattern is logged, never quoted, and
-// the ticket goes on; a file that has not arrived supersedes nothing, and an
-// area the table lacks has no directory to look in.
+// the ticket goes on; a file that has not arrived supersedes nothing.
 std::vector<std::string> olderVersions(const RunContext& context, const Settings& settings,
-                                       const AreaTable& areas, const TicketReading& reading,
-                                       const std::string& ticketName, bool arrived) {
+                                       const AreaTable& areas, const AreaEntry& area,
+                                       const TicketReading& reading, const std::string& ticketName,
+                                       bool arrived) {
   if (settings.REPLACES != "YES" || !reading.hasReplaces) return {};
   const Ticket& ticket = reading.ticket;
   const std::string refusal = replacesProblem(ticket.replaces);
@@ -148,9 +148,8 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
     writeErrorEntry(context, "Ticket " + ticketName + ": Replaces line refused: " + refusal);
     return {};
   }
-  const AreaLookup area = lookupArea(areas, ticket.area);
-  if (!arrived || !area.found) return {};
-  return filesToReplace(areas, area.entry.targetDirectory, ticket.replaces, ticket.file);
+  if (!arrived) return {};
+  return filesToReplace(areas, area.targetDirectory, ticket.replaces, ticket.file);
 }
 
 // The run's logs stay open from their first entry to the end of the scan,
@@ -174,7 +173,7 @@ bool distinctFiles(const std::vector<std::string>& names) {
 // none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
-                                                       const AreaTable& areas, const Ticket& ticket,
+                                                       const AreaEntry& area, const Ticket& ticket,
                                                        ScanState& state) {
   state.areaListPath = workFilePath(context, areaListName(ticket.area));
   std::vector<AppendedFile>& appended = state.appended;
@@ -183,7 +182,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
-  if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
+  if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
@@ -215,13 +214,18 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  // Only a regular file of its own is received: a link would publish what
-  // it leads to, a FIFO or a device would hang or feed the run.
-  if (problem.empty()) problem = placementClash(reading.ticket, areas);
-  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
-  if (problem.empty()) problem = placingProblem(reading.ticket, areas);
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
+  // A file for an area the table lacks would never be placed, so it is
+  // neither listed nor announced.
+  const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
+  if (problem.empty() && area == nullptr)
+    problem = "Area " + reading.ticket.area + " is not in " + kAreaTableName;
+  // Only a regular file of its own is received: a link would publish what
+  // it leads to, a FIFO or a device would hang or feed the run.
+  if (problem.empty()) problem = placementClash(reading.ticket, *area, areas);
+  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
+  if (problem.empty()) problem = placingProblem(reading.ticket, *area);
   FileExpectation expectation;
   if (problem.empty() && settings.CHECK == "YES") problem = readExpectation(reading, expectation);
   const Ticket& ticket = reading.ticket;
@@ -241,21 +245,22 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
-      olderVersions(context, settings, areas, reading, ticketName, !arrival.source.empty());
+      olderVersions(context, settings, areas, *area, reading, ticketName, !arrival.source.empty());
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
-                   filesTheTicketAppends(context, settings, areas, ticket, state));
+                   filesTheTicketAppends(context, settings, *area, ticket, state));
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
       state.ordersNoted);
-  const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptFiles,
-                                          ticket, ticketName, sizeNote, replaced);
-  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
+  const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
+                                              ticket, ticketName, sizeNote, replaced);
+  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
+                 state.announce);
   giveWorkName(ticketName);
   state.firstOfRun = false;
 }

@@ -6,6 +6,7 @@
 
 #include "core/work_files.h"
 #include "platform/primitives.h"
+#include "tic/ticket_lines.h"
 #include "tic/ticket_text.h"
 
 namespace qv {
@@ -30,27 +31,10 @@ constexpr std::array<KeywordName, 8> kKeywords = {{{"AREA", Keyword::area},
                                                    {"CRC", Keyword::crc},
                                                    {"REPLACES", Keyword::replaces}}};
 
-bool equalsCapitals(std::string_view word, std::string_view capitals) {
-  if (word.size() != capitals.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != capitals[i]) return false;
-  }
-  return true;
-}
-
 Keyword keywordOf(std::string_view word) {
   for (const KeywordName& name : kKeywords)
-    if (equalsCapitals(word, name.capitals)) return name.keyword;
+    if (isTicketKeyword(word, name.capitals)) return name.keyword;
   return Keyword::none;
-}
-
-// Names, numbers, addresses and passwords: the blanks and tabs around them
-// are a writer's layout, not part of the value.
-std::string_view trimmedValue(std::string_view value) {
-  const std::size_t first = value.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
 
 void takeField(TicketReading& reading, std::string_view line) {
@@ -64,11 +48,11 @@ void takeField(TicketReading& reading, std::string_view line) {
   Ticket& ticket = reading.ticket;
   switch (keyword) {
     case Keyword::area:
-      ticket.area = upperCase(trimmedValue(value).substr(0, 8));
+      ticket.area = upperCase(trimmedTicketValue(value).substr(0, 8));
       reading.hasArea = true;
       break;
     case Keyword::file:
-      ticket.file = upperCase(trimmedValue(value));
+      ticket.file = upperCase(trimmedTicketValue(value));
       reading.hasFile = true;
       break;
     case Keyword::desc:
@@ -77,21 +61,21 @@ void takeField(TicketReading& reading, std::string_view line) {
       ticket.desc = blankControlBytes(std::string(value.substr(0, 70)));
       break;
     case Keyword::from:
-      ticket.from = trimmedValue(value);
+      ticket.from = trimmedTicketValue(value);
       break;
     case Keyword::pw:
-      ticket.password = trimmedValue(value);
+      ticket.password = trimmedTicketValue(value);
       break;
     case Keyword::size:
-      ticket.size = trimmedValue(value);
+      ticket.size = trimmedTicketValue(value);
       reading.hasSize = true;
       break;
     case Keyword::crc:
-      ticket.crc = trimmedValue(value);
+      ticket.crc = trimmedTicketValue(value);
       reading.hasCrc = true;
       break;
     case Keyword::replaces:
-      ticket.replaces = upperCase(trimmedValue(value));
+      ticket.replaces = upperCase(trimmedTicketValue(value));
       reading.hasReplaces = true;
       break;
     case Keyword::none:
@@ -137,21 +121,14 @@ bool isMailPacketName(std::string_view name) {
 
 TicketReading parseTicket(std::string_view text) {
   TicketReading reading;
-  text = text.substr(0, text.find('\x1A'));
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::size_t position = 0;
-  while (position < text.size()) {
-    const std::size_t lineEnd = findAnyOf(text, "\r\n", position);
-    const std::string_view line = text.substr(position, lineEnd - position);
+  forEachTicketLine(text, [&reading](std::string_view line) {
     if (line.size() > kMaxTextLength) {
       reading.lineTooLong = true;
-      return reading;
+      return false;
     }
     takeField(reading, line);
-    if (lineEnd == std::string_view::npos) break;
-    position = lineEnd + 1;
-    if (text[lineEnd] == '\r' && position < text.size() && text[position] == '\n') ++position;
-  }
+    return true;
+  });
   return reading;
 }
 
@@ -180,9 +157,7 @@ TicketReading readTicket(const std::string& ticketName, std::string& text) {
   return reading;
 }
 
-std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area == nullptr) return {};
+std::string placementClash(const Ticket& ticket, const AreaEntry& area, const AreaTable& areas) {
   // The copy of a move across file systems bears this name until it is whole.
   bool clashes = ticket.file == kCopyName;
   // Only a name that ends as every area's list does can be one.
@@ -190,8 +165,8 @@ std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
   for (const AreaEntry& other : areas.areas) {
     if (clashes || !listLike) break;
     clashes = upperCaseAscii(areaListName(other.tag)) == ticket.file &&
-              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area->targetDirectory) ||
-               sameHostEntry(other.targetDirectory, area->targetDirectory));
+              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area.targetDirectory) ||
+               sameHostEntry(other.targetDirectory, area.targetDirectory));
   }
   return clashes ? "File has a name the run uses for its own files" : std::string();
 }
@@ -210,11 +185,9 @@ std::string targetProblem(const std::string& target) {
   return {};
 }
 
-std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area == nullptr) return {};
+std::string placingProblem(const Ticket& ticket, const AreaEntry& area) {
   std::string target;
-  appendTexts(target, {area->targetDirectory, ticket.file});
+  appendTexts(target, {area.targetDirectory, ticket.file});
   if (std::string problem = targetProblem(target); !problem.empty()) return problem;
   if (isUnreadableFile(ticket.file)) return "File cannot be read";
   return {};
@@ -222,6 +195,10 @@ std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
 
 bool canNameAreaList(std::string_view tag) {
   return isPlainDosName(areaListName(tag));
+}
+
+bool canBeTicketArea(std::string_view tag) {
+  return tag.size() <= 8 && upperCase(tag) == tag;
 }
 
 std::string ticketProblem(const TicketReading& reading) {

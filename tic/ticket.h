@@ -65,19 +65,22 @@ TicketReading readTicket(const std::string& ticketName, std::string& text);
 /// Why the ticket's file may not go into its area's directory: its name is
 /// QUORVANE.CPY, the copy a move there makes, or the list name of an area
 /// that uses the same directory (the same host directory, links resolved).
-/// Empty for an area the table lacks, whose file stays where it is.
-std::string placementClash(const Ticket& ticket, const AreaTable& areas);
+/// `area` is the ticket's own line of the table `areas`.
+std::string placementClash(const Ticket& ticket, const AreaEntry& area, const AreaTable& areas);
 
 /// Why placing the ticket's file would fail, asked before any entry is made
 /// for it, so that one file never ends this run and every later one: its
 /// name is a directory in the area's directory, two spellings of it lie
 /// there (OLD.ZIP and old.zip), the older copy there is read-only, or the
-/// received file cannot be read. Empty when placing can go ahead, and for
-/// an area the table lacks.
-std::string placingProblem(const Ticket& ticket, const AreaTable& areas);
+/// received file cannot be read. Empty when placing can go ahead.
+std::string placingProblem(const Ticket& ticket, const AreaEntry& area);
 
 /// True when the tag followed by ".BBS" is a plain DOS file name.
 bool canNameAreaList(std::string_view tag);
+
+/// True when a ticket's "Area " line can give `tag`: capitals as upperCase
+/// makes them, and at most 8 characters.
+bool canBeTicketArea(std::string_view tag);
 
 /// Why a reading cannot be processed, in words fit for the error log (no
 /// field value is quoted); empty when its fields can be used. Besides names

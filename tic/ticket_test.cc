@@ -205,7 +205,7 @@ TEST_F(ReadTicketTest, NamesThatClashInTheTargetDirectory) {
     Ticket ticket;
     ticket.area = area;
     ticket.file = file;
-    return placementClash(ticket, areas);
+    return placementClash(ticket, *areas.find(area), areas);
   };
   const std::string own = "File has a name the run uses for its own files";
   EXPECT_EQ(own, clash("NET_A", "NET_A.BBS"));
@@ -214,7 +214,6 @@ TEST_F(ReadTicketTest, NamesThatClashInTheTargetDirectory) {
   EXPECT_EQ("", clash("NET_A", "NET_B.BBS"));
   EXPECT_EQ("", clash("NET_B", "NET_A.BBS"));
   EXPECT_EQ("", clash("NET_A", "NEWS.BBS"));
-  EXPECT_EQ("", clash("NO_SUCH", "NET_A.BBS"));
 }
 
 TEST_F(ReadTicketTest, OnlyARegularFileOfItsOwnIsReceived) {
