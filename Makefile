@@ -32,7 +32,7 @@ demo:
 	$(NEEDS) demo
 	$(CONFIGURE_PROGRAMS)
 	$(BUILD_PROGRAMS)
-	sh demo/run-demo.sh $(BUILD)
+	sh demo/run-demo.sh $(BUILD) $(BUILD)/demo-run
 
 PREFIX ?= /usr/local
 install: build
