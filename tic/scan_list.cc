@@ -139,11 +139,11 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
-void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
+bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
                     const PlacementOrders& orders, PlacedFiles& placed, StepNote& note) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
-  if (!hasContentElseDelete(listPath)) return;
+  if (!hasContentElseDelete(listPath)) return true;
   // Until the list leaves the work directory the area is one step: a run
   // stopped inside it leaves the lengths of the scan list and of the list in
   // the target directory for the next run to cut back to, and that run
@@ -175,11 +175,12 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
   appendToTargetList(listPath, unplaced, targetList);
+  return unplaced.empty();
 }
 
 }  // namespace
 
-void processScanList(const RunContext& context, const std::string& inbound,
+bool processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST) {
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
@@ -192,12 +193,14 @@ void processScanList(const RunContext& context, const std::string& inbound,
   }
   notePlacedLists(context);
   StepNote note(context);
+  bool everyFilePlaced = true;
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, placed, note);
+    if (!placeAreaFiles(context, area, scanList, orders, placed, note)) everyFilePlaced = false;
   });
   note.finish();
   scanList.file.close();
   deletePlacementOrders(context);
+  return everyFilePlaced;
 }
 
 }  // namespace qv
