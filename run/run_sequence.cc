@@ -101,9 +101,11 @@ void runSteps(const RunContext& context) {
   }
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
-  // directory; the test's own empty file does not stay. A file left unplaced
-  // shows in the status the mail program sees, from here or from the batch job.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath))
+  // directory, or lists that wait for a batch job; the test's own empty file
+  // does not stay. A file left unplaced shows in the status the mail program
+  // sees, from here or from the batch job.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
+      !listsWaitForBatchJob(context, areas))
     endRun(everyFilePlaced ? kNormalEnd : kProblemReported);
   writeHandoffBatch(context, settings, areas, !everyFilePlaced);
   endRun(kNormalEnd);

@@ -109,6 +109,10 @@ bool hasWaitingWork(const RunContext& context, const AreaTable& areas) {
   if (hasUnfinishedStep(context) || !findFirstFile(kWorkNamePattern).empty() ||
       existingLength(workFilePath(context, kEntriesMessage)) > 0)
     return true;
+  return listsWaitForBatchJob(context, areas);
+}
+
+bool listsWaitForBatchJob(const RunContext& context, const AreaTable& areas) {
   return isExistingFile(workFilePath(context, kPlacedNoteName)) && ordinaryListWaits(areas);
 }
 

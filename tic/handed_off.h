@@ -50,6 +50,11 @@ void forgetHandedOffWork(const RunContext& context, const Settings& settings,
 /// Before the first list is placed: lists wait in the target directories.
 void notePlacedLists(const RunContext& context);
 
+/// True when lists of ordinary areas placed for a batch job wait in their
+/// target directories, so that the run hands off even with nothing to
+/// announce.
+bool listsWaitForBatchJob(const RunContext& context, const AreaTable& areas);
+
 /// With INBOUND current: true when an earlier run left work that only the
 /// later steps of a run finish: a step to do again, tickets done with but not
 /// yet handed off, announcement entries, or lists of ordinary areas placed
