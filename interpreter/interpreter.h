@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "interpreter/batch_record.h"
-#include "interpreter/dos_setup.h"
+#include "platform/dos_setup.h"
 
 namespace qv::qvcmd {
 

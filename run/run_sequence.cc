@@ -89,8 +89,9 @@ void runSteps(const RunContext& context) {
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
-  scanInbound(context, settings, areas);
-  const bool everyFilePlaced = processScanList(context, settings.INBOUND, settings.SCANLIST);
+  const ClaimedFiles claimed = scanInbound(context, settings, areas);
+  const bool everyFilePlaced =
+      processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -120,7 +121,7 @@ int runQuorvane() {
       context = recordRunContext();
       runSteps(context);
     } catch (const DosError& failure) {
-      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: %s\n", failure.number(),
+      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: Failed: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),
                    failure.what());
       handleFatalError(context, failure.number(), failure.place(), failure.what());

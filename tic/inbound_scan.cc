@@ -1,6 +1,8 @@
 #include "tic/inbound_scan.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "board/passwords.h"
@@ -16,6 +18,7 @@
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
+#include "tic/set_aside.h"
 #include "tic/ticket.h"
 #include "tic/undo_note.h"
 
@@ -38,10 +41,10 @@ struct ScanState {
   bool firstOfRun = true;  // until a ticket has been processed
   AnnounceState announce;
   ReceiptFiles receiptFiles;
-  std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
-  HeldTickets heldBefore;                 // as earlier runs noted them
-  HeldTickets heldNow;                    // the tickets this run holds
-  bool ordersNoted = false;               // QUORVANE.PLC exists
+  ClaimedFiles claimed;      // the files, second copies too, that tickets of this run took
+  HeldTickets heldBefore;    // as earlier runs noted them
+  HeldTickets heldNow;       // the tickets this run holds
+  bool ordersNoted = false;  // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
   // The files of the ticket's step and the path of its area's list, which
@@ -78,39 +81,6 @@ void leaveUnusableTicket(const RunContext& context, const std::string& ticketNam
   showTicketRow(shown, "Left as it is: its name is no DOS file name");
 }
 
-// The ticket takes the first of X.BAD, X.B01 to X.B99 that holds nothing,
-// so an earlier set-aside ticket of the same name stays for the operator.
-// Empty when every one of them is taken; the ticket then keeps its name.
-std::string renameAside(const std::string& ticketName) {
-  for (int number = 0; number < 100; ++number) {
-    const std::string extension =
-        number == 0 ? std::string(kSetAsideExtension)
-                    : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
-    const std::string asideName = renamedTicket(ticketName, extension);
-    // Whatever holds the name stays, a link included, but for an empty file;
-    // asking creates nothing.
-    const EntryFacts holder = inspectEntry(asideName);
-    if (holder.kind == EntryKind::plainFile && holder.length == 0)
-      deleteMatching(asideName);
-    else if (holder.kind != EntryKind::missing)
-      continue;
-    renameFile(ticketName, asideName);
-    return asideName;
-  }
-  return {};
-}
-
-// The received file is left as it is; only the ticket changes its name, so
-// it is never processed again.
-void setAsideTicket(const RunContext& context, const std::string& ticketName,
-                    const std::string& reason) {
-  const std::string asideName = renameAside(ticketName);
-  const std::string outcome =
-      asideName.empty() ? "set aside, no free name to rename it to" : "set aside as " + asideName;
-  writeErrorEntry(context, "Ticket " + ticketName + " " + outcome + ": " + reason);
-  showTicketRow(ticketName, "S" + outcome.substr(1) + ": " + reason);
-}
-
 // A work file that a failed run left under the same name is replaced.
 void giveWorkName(const std::string& ticketName) {
   const std::string workName = renamedTicket(ticketName, kWorkNameExtension);
@@ -136,11 +106,11 @@ void holdTicket(const RunContext& context, const Settings& settings, const Ticke
 
 // With REPLACES=YES, the older versions in the area's directory that the
 // arrived file supersedes. A refused pattern is logged, never quoted, and
-// the ticket goes on; a file that has not arrived supersedes nothing, and an
-// area the table lacks has no directory to look in.
+// the ticket goes on; a file that has not arrived supersedes nothing.
 std::vector<std::string> olderVersions(const RunContext& context, const Settings& settings,
-                                       const AreaTable& areas, const TicketReading& reading,
-                                       const std::string& ticketName, bool arrived) {
+                                       const AreaTable& areas, const AreaEntry& area,
+                                       const TicketReading& reading, const std::string& ticketName,
+                                       bool arrived) {
   if (settings.REPLACES != "YES" || !reading.hasReplaces) return {};
   const Ticket& ticket = reading.ticket;
   const std::string refusal = replacesProblem(ticket.replaces);
@@ -148,9 +118,8 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
     writeErrorEntry(context, "Ticket " + ticketName + ": Replaces line refused: " + refusal);
     return {};
   }
-  const AreaLookup area = lookupArea(areas, ticket.area);
-  if (!arrived || !area.found) return {};
-  return filesToReplace(areas, area.entry.targetDirectory, ticket.replaces, ticket.file);
+  if (!arrived) return {};
+  return filesToReplace(areas, area.targetDirectory, ticket.replaces, ticket.file);
 }
 
 // The run's logs stay open from their first entry to the end of the scan,
@@ -174,7 +143,7 @@ bool distinctFiles(const std::vector<std::string>& names) {
 // none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
-                                                       const AreaTable& areas, const Ticket& ticket,
+                                                       const AreaEntry& area, const Ticket& ticket,
                                                        ScanState& state) {
   state.areaListPath = workFilePath(context, areaListName(ticket.area));
   std::vector<AppendedFile>& appended = state.appended;
@@ -183,7 +152,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
-  if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
+  if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
@@ -215,19 +184,24 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  // Only a regular file of its own is received: a link would publish what
-  // it leads to, a FIFO or a device would hang or feed the run.
-  if (problem.empty()) problem = placementClash(reading.ticket, areas);
-  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
-  if (problem.empty()) problem = placingProblem(reading.ticket, areas);
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
+  // A file for an area the table lacks would never be placed, so it is
+  // neither listed nor announced.
+  const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
+  if (problem.empty() && area == nullptr)
+    problem = "Area " + reading.ticket.area + " is not in " + kAreaTableName;
+  // Only a regular file of its own is received: a link would publish what
+  // it leads to, a FIFO or a device would hang or feed the run.
+  if (problem.empty()) problem = placementClash(reading.ticket, *area, areas);
+  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
+  if (problem.empty()) problem = placingProblem(reading.ticket, *area);
   FileExpectation expectation;
   if (problem.empty() && settings.CHECK == "YES") problem = readExpectation(reading, expectation);
   const Ticket& ticket = reading.ticket;
   const Arrival arrival = problem.empty()
                               ? findArrival(ticket.file, expectation, settings.CHECK == "YES",
-                                            holdDays(settings) > 0, state.takenDuplicates)
+                                            holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
   if (!problem.empty()) {
@@ -238,31 +212,34 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     holdTicket(context, settings, ticket, ticketName, state);
     return;
   }
+  if (!arrival.source.empty()) state.claimed.add(arrival.source, ticketName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
-      olderVersions(context, settings, areas, reading, ticketName, !arrival.source.empty());
+      olderVersions(context, settings, areas, *area, reading, ticketName, !arrival.source.empty());
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
-                   filesTheTicketAppends(context, settings, areas, ticket, state));
+                   filesTheTicketAppends(context, settings, *area, ticket, state));
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
       state.ordersNoted);
-  const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptFiles,
-                                          ticket, ticketName, sizeNote, replaced);
-  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
+  const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
+                                              ticket, ticketName, sizeNote, replaced);
+  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
+                 state.announce);
   giveWorkName(ticketName);
   state.firstOfRun = false;
 }
 
 }  // namespace
 
-void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas) {
+ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
+                         const AreaTable& areas) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a file twice.
   {
@@ -289,6 +266,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
   ScanState state(context);
+  state.claimed.reserve(
+      static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
@@ -308,6 +287,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);
+  return std::move(state.claimed);
 }
 
 }  // namespace qv

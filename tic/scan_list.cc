@@ -1,5 +1,6 @@
 #include "tic/scan_list.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/primitives.h"
 #include "tic/handed_off.h"
 #include "tic/placement_orders.h"
+#include "tic/set_aside.h"
+#include "tic/ticket.h"
 #include "tic/undo_note.h"
 
 namespace qv {
@@ -104,17 +107,38 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
   }
 }
 
+// The ticket whose file was not the one its check found when it was to be
+// placed takes its own name again and is set aside from there.
+void setAsideChangedFileTicket(const RunContext& context, const std::string& ticketName) {
+  renameFile(renamedTicket(ticketName, kWorkNameExtension), ticketName);
+  setAsideTicket(context, ticketName, "File changed while it was placed");
+}
+
 // Places one listed file; false when that failed. A failure is the file's
 // own (a disk that refuses it, a directory that changed since the ticket was
 // read): the file stays in the inbound directory, whatever a copy left half
 // done goes, the error log names the operation and its path, and the run
 // goes on with the other files.
+// A file that a ticket of this run took is placed only as its check found
+// it; else its ticket is set aside. `placingFailed` becomes true when the
+// placing failed, which the run's end tells the mail program.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
-               PlacedFiles& placed) {
+               PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim,
+               bool& placingFailed) {
   try {
     scanList.closeBefore(hostPathOf(target));
-    if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
+    const MoveOutcome outcome =
+        claim ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
+                                 claim->checked)
+        : moveIntoDirectory(context, order.source, area.targetDirectory, fileName)
+            ? MoveOutcome::placed
+            : MoveOutcome::nothing;
+    if (outcome == MoveOutcome::changed) {
+      setAsideChangedFileTicket(context, std::string(claim->ticket));
+      return false;
+    }
+    if (outcome == MoveOutcome::placed) {
       placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
     } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
@@ -128,6 +152,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
     // Placed after all when the failure came after the move.
     if (!isExistingFile(order.source)) return true;
     abandonInterruptedMove(context, area.targetDirectory);
+    placingFailed = true;
     writeErrorEntry(context, "File " + fileName + " of area " + area.tag +
                                  " left in the inbound directory: error " +
                                  std::to_string(failure.number()) + " in " + failure.what());
@@ -138,9 +163,10 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // The area's list in the work directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing. A noted order may name another source for the
-// file and older versions to delete.
+// file and older versions to delete. False when placing a file failed.
 bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, PlacedFiles& placed, StepNote& note) {
+                    const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
+                    StepNote& note) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return true;
@@ -157,6 +183,7 @@ bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   File list = File::open(listPath, FileMode::input);
   const std::string orderTag = upperCaseAscii(area.tag);
   std::vector<std::size_t> unplaced;  // line numbers of the files that stay
+  bool placingFailed = false;
   std::string line;
   std::string target;  // the file's path in the target directory
   for (std::size_t number = 0; !list.atEnd(); ++number) {
@@ -166,7 +193,8 @@ bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
     target.assign(area.targetDirectory).append(fileName);
-    if (!placeFile(context, area, order, fileName, target, scanList, placed)) {
+    if (!placeFile(context, area, order, fileName, target, scanList, placed,
+                   claimed.find(upperCaseAscii(order.source)), placingFailed)) {
       unplaced.push_back(number);
       continue;
     }
@@ -175,13 +203,13 @@ bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
   appendToTargetList(listPath, unplaced, targetList);
-  return unplaced.empty();
+  return !placingFailed;
 }
 
 }  // namespace
 
 bool processScanList(const RunContext& context, const std::string& inbound,
-                     const std::string& SCANLIST) {
+                     const std::string& SCANLIST, const ClaimedFiles& claimed) {
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
   PlacedFiles placed(orders);
@@ -195,7 +223,8 @@ bool processScanList(const RunContext& context, const std::string& inbound,
   StepNote note(context);
   bool everyFilePlaced = true;
   forEachArea(context, [&](const AreaEntry& area) {
-    if (!placeAreaFiles(context, area, scanList, orders, placed, note)) everyFilePlaced = false;
+    if (!placeAreaFiles(context, area, scanList, orders, claimed, placed, note))
+      everyFilePlaced = false;
   });
   note.finish();
   scanList.file.close();
