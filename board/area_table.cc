@@ -119,11 +119,12 @@ void requireWritableTargets(const AreaTable& areas) {
   }
 }
 
-void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken) {
+void removeOldAreaLists(const AreaTable& areas,
+                        const std::function<bool(const AreaEntry&)>& oldListTaken) {
   for (const AreaEntry& area : areas.areas) {
     requireListName(area);
     const std::string list = area.targetDirectory + areaListName(area.tag);
-    if (!oldListsTaken) {
+    if (!oldListTaken(area)) {
       hasContentElseDelete(list);
       continue;
     }

@@ -1,6 +1,7 @@
 // The area table QUORVANE.BBS: one area per line, four words.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,10 +60,12 @@ void requireWritableTargets(const AreaTable& areas);
 
 /// Deletes the list an earlier run left in each of `areas`' target
 /// directories (the areas whose lists the run's records name) once a batch
-/// job has imported it (`oldListsTaken`), every spelling of it, so that the
-/// batch job never imports it twice; a list that still waits for one is
-/// kept, so that none is lost, and only an empty one goes. The directories of
-/// other areas are not looked at.
-void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken = true);
+/// job has imported it (`oldListTaken` of the area), every spelling of it, so
+/// that the batch job never imports it twice; a list that still waits for one
+/// is kept, so that none is lost, and only an empty one goes. The directories
+/// of other areas are not looked at.
+void removeOldAreaLists(
+    const AreaTable& areas, const std::function<bool(const AreaEntry&)>& oldListTaken =
+                                [](const AreaEntry&) { return true; });
 
 }  // namespace qv

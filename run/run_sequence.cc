@@ -77,7 +77,7 @@ StartedBoard startUp(const RunContext& context) {
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
   requireWritableTargets(board.areas);
-  removeOldAreaLists(board.areas, targetListsTaken(context));
+  removeOldAreaLists(board.areas, takenTargetLists(context));
   prepareWorkDirectory(context);
   return board;
 }
@@ -91,7 +91,8 @@ void runSteps(const RunContext& context) {
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
   const ClaimedFiles claimed = scanInbound(context, settings, areas);
-  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  const bool everyFilePlaced =
+      processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -102,9 +103,13 @@ void runSteps(const RunContext& context) {
   }
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
-  // directory; the test's own empty file does not stay.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
-  writeHandoffBatch(context, settings, areas);
+  // directory, or lists that wait for a batch job; the test's own empty file
+  // does not stay. A file left unplaced shows in the status the mail program
+  // sees, from here or from the batch job.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
+      !listsWaitForBatchJob(context, areas))
+    endRun(everyFilePlaced ? kNormalEnd : kProblemReported);
+  writeHandoffBatch(context, settings, areas, !everyFilePlaced);
   endRun(kNormalEnd);
 }
 
