@@ -190,6 +190,8 @@ void resolveEntry(HostName& name, std::string_view part, const Where& where) {
   name.device = found.device;
   name.inode = found.inode;
   name.owner = found.owner;
+  name.modified = found.modified;
+  name.describedAt = found.describedAt;
   name.isDirectory = S_ISDIR(found.mode);
 }
 
@@ -556,6 +558,14 @@ FileState fileStateOf(const struct ::stat& info) {
 
 bool plainFileState(std::string_view path, FileState& state, const Where& where) {
   const HostName& name = resolveName(path, where);
+  // The lookup that has just asked the host told it all, if nothing changed
+  // since: the status is not asked twice in a row.
+  if (name.exists && name.describedAt == platformState().lookups.changes && !name.link &&
+      name.ownMode != 0) {
+    if (!S_ISREG(name.ownMode) || name.links != 1) return false;
+    state = FileState{name.device, name.inode, name.size, name.modified};
+    return true;
+  }
   struct ::stat info;
   if (name.entry.empty() || host::lstat(name.pathIn(platformState().lookups.hostPath), &info) != 0)
     return false;

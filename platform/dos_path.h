@@ -41,6 +41,10 @@ struct HostName {
   std::uint64_t inode = 0;
   // The user that owns the entry (links followed), as the lookup found it.
   std::uint32_t owner = 0;
+  // The entry's own modification time and when the host described it, as
+  // FoundEntry has them.
+  std::int64_t modified = 0;
+  std::uint64_t describedAt = 0;
   std::string path() const;
   /// The same, made in `buffer`, for a host call.
   const char* pathIn(std::string& buffer) const;
@@ -96,9 +100,14 @@ struct FoundEntry {
   unsigned ownMode = 0;
   unsigned long links = 0;
   std::int64_t size = 0;
-  std::uint64_t device = 0;  // the host file system of what the entry leads to
-  std::uint64_t inode = 0;   // and its inode there
-  std::uint32_t owner = 0;   // and the user that owns it
+  std::uint64_t device = 0;   // the host file system of what the entry leads to
+  std::uint64_t inode = 0;    // and its inode there
+  std::uint32_t owner = 0;    // and the user that owns it
+  std::int64_t modified = 0;  // the entry's own modification time, nanoseconds since the epoch
+  // The lookups' count of changes (LookupMemory::changes) when the host
+  // described the entry: while it stands, nothing the program did since can
+  // have changed what the description tells.
+  std::uint64_t describedAt = 0;
 };
 
 /// The host directories that a DOS path's directory part leads to.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
@@ -76,21 +77,33 @@ void forgetFoundEntry(const std::string& directoryPath, const std::string& entry
   std::erase_if(memory.foundInScope, isBelow);
 }
 
+// Within a lookup cache's scope a listing is taken into it once.
+void keepInScope(DirectoryListing& listing, const std::string& directoryPath) {
+  LookupMemory& memory = lookups();
+  if (!listing.checkedInScope && !listing.lookedAtInScope && !listing.stampDue)
+    memory.listingsInScope.push_back(directoryPath);
+  listing.checkedInScope = true;
+}
+
 // Right after the program's own change: the listing holds the directory as
-// it is now. Within a lookup cache's scope it also counts as checked, there
-// and in the next scope, as the look that scope begins with would find it:
-// another program's change since is found by the look before the next
-// change of the program's own, which every ticket and placed file makes.
+// it is now. Within a lookup cache's scope, where the program takes the host
+// for changed only by itself, the stamp waits for the scope's end, one look
+// however many changes the scope made there; the listing then counts as
+// checked in the next scope too, as the look that scope begins with would
+// find it: another program's change since is found by the look before the
+// next change of the program's own, which every ticket and placed file makes.
 void stamp(DirectoryListing& listing, const std::string& directoryPath) {
   LookupMemory& memory = changedLookups();
+  if (memory.scopes > 0) {
+    keepInScope(listing, directoryPath);
+    listing.lookedAtInScope = true;
+    listing.stampDue = true;
+    return;
+  }
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) return;
   listing.changed = info.st_mtim;
   listing.inode = info.st_ino;
-  if (memory.scopes == 0) return;
-  if (!listing.checkedInScope) memory.listingsInScope.push_back(directoryPath);
-  listing.checkedInScope = true;
-  listing.stampedInScope = true;
 }
 
 bool sameStamp(const DirectoryListing& listing, const struct ::stat& info) {
@@ -126,9 +139,9 @@ DirectoryListing& currentListing(const std::string& directoryPath, DirectoryList
           dosPathOfHost(directoryPath), cause);
   }
   if (known && sameStamp(*known, info)) {
-    if (memory.scopes > 0 && !known->checkedInScope) {
-      known->checkedInScope = true;
-      memory.listingsInScope.push_back(directoryPath);
+    if (memory.scopes > 0) {
+      keepInScope(*known, directoryPath);
+      known->lookedAtInScope = true;
     }
     return *known;
   }
@@ -139,9 +152,12 @@ DirectoryListing& currentListing(const std::string& directoryPath, DirectoryList
   forEachDirectoryName(directoryPath, where,
                        [&listing](std::string_view name) { listing.names.append(name); });
   listing.names.sort();
+  const bool wasInScope =
+      known && (known->checkedInScope || known->lookedAtInScope || known->stampDue);
   if (memory.scopes > 0) {
+    if (!wasInScope) memory.listingsInScope.push_back(directoryPath);
     listing.checkedInScope = true;
-    memory.listingsInScope.push_back(directoryPath);
+    listing.lookedAtInScope = true;
   }
   if (known) return *known = std::move(listing);
   return memory.listings[directoryPath] = std::move(listing);
@@ -163,6 +179,9 @@ bool describeEntry(const char* hostPath, FoundEntry& found) {
   found.device = info.st_dev;
   found.inode = info.st_ino;
   found.owner = info.st_uid;
+  found.modified =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  found.describedAt = lookups().changes;
   found.link = S_ISLNK(info.st_mode);
   if (found.link && host::stat(hostPath, &info) == 0) {
     found.mode = info.st_mode;
@@ -317,13 +336,19 @@ void noteRemoved(const std::string& directoryPath, const std::string& entry,
 // would never show it.
 void noteEntryChangeComing(const std::string& directoryPath) {
   LookupMemory& memory = changedLookups();
-  const DirectoryListing* known = knownListing(directoryPath);
-  if (!known) return;
+  DirectoryListing* known = knownListing(directoryPath);
+  // Asked of the host once in a scope: after that the scope takes every
+  // change there for its own.
+  if (!known || (memory.scopes > 0 && known->lookedAtInScope)) return;
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0 || !sameStamp(*known, info)) {
     memory.lastListing = nullptr;
     memory.listings.erase(directoryPath);
+    return;
   }
+  if (memory.scopes == 0) return;
+  keepInScope(*known, directoryPath);
+  known->lookedAtInScope = true;
 }
 
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry) {
@@ -387,10 +412,28 @@ ScopedLookupCache::~ScopedLookupCache() {
   else
     memory.foundInScope.clear();
   std::vector<std::string>& inScope = memory.listingsInScope;
+  // A listing read anew within the scope is named twice; it is stamped and
+  // carried once.
+  std::sort(inScope.begin(), inScope.end());
+  inScope.erase(std::unique(inScope.begin(), inScope.end()), inScope.end());
   std::size_t carried = 0;
   for (std::size_t i = 0; i < inScope.size(); ++i) {
     const auto found = memory.listings.find(inScope[i]);
     if (found == memory.listings.end()) continue;
+    DirectoryListing& listing = found->second;
+    listing.lookedAtInScope = false;
+    if (std::exchange(listing.stampDue, false)) {
+      struct ::stat info;
+      if (host::stat(inScope[i].c_str(), &info) != 0) {
+        // Gone: nothing the memory held of it is true any more.
+        if (memory.lastListing == &listing) memory.lastListing = nullptr;
+        memory.listings.erase(found);
+        continue;
+      }
+      listing.changed = info.st_mtim;
+      listing.inode = info.st_ino;
+      listing.stampedInScope = true;
+    }
     found->second.checkedInScope = found->second.stampedInScope;
     if (found->second.stampedInScope) std::swap(inScope[carried++], inScope[i]);
     found->second.stampedInScope = false;

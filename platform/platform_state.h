@@ -46,6 +46,11 @@ struct DirectoryListing {
   // Stamped after the program's own change within the scope: it counts as
   // checked in the scope that follows too.
   bool stampedInScope = false;
+  // Asked of the host within this very scope (listed, or its stamp
+  // compared), not only carried over from the scope before.
+  bool lookedAtInScope = false;
+  // Changed by the program within the scope: stamped as the scope ends.
+  bool stampDue = false;
   CompactNames names;
 };
 

@@ -32,6 +32,7 @@ namespace {
 // A run whose tickets were all set aside leaves neither kind of work file.
 // The announcement entries stay until a batch job has taken them.
 void deleteWorkFiles(const RunContext& context, const std::string& inbound) {
+  const ScopedLookupCache oneLookPerName;
   {
     const ScopedDirectory work(workDirectory(context));
     std::vector<std::string> messageFiles;

@@ -173,7 +173,6 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     leaveUnusableTicket(context, ticketName);
     return;
   }
-  const ScopedLookupCache oneLookPerName;
   // Gone since the scan began, as a search would no longer yield it.
   if (!isExistingFile(ticketName)) return;
   // A ticket that shares its bytes with another file is not read; the search
@@ -276,6 +275,10 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
     state.heldBefore = readHeldTickets(context);
     state.now = readClock();
   }
+  // Each name is asked of the host once in the scan, and each directory
+  // looked at once: what another program changes meanwhile is seen by the
+  // next run.
+  const ScopedLookupCache oneLookPerName;
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
     at += ticketName.size() + 1;

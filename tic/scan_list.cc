@@ -177,9 +177,6 @@ bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   const std::string targetList = area.targetDirectory + listName;
   note.start(listPath, hostEntryIdentity(listPath),
              {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
-  // Each name is asked of the host once while the area's files are placed:
-  // a file that appears from outside meanwhile is seen at the next area.
-  const ScopedLookupCache oneLookPerName;
   File list = File::open(listPath, FileMode::input);
   const std::string orderTag = upperCaseAscii(area.tag);
   std::vector<std::size_t> unplaced;  // line numbers of the files that stay
@@ -222,6 +219,9 @@ bool processScanList(const RunContext& context, const std::string& inbound,
   notePlacedLists(context);
   StepNote note(context);
   bool everyFilePlaced = true;
+  // Each name is asked of the host once while the files are placed: a file
+  // that appears from outside meanwhile is seen by the next run.
+  const ScopedLookupCache oneLookPerName;
   forEachArea(context, [&](const AreaEntry& area) {
     if (!placeAreaFiles(context, area, scanList, orders, claimed, placed, note))
       everyFilePlaced = false;
