@@ -68,26 +68,43 @@ void appendToTargetList(const std::string& listPath, const std::vector<std::size
   deleteMatching(listPath);
 }
 
-// The host paths of the files this step placed, which no older-version
-// deletion of a later ticket may take. Only a file whose name is one of the
-// orders' older versions could be such a deletion's target (one host file is
-// one name in capitals), so only those are kept: the record grows with the
-// older versions named, not with the files placed.
+// The host paths of the files this placing placed, and a stopped placing
+// that it finishes, which no older-version deletion of a later ticket may
+// take. Only a file whose name is one of the orders' older versions could be
+// such a deletion's target (one host file is one name in capitals), so only
+// those are kept, and noted in QUORVANE.PLC for a run that finishes this
+// placing: the record grows with the older versions named, not with the
+// files placed.
 class PlacedFiles {
  public:
-  explicit PlacedFiles(const PlacementOrders& orders) {
+  PlacedFiles(const RunContext& context, const PlacementOrders& orders,
+              const std::vector<std::string>& placedTargets)
+      : context_(context) {
     for (const auto& [key, order] : orders)
       for (const std::string& drop : order.drops)
         dropNames_.insert(upperCaseAscii(drop.substr(drop.find_last_of(":\\") + 1)));
+    for (const std::string& target : placedTargets) {
+      try {
+        hostPaths_.insert(hostPathOf(target));
+      } catch (const DosError&) {
+        // A directory gone since holds no file to keep.
+      }
+    }
   }
-  // The file `name`, placed as `target`; its host name is `name` in some
-  // spelling, so the name alone tells whether it must be kept.
+  // Whether the file `name` must be kept once placed; its host name is
+  // `name` in some spelling, so the name alone tells.
+  bool mayBeDropped(std::string_view name) const {
+    return dropNames_.contains(upperCaseAscii(name));
+  }
+  // The file `name`, placed as `target`.
   void note(std::string_view name, const std::string& target) {
-    if (dropNames_.contains(upperCaseAscii(name))) hostPaths_.insert(hostPathOf(target));
+    if (!mayBeDropped(name) || !hostPaths_.insert(hostPathOf(target)).second) return;
+    notePlacedTarget(context_, target);
   }
   bool contains(const std::string& hostPath) const { return hostPaths_.contains(hostPath); }
 
  private:
+  const RunContext& context_;
   std::set<std::string> dropNames_;
   std::set<std::string> hostPaths_;
 };
@@ -117,10 +134,13 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
     if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
       placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
-    } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
-      // Only a file that arrived has older versions noted: with its source
-      // gone and the file in the directory, a run that stopped after the
-      // move placed it, and the deletions that it did not get to follow.
+    } else if ((placed.mayBeDropped(fileName) || !order.drops.empty()) && isExistingFile(target) &&
+               !isExistingFile(order.source)) {
+      // With its source gone and the file in the directory, a run that
+      // stopped after the move placed it: it is kept as this placing's own,
+      // and the deletions that run did not get to follow (only a file that
+      // arrived has older versions noted).
+      placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
     }
     return true;
@@ -182,8 +202,9 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 void processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST) {
   const ScopedDirectory here(inbound);
-  const PlacementOrders orders = readPlacementOrders(context);
-  PlacedFiles placed(orders);
+  std::vector<std::string> placedTargets;
+  const PlacementOrders orders = readPlacementOrders(context, placedTargets);
+  PlacedFiles placed(context, orders, placedTargets);
   ScanList scanList{SCANLIST, {}, {}};
   try {
     scanList.hostPath = hostPathOf(SCANLIST);
