@@ -44,7 +44,7 @@ void appendTexts(std::string& text, std::initializer_list<std::string_view> part
 /// written for every ticket cost no formatted print.
 template <typename Number>
 void appendDecimal(std::string& text, Number number, int width = 0) {
-  char digits[24];
+  char digits[24] = {};  // filled by to_chars; cleared so no compiler takes it as unset
   const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   const char* const first = digits[0] == '-' ? digits + 1 : digits;
   text.append(digits, static_cast<std::size_t>(first - digits));  // the sign

@@ -25,6 +25,7 @@
 #include "tic/handed_off.h"
 #include "tic/inbound_scan.h"
 #include "tic/scan_list.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -91,6 +92,13 @@ void runSteps(const RunContext& context) {
   showOpeningBanner(context);
   scanInbound(context, settings, areas);
   processScanList(context, settings.INBOUND, settings.SCANLIST);
+  bool everyFilePlaced = true;
+  {
+    const ScopedDirectory inbound(settings.INBOUND);
+    everyFilePlaced = !takeBackUnplacedFiles(context, settings);
+  }
+  // A file left unplaced is a failure the mail program's status shows.
+  const int status = everyFilePlaced ? kNormalEnd : kProblemReported;
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -102,9 +110,8 @@ void runSteps(const RunContext& context) {
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(status);
   writeHandoffBatch(context, settings, areas);
-  endRun(kNormalEnd);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tic/inbound_scan.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -16,8 +18,10 @@
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
+#include "tic/set_aside.h"
 #include "tic/ticket.h"
 #include "tic/undo_note.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -27,7 +31,8 @@ struct ScanState {
       : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
-        note(context) {}
+        note(context),
+        entriesRecord(context) {}
 
   // The run's own files that every ticket's step appends to, named once.
   const std::string orderNotePath;
@@ -44,6 +49,8 @@ struct ScanState {
   bool ordersNoted = false;               // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
+  EntriesRecord entriesRecord;
+  EntryStarts starts;  // where the ticket's entries begin
   // The files of the ticket's step and the path of its area's list, which
   // is one of them; their buffers are reused from ticket to ticket.
   std::vector<AppendedFile> appended;
@@ -76,39 +83,6 @@ void leaveUnusableTicket(const RunContext& context, const std::string& ticketNam
   const std::string shown = visibleText(ticketName);
   writeErrorEntry(context, "Ticket " + shown + " left as it is: its name is no DOS file name");
   showTicketRow(shown, "Left as it is: its name is no DOS file name");
-}
-
-// The ticket takes the first of X.BAD, X.B01 to X.B99 that holds nothing,
-// so an earlier set-aside ticket of the same name stays for the operator.
-// Empty when every one of them is taken; the ticket then keeps its name.
-std::string renameAside(const std::string& ticketName) {
-  for (int number = 0; number < 100; ++number) {
-    const std::string extension =
-        number == 0 ? std::string(kSetAsideExtension)
-                    : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
-    const std::string asideName = renamedTicket(ticketName, extension);
-    // Whatever holds the name stays, a link included, but for an empty file;
-    // asking creates nothing.
-    const EntryFacts holder = inspectEntry(asideName);
-    if (holder.kind == EntryKind::plainFile && holder.length == 0)
-      deleteMatching(asideName);
-    else if (holder.kind != EntryKind::missing)
-      continue;
-    renameFile(ticketName, asideName);
-    return asideName;
-  }
-  return {};
-}
-
-// The received file is left as it is; only the ticket changes its name, so
-// it is never processed again.
-void setAsideTicket(const RunContext& context, const std::string& ticketName,
-                    const std::string& reason) {
-  const std::string asideName = renameAside(ticketName);
-  const std::string outcome =
-      asideName.empty() ? "set aside, no free name to rename it to" : "set aside as " + asideName;
-  writeErrorEntry(context, "Ticket " + ticketName + " " + outcome + ": " + reason);
-  showTicketRow(ticketName, "S" + outcome.substr(1) + ": " + reason);
 }
 
 // A work file that a failed run left under the same name is replaced.
@@ -169,9 +143,9 @@ bool distinctFiles(const std::vector<std::string>& names) {
 }
 
 // The files that the ticket's step may append to, with their lengths, in
-// `state.appended`: those the scan holds open tell them without a look at
-// the host, and the placement note is missing while the scan has written
-// none.
+// `state.appended`, and where its entries begin in `state.starts`: those the
+// scan holds open tell them without a look at the host, and the placement
+// note is missing while the scan has written none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
                                                        const AreaTable& areas, const Ticket& ticket,
@@ -182,14 +156,22 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   appended.push_back(
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
+  appended.push_back(appendedFile(state.entriesRecord.path(), &state.entriesRecord.file()));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
+  state.starts = EntryStarts{.receiptLog = std::max<std::int64_t>(appended.back().length, 0),
+                             .pageLines = state.announce.pageLines};
   if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
   appended.push_back(appendedFile(state.entriesPath, &state.announce.messageText));
-  if (!settings.BULL.empty())
+  state.starts.entries = std::max<std::int64_t>(appended.back().length, 0);
+  if (!settings.BULL.empty()) {
     appended.push_back(appendedFile(settings.BULL, &state.announce.bulletin));
+    // A bulletin begun anew is written from its start.
+    state.starts.bulletin =
+        state.announce.begun ? std::max<std::int64_t>(appended.back().length, 0) : 0;
+  }
   return appended;
 }
 
@@ -230,6 +212,14 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                             holdDays(settings) > 0, state.takenDuplicates)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
+  // A ticket whose file could not be placed is tried again for as many days.
+  const auto unplaced = state.heldBefore.find(unplacedTicketKey(ticketName));
+  if (problem.empty() && unplaced != state.heldBefore.end()) {
+    if (waitedLongerThan(unplaced->second, state.now, placingDays(settings)))
+      problem = "File could not be placed";
+    else
+      state.heldNow.insert(*unplaced);
+  }
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
     return;
@@ -247,6 +237,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
                    filesTheTicketAppends(context, settings, areas, ticket, state));
+  state.entriesRecord.note(ticketName, ticket, state.starts);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
@@ -272,6 +263,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
   undoUnfinishedStep(context);
+  finishTakingBack(context);
   forgetHandedOffWork(context, settings);
   const PasswordTable passwords = readPasswordTable(context);
   // Every name first: the checks of a ticket search directories themselves.
@@ -293,10 +285,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
-  if (holdDays(settings) > 0) {
-    state.heldBefore = readHeldTickets(context);
-    state.now = readClock();
-  }
+  state.heldBefore = readHeldTickets(context);
+  if (holdDays(settings) > 0 || !state.heldBefore.empty()) state.now = readClock();
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
     at += ticketName.size() + 1;
@@ -305,6 +295,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();
   writeHeldTickets(context, state.heldNow);
+  state.entriesRecord.close();
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);

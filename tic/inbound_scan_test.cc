@@ -73,10 +73,10 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   EXPECT_EQ((Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.QVN",
                    "d/IN/FILE1.ZIP", "d/IN/PASS.ZIP", "d/IN/X.ZIP"}),
             tree_.files("d/IN"));
-  EXPECT_EQ(
-      (Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
-             "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/TEMP.MSG", "c/BBS/QVWORK/UN_KNOWN.BBS"}),
-      tree_.files("c/BBS/QVWORK"));
+  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
+                   "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG",
+                   "c/BBS/QVWORK/UN_KNOWN.BBS"}),
+            tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText("Area net_a\nFile file1.zip\nDesc First\n"), inbound("A1.QVN"));
   EXPECT_EQ(dosText("FILE1.ZIP    First\n"
                     "EMPTY.ZIP    Fourth\n"),

@@ -14,6 +14,7 @@
 #include "tic/handed_off.h"
 #include "tic/placement_orders.h"
 #include "tic/undo_note.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -124,8 +125,8 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
 // Places one listed file; false when that failed. A failure is the file's
 // own (a disk that refuses it, a directory that changed since the ticket was
 // read): the file stays in the inbound directory, whatever a copy left half
-// done goes, the error log names the operation and its path, and the run
-// goes on with the other files.
+// done goes, the error log names the operation and its path, the file is
+// noted as not placed, and the run goes on with the other files.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
                PlacedFiles& placed) {
@@ -148,9 +149,10 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
     // Placed after all when the failure came after the move.
     if (!isExistingFile(order.source)) return true;
     abandonInterruptedMove(context, area.targetDirectory);
-    writeErrorEntry(context, "File " + fileName + " of area " + area.tag +
-                                 " left in the inbound directory: error " +
-                                 std::to_string(failure.number()) + " in " + failure.what());
+    noteUnplacedFile(context, area.tag, fileName);
+    writeErrorEntry(context, "File " + fileName + " not placed: moving a file: " + target +
+                                 ": error " + std::to_string(failure.number()));
+    writeConsoleLines({"Not placed: " + fileName});
     return false;
   }
 }
@@ -170,7 +172,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // places the area again (files already moved are found moved).
   const std::string targetList = area.targetDirectory + listName;
   note.start(listPath, hostEntryIdentity(listPath),
-             {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
+             {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList),
+              appendedFile(unplacedNotePath(context))});
   // Each name is asked of the host once while the area's files are placed:
   // a file that appears from outside meanwhile is seen at the next area.
   const ScopedLookupCache oneLookPerName;

@@ -90,16 +90,14 @@ class ScopedMount {
 };
 
 // Expects the error-log entry of one received file that could not be
-// placed: the file, the error number and the operation with its path.
-void expectFileLeft(const ScopedTempTree& tree, const std::string& file, int errorNumber) {
-  const std::string log = tree.read("c/BBS/QUORVANE.ERR");
-  const std::string entry = "File " + file + " of area ";
-  const std::size_t at = log.find(entry);
-  ASSERT_NE(std::string::npos, at) << log;
-  EXPECT_NE(
-      std::string::npos,
-      log.find(" left in the inbound directory: error " + std::to_string(errorNumber) + " in ", at))
-      << log;
+// placed: the file, the operation, its path and the error number.
+void expectFileLeft(const ScopedTempTree& tree, const std::string& file,
+                    const std::string& directory, int errorNumber) {
+  EXPECT_NE(std::string::npos, tree.read("c/BBS/QUORVANE.ERR")
+                                   .find(testing::kStamp + "File " + file +
+                                         " not placed: moving a file: " + directory + file +
+                                         ": error " + std::to_string(errorNumber) + "\r\n"))
+      << tree.read("c/BBS/QUORVANE.ERR");
 }
 
 class FaultRunTest : public ::testing::Test {
@@ -121,7 +119,7 @@ TEST_F(FaultRunTest, AFullDiskEndsWithError61AndTheFileStillInTheInbound) {
   // The one file that does not fit stays in the inbound directory, named in
   // the error log, with nothing of its copy left; the run goes on to its end.
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  expectFileLeft(tree_, "BAR.TXT", 61);
+  expectFileLeft(tree_, "BAR.TXT", "D:\\NODES\\", 61);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
   EXPECT_TRUE(tree_.exists("d/NODES/QUX.TXT"));
@@ -161,7 +159,7 @@ TEST(CopyFaultRunTest, AReadOnlyReceivedFileMovesByRenameButStaysWhereItWouldHav
   // file stays in the inbound directory, named in the error log, and the run
   // goes on to its end.
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  expectFileLeft(tree_, "BAR.TXT", 75);
+  expectFileLeft(tree_, "BAR.TXT", "D:\\NODES\\", 75);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/FILES/UTILS/FOO.TXT"));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
@@ -265,12 +263,12 @@ TEST_P(SeamFaultRunTest, EndsWithItsEntryAndNoReceivedFileHarmed) {
         << "the run ended without reaching " << fault.targetDirectory << ": " << result.errors;
     EXPECT_EQ(kNoProblems, receivedFileProblems(tree));
     const std::string log = tree.read("c/BBS/QUORVANE.ERR");
-    const std::size_t left = log.find(" left in the inbound directory: error ");
+    const std::size_t left = log.find(" not placed: moving a file: ");
     if (left != std::string::npos) {
       // A fault while one file is placed leaves that file where it was.
       EXPECT_EQ(0, result.exitStatus) << result.errors;
       EXPECT_NE(std::string::npos,
-                log.find("error " + std::to_string(fault.errorNumber) + " in ", left))
+                log.find(": error " + std::to_string(fault.errorNumber) + "\r\n", left))
           << log;
       if (log.find(fault.targetDirectory, left) != std::string::npos) break;
       continue;
