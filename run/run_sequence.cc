@@ -111,7 +111,8 @@ void runSteps(const RunContext& context) {
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory; the test's own empty file does not stay.
   if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(status);
-  writeHandoffBatch(context, settings, areas);
+  // The batch job imports only the lists the runs placed and no batch job took.
+  writeHandoffBatch(context, settings, areasWithPlacedLists(areas, readPlacedLists(context)));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 // but did not import it): the next packet holds them again and replaces it.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "board/area_table.h"
 #include "board/settings.h"
 #include "core/run_context.h"
@@ -22,8 +25,26 @@ bool targetListsTaken(const RunContext& context);
 /// unless their packet still waits in QWKDIR, then the notes of both.
 void forgetHandedOffWork(const RunContext& context, const Settings& settings);
 
-/// Before the first list is placed: lists wait in the target directories.
-void notePlacedLists(const RunContext& context);
+/// The lists that runs placed in the target directories and that no batch
+/// job has taken, as QUORVANE.PND names them: each list's DOS path in
+/// capitals. A note that names none, as an older version wrote it, holds
+/// `every` list of the table.
+struct PlacedLists {
+  bool every = false;
+  std::set<std::string> paths;
+
+  bool holds(const AreaEntry& area) const;
+};
+
+/// The note's lists; none without a note.
+PlacedLists readPlacedLists(const RunContext& context);
+
+/// Before the area's list is placed: notes it in QUORVANE.PND (and in
+/// `lists`) unless it is held already.
+void notePlacedList(const RunContext& context, const AreaEntry& area, PlacedLists& lists);
+
+/// The table's areas whose lists `lists` holds, in table order.
+AreaTable areasWithPlacedLists(const AreaTable& areas, const PlacedLists& lists);
 
 /// With INBOUND current: true when an earlier run left work that only the
 /// later steps of a run finish: a step to do again, tickets done with but not

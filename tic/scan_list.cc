@@ -162,15 +162,24 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, PlacedFiles& placed, StepNote& note) {
+                    const PlacementOrders& orders, PlacedFiles& placed, PlacedLists& placedLists,
+                    StepNote& note) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
+  const std::string targetList = area.targetDirectory + listName;
+  // The lines join only a list that a run placed there and no batch job has
+  // taken; any other spelling of it found there goes first, so that the
+  // file-database program never imports what it found there.
+  if (!placedLists.holds(area)) {
+    for (std::size_t spellings = spellingCount(targetList); spellings > 0; --spellings)
+      deleteAnyMatching(targetList);
+    notePlacedList(context, area, placedLists);
+  }
   // Until the list leaves the work directory the area is one step: a run
   // stopped inside it leaves the lengths of the scan list and of the list in
   // the target directory for the next run to cut back to, and that run
   // places the area again (files already moved are found moved).
-  const std::string targetList = area.targetDirectory + listName;
   note.start(listPath, hostEntryIdentity(listPath),
              {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList),
               appendedFile(unplacedNotePath(context))});
@@ -214,10 +223,10 @@ void processScanList(const RunContext& context, const std::string& inbound,
   } catch (const DosError&) {
     // A path that leads nowhere fails where it is first written.
   }
-  notePlacedLists(context);
+  PlacedLists placedLists = readPlacedLists(context);
   StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, placed, note);
+    placeAreaFiles(context, area, scanList, orders, placed, placedLists, note);
   });
   note.finish();
   scanList.file.close();

@@ -178,14 +178,17 @@ TEST_F(FaultRunTest, AReportPathThatCannotBeOpenedEndsWithError76AtTheFirstTicke
 
 TEST_F(FaultRunTest, ATargetDirectoryRemovedDuringTheRunEndsWithError76AtTheBatchJob) {
   testing::writeBoard(tree_);
-  // A third area that receives nothing; the packer, which runs after the
-  // files were placed, takes its directory away.
+  // A third area with a file of its own; the packer, which runs after the
+  // files were placed, takes its directory away with the list the batch job
+  // would hand on.
   tree_.write("c/BBS/QUORVANE.BBS", testing::dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
                                                      "NODES Node_Lists D:\\NODES\\ 30\n"
                                                      "DOCS Documents C:\\FILES\\DOCS\\ 14\n"));
   tree_.makeDirectory("c/FILES/DOCS");
-  tree_.write("bin/pack",
-              "#!/bin/sh\ncp \"$2\" \"$1\"\nrmdir '" + tree_.path("c/FILES/DOCS") + "'\n");
+  testing::writeTicket(tree_, "Z.TIC", "Area DOCS\nFile DOC.TXT\nDesc A document\n");
+  tree_.write("c/IN/DOC.TXT", "doc");
+  tree_.write("bin/pack", "#!/bin/sh\ncp \"$2\" \"$1\"\nmv '" + tree_.path("c/FILES/DOCS") + "' '" +
+                              tree_.path("c/FILES/DOCS.GONE") + "'\n");
 
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 

@@ -243,13 +243,12 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   EXPECT_EQ(inboundAfter, tree.files("c/IN"));
 
   // Outside the inbound directory only the logs, the list of the area the
-  // table lacks and the batch job are new, and the notes and entries that
-  // wait for the next run.
+  // table lacks and the batch job are new, and the note and entries that
+  // wait for the next run; no list was placed, so none is noted.
   std::map<std::string, std::string> outsideAfter = filesOutsideInbound(tree);
   for (const char* written :
        {"c/WC/TIC/QUORVANE.ERR", "c/WC/TIC/QUORVANE.LOG", "c/WC/TIC/QVWORK/NO_SUCH.BBS",
-        "c/WC/QVNXYZ.BAT", "c/WC/TIC/QVWORK/QUORVANE.HND", "c/WC/TIC/QVWORK/QUORVANE.PND",
-        "c/WC/TIC/QVWORK/TEMP.MSG"}) {
+        "c/WC/QVNXYZ.BAT", "c/WC/TIC/QVWORK/QUORVANE.HND", "c/WC/TIC/QVWORK/TEMP.MSG"}) {
     EXPECT_EQ(1u, outsideAfter.erase(written)) << written;
   }
   EXPECT_EQ(outsideBefore, outsideAfter);

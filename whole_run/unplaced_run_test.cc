@@ -270,5 +270,31 @@ TEST(UnplacedRunTest, AStopAtAnyOperationOfARunThatCannotPlaceAFileLosesAndDoubl
   EXPECT_GT(stopAt, 100);
 }
 
+// Lists found in the areas' directories that no batch job waits for, in two
+// spellings each: the run's new list replaces both where it places one, and
+// the batch job hands WCFILE only that list, never a list merely found.
+TEST(FoundListRunTest, WcfileGetsOnlyTheListTheRunPlaced) {
+  ScopedTempTree tree;
+  makeBoard(tree, "");
+  for (const char* area : {"A", "B"}) {
+    const std::string directory = std::string("c/FILES/") + area + "/";
+    tree.write(directory + "NET_" + area + ".BBS", dosText("OLD1.ZIP     old one\n"));
+    tree.write(directory + "net_" + std::string(1, char(area[0] + 32)) + ".bbs",
+               "OLD2.ZIP     old two, no line end");
+  }
+  writeTicket(tree, "T1.TIC", "Area NET_A\nFile FOO1.ZIP\nDesc One\n");
+  tree.write("c/IN/FOO1.ZIP", "one");
+  const std::string imported = tree.path("imported.lst");
+  tree.writeScript("bin/wcfile", "echo \"$1\" >> " + imported + "\n");
+  const char* hostPath = std::getenv("PATH");
+  const testing::ProgramResult result =
+      runBoard(tree, "quorvane", {{"PATH", tree.path("bin") + ":" + (hostPath ? hostPath : "")}});
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  EXPECT_EQ((Files{"c/FILES/A/FOO1.ZIP", "c/FILES/A/NET_A.BBS"}), tree.files("c/FILES/A"));
+  EXPECT_EQ(dosText("FOO1.ZIP     One\n"), tree.read("c/FILES/A/NET_A.BBS"));
+  EXPECT_EQ("/D:C:\\FILES\\A\\NET_A.BBS\n", tree.read("imported.lst"));
+  EXPECT_EQ(0, testing::occurrences(tree.read("c/WC/QVNXYZ.BAT"), "NET_B"));
+}
+
 }  // namespace
 }  // namespace qv
