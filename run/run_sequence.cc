@@ -92,13 +92,8 @@ void runSteps(const RunContext& context) {
   showOpeningBanner(context);
   scanInbound(context, settings, areas);
   processScanList(context, settings.INBOUND, settings.SCANLIST);
-  bool everyFilePlaced = true;
-  {
-    const ScopedDirectory inbound(settings.INBOUND);
-    everyFilePlaced = !takeBackUnplacedFiles(context, settings);
-  }
-  // A file left unplaced is a failure the mail program's status shows.
-  const int status = everyFilePlaced ? kNormalEnd : kProblemReported;
+  // A file left unplaced is a failure that the mail program's status shows.
+  const int status = takeBackUnplacedFiles(context, settings) ? kProblemReported : kNormalEnd;
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);

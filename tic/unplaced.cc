@@ -327,6 +327,7 @@ void noteUnplacedFile(const RunContext& context, const std::string& tag, const s
 }
 
 bool takeBackUnplacedFiles(const RunContext& context, const Settings& settings) {
+  const ScopedDirectory inbound(settings.INBOUND);
   const std::string recordPath = workFilePath(context, kEntriesNoteName);
   const std::string unplacedPath = unplacedNotePath(context);
   if (!isExistingFile(unplacedPath)) {

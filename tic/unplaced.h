@@ -55,7 +55,7 @@ std::string unplacedNotePath(const RunContext& context);
 void noteUnplacedFile(const RunContext& context, const std::string& tag, const std::string& file,
                       const std::string& setAsideReason = {});
 
-/// With INBOUND current, once every area is placed: takes the entries of
+/// In INBOUND, once every area is placed: takes the entries of
 /// the noted files out of the REPORT log, TEMP.MSG and BULL, gives their
 /// tickets back their names (noted in QUORVANE.HLD from the first run that
 /// could not place them) or sets them aside, and drops the records. True
