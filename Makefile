@@ -16,7 +16,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
-	sh demo/run-demo.sh $(BUILD)
+	sh demo/run-demo.sh $(BUILD) $(BUILD)/demo-run
 
 PREFIX ?= /usr/local
 install: build

@@ -1,43 +1,64 @@
 #!/bin/sh
 # One whole run on the bundled sample board, then everything the run left.
 #
-# Usage: sh demo/run-demo.sh PROGRAM-DIRECTORY [RUN-DIRECTORY]
+# Usage: sh run-demo.sh [PROGRAM-DIRECTORY [RUN-DIRECTORY]]
 #
 # PROGRAM-DIRECTORY holds quorvane and qvcmd: the build directory, or /usr/bin
-# for the installed package. The sample (sample/ beside this script: drive C:
-# in c/, drive D: in d/) is copied into a fresh RUN-DIRECTORY (default
-# PROGRAM-DIRECTORY/demo-run) every time; the bundled sample never changes.
+# for the installed package (default: the source tree's build directory when
+# this script lies in a source tree, else the directory of quorvane on the
+# PATH). The sample (sample/ beside this script: drive C: in c/, drive D: in
+# d/) is copied into RUN-DIRECTORY (default quorvane-demo in the current
+# directory) every time; the bundled sample and the program directory are
+# never written. An earlier demo run there is replaced; anything else there
+# is left alone and the script ends with status 1.
 # Quorvane starts in C:\WC\TIC, with qvcmd as its command interpreter and
 # Info-ZIP zip as its packer. TOMCAT and WCFILE are small stand-ins in C:\WC
-# that only print what the batch job called them with.
+# that print what the batch job called them with; TOMCAT takes the reply
+# packet out of C:\WC\QWK\ into C:\WC\QWK\TAKEN\, as the BBS's mail program
+# takes it.
 set -u
 
 demo=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-build}" 2>/dev/null && pwd) || {
-  echo "run-demo: no program directory ${1:-build}; run 'make demo'" >&2
+# In a source tree the programs are built by make; elsewhere they are
+# installed ones.
+if [ -f "$demo/../CMakeLists.txt" ] && [ -f "$demo/../Makefile" ]; then
+  tree=$(cd "$demo/.." && pwd)
+  default_programs="$tree/build"
+  build_hint="; run 'make demo' in $tree"
+else
+  found=$(command -v quorvane 2>/dev/null) || found=
+  default_programs=$(dirname "${found:-/usr/bin/quorvane}")
+  build_hint="; name the directory that holds quorvane and qvcmd (/usr/bin for the package)"
+fi
+given=${1:-"$default_programs"}
+build=$(cd "$given" 2>/dev/null && pwd) || {
+  echo "run-demo: no program directory $given$build_hint" >&2
   exit 1
 }
 for program in quorvane qvcmd; do
   if [ ! -x "$build/$program" ]; then
-    echo "run-demo: $build/$program is not built; run 'make demo'" >&2
+    echo "run-demo: no program $build/$program$build_hint" >&2
     exit 1
   fi
 done
 
-run=${2:-"$build/demo-run"}
+run=${2:-quorvane-demo}
 case $run in /*) ;; *) run="$(pwd)/$run" ;; esac
 c="$run/c"
 d="$run/d"
-# Only an earlier demo run is removed, never a directory of anything else.
-if [ $# -ge 2 ] && [ -e "$run" ] && [ ! -e "$run/.quorvane-demo" ] &&
-  [ -n "$(ls -A "$run" 2>/dev/null)" ]; then
-  echo "run-demo: $run exists and holds no earlier demo run; name a new directory" >&2
-  exit 1
+# Only an earlier demo run is replaced, never a directory of anything else;
+# an empty directory is filled as it is.
+if [ -d "$run" ] && [ ! -L "$run" ] && [ -f "$run/.quorvane-demo" ]; then
+  rm -rf "$run"
+elif [ -e "$run" ] || [ -L "$run" ]; then
+  if [ -L "$run" ] || [ ! -d "$run" ] || [ -n "$(ls -A "$run" 2>/dev/null)" ]; then
+    echo "run-demo: $run exists and holds no earlier demo run; it is left as it is: name a new directory" >&2
+    exit 1
+  fi
 fi
-rm -rf "$run"
-mkdir -p "$run"
+mkdir -p "$run" || exit 1
 : >"$run/.quorvane-demo"
-cp -R "$demo/sample/." "$run/"
+cp -R "$demo/sample/." "$run/" || exit 1
 # Git keeps no empty directories: these are the board's directories that
 # start out empty.
 mkdir -p "$c/WC/QWK" "$c/WC/DISP" "$c/FILES/UTILS" "$c/FILES/DOCS" \
@@ -99,8 +120,15 @@ show_text "$c/WC/TIC/QUORVANE.LOG"
 heading "Bulletin C:\\WC\\DISP\\NEWFILES.BBS (with the BBS's @-codes)"
 show_text "$c/WC/DISP/NEWFILES.BBS"
 
-heading "Reply packet C:\\WC\\QWK\\DEMOBBS.REP"
-packet="$c/WC/QWK/DEMOBBS.REP"
+# The TOMCAT stand-in takes the packet into C:\WC\QWK\TAKEN\; one that no
+# batch job took still waits in C:\WC\QWK\.
+if [ -f "$c/WC/QWK/TAKEN/DEMOBBS.REP" ]; then
+  packet="$c/WC/QWK/TAKEN/DEMOBBS.REP"
+  heading "Reply packet C:\\WC\\QWK\\TAKEN\\DEMOBBS.REP (taken by TOMCAT out of C:\\WC\\QWK\\)"
+else
+  packet="$c/WC/QWK/DEMOBBS.REP"
+  heading "Reply packet C:\\WC\\QWK\\DEMOBBS.REP"
+fi
 if [ -s "$packet" ] && command -v unzip >/dev/null 2>&1; then
   message="$run/DEMOBBS.MSG"
   unzip -p "$packet" DEMOBBS.MSG >"$message" 2>/dev/null
@@ -146,5 +174,6 @@ show_text "$c/WC/RUNLATER.TXT"
 
 heading "Where every file is now"
 show_files
+printf '\n(the demo board is in %s; the next demo run there replaces it)\n' "$run"
 
 exit "$status"

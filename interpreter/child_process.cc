@@ -48,7 +48,8 @@ ProgramRun runHostProgram(const std::string& hostPath, std::vector<std::string> 
     int status = 0;
     if (qv::host::waitpid(pid, &status, 0) < 0) {
       int cause = errno;
-      raise(errorNumberFromErrno(cause), Where::current(), "wait for " + hostPath, cause);
+      raise(errorNumberFromErrno(cause), Where::current(), Doing::waitingForProgram, hostPath,
+            cause);
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   } else {

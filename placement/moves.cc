@@ -33,26 +33,48 @@ void noteMove(const std::string& notePath, const std::string& source, std::strin
   note.close();
 }
 
-void copyAcrossFileSystems(const std::string& notePath, const std::string& source,
-                           std::string_view directory, const std::string& targetName) {
+// False when the source is not the file `checked` (nothing is placed then).
+bool copyAcrossFileSystems(const std::string& notePath, const std::string& source,
+                           std::string_view directory, const std::string& targetName,
+                           const FileState* checked = nullptr) {
   noteMove(notePath, source, directory, targetName);
   const std::string copy = std::string(directory) + kCopyName;
   deleteWhetherPresent(copy);
-  copyFileKeepingTimes(source, copy);
+  if (!copyFileKeepingTimes(source, copy, checked)) {
+    deleteWhetherPresent(copy);
+    deleteMatching(notePath);
+    return false;
+  }
   const std::string target = std::string(directory) + targetName;
   deleteWhetherPresent(target);
   renameFile(copy, target);
   deleteMatching(source);
   deleteMatching(notePath);
+  return true;
 }
 
-}  // namespace
+// What a rename brought into the area's directory as `placed` goes back into
+// the inbound directory under its own name `source` when it is not the file
+// `checked`; where that name is taken meanwhile, it leaves the area all the
+// same (a link goes by itself, never what it leads to). True when it was the
+// file.
+bool confirmPlaced(const RunContext& context, const std::string& placed, const std::string& source,
+                   const FileState& checked) {
+  FileState found;
+  if (plainFileState(placed, found) && found == checked) return true;
+  try {
+    renameOnHostFileSystem(placed, source);
+  } catch (const DosError&) {
+    deleteMatching(placed);
+    writeErrorEntry(context, "File " + source + " removed from " + placed +
+                                 ": it changed while it was placed and its name is taken");
+  }
+  return false;
+}
 
-bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
-                       std::string_view directory, std::string_view targetName) {
-  const std::string source = trimRight(fileName);
-  const std::string name = targetName.empty() ? source : std::string(targetName);
-  if (source.empty()) raise(kBadFileName, Where::current(), "move with an empty file name");
+// The move itself; moveIntoDirectory tells what its failures were part of.
+bool moveWhole(const RunContext& context, const std::string& source, std::string_view directory,
+               const std::string& name) {
   // The source is looked at, never followed: only a regular file of its own
   // is placed, so a link or a second name of another file that took a
   // received file's place meanwhile publishes nothing.
@@ -86,9 +108,69 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
   // A read-only source could be copied but not deleted, and would stay
   // twice: it is refused (75) before anything is copied.
   if (isReadOnlyFile(source))
-    raise(kPathFileAccessError, Where::current(), "read-only file " + source);
+    raise(kPathFileAccessError, Where::current(), Doing::movingFile, dosPathInFull(source));
   copyAcrossFileSystems(startDirectoryFile(context, kMoveNoteName), source, directory, name);
   return true;
+}
+
+}  // namespace
+
+bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
+                       std::string_view directory, std::string_view targetName) {
+  const std::string source = trimRight(fileName);
+  const std::string name = targetName.empty() ? source : std::string(targetName);
+  if (source.empty())
+    raise(kBadFileName, Where::current(), Doing::movingFile, "no file name given");
+  // Whatever step of the move fails, the operator is told of the file and
+  // where it was to go.
+  try {
+    return moveWhole(context, source, directory, name);
+  } catch (const DosError& failure) {
+    throw failure.toldAs(Doing::movingFile, dosPathInFull(std::string(directory) + name));
+  }
+}
+
+MoveOutcome placeCheckedFile(const RunContext& context, const std::string& source,
+                             std::string_view directory, const std::string& targetName,
+                             const FileState& checked) {
+  // Nothing moves unless the entry is still the file the check found.
+  FileState now;
+  if (!plainFileState(source, now) || now != checked) return MoveOutcome::changed;
+  std::string target;
+  appendTexts(target, {directory, targetName});
+  if (hostPathOf(source) == hostPathOf(target)) return MoveOutcome::nothing;
+  const std::string currentDrive = currentDirectory().substr(0, 1);
+  const std::string targetDrive = upperCase(directory.substr(0, 1));
+  const std::string notePath = startDirectoryFile(context, kMoveNoteName);
+  if (targetDrive == currentDrive || onOneHostFileSystem(source, directory)) {
+    // The name is given only to what is confirmed as the file: a fresh one
+    // by a rename that never replaces, over an older copy from a work name,
+    // so that nothing else ever takes the older file's place.
+    if (inspectEntry(target).kind == EntryKind::missing) {
+      if (renameOnHostFileSystem(source, target))
+        return confirmPlaced(context, target, source, checked) ? MoveOutcome::placed
+                                                               : MoveOutcome::changed;
+    } else {
+      noteMove(notePath, source, directory, targetName);
+      const std::string work = std::string(directory) + kCopyName;
+      deleteWhetherPresent(work);
+      if (renameOnHostFileSystem(source, work)) {
+        const bool confirmed = confirmPlaced(context, work, source, checked);
+        if (confirmed) {
+          deleteWhetherPresent(target);
+          renameFile(work, target);
+        }
+        deleteMatching(notePath);
+        return confirmed ? MoveOutcome::placed : MoveOutcome::changed;
+      }
+      deleteMatching(notePath);
+    }
+  }
+  if (isReadOnlyFile(source))
+    raise(kPathFileAccessError, Where::current(), Doing::movingFile, dosPathInFull(source));
+  return copyAcrossFileSystems(notePath, source, directory, targetName, &checked)
+             ? MoveOutcome::placed
+             : MoveOutcome::changed;
 }
 
 void finishInterruptedMove(const RunContext& context) {
@@ -100,9 +182,19 @@ void finishInterruptedMove(const RunContext& context) {
   // another directory waits for a run whose inbound directory that is.
   const bool whole = lines.size() == 3 || lines.size() == 4;
   if (whole && lines[0] != currentDirectory()) return;
-  // Still there: the move is made again, from the start; gone: it was done.
-  if (whole && !lines[1].empty() && !findFirstFile(lines[1]).empty())
-    moveIntoDirectory(context, lines[1], lines[2], lines.size() == 4 ? lines[3] : lines[1]);
+  // Still there: the move is made again, from the start; gone: it was done,
+  // but for a rename into the work name that is still to take the file's name.
+  if (whole && !lines[1].empty()) {
+    const std::string targetName = lines.size() == 4 ? lines[3] : lines[1];
+    const std::string work = lines[2] + kCopyName;
+    FileState found;
+    if (!findFirstFile(lines[1]).empty()) {
+      moveIntoDirectory(context, lines[1], lines[2], targetName);
+    } else if (plainFileState(work, found)) {
+      deleteWhetherPresent(lines[2] + targetName);
+      renameFile(work, lines[2] + targetName);
+    }
+  }
   deleteAnyMatching(notePath);
 }
 

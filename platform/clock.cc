@@ -69,6 +69,18 @@ ClockInstant readClock() {
   return instant;
 }
 
+std::int64_t unixTimeOf(const ClockInstant& instant) {
+  struct tm local {};
+  local.tm_year = instant.year - 1900;
+  local.tm_mon = instant.month - 1;
+  local.tm_mday = instant.day;
+  local.tm_hour = instant.hour;
+  local.tm_min = instant.minute;
+  local.tm_sec = instant.second;
+  local.tm_isdst = -1;  // the host's zone tells whether summer time holds then
+  return static_cast<std::int64_t>(mktime(&local));
+}
+
 std::string dateText() {
   return dateTextOf(readClock());
 }

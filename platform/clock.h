@@ -1,6 +1,7 @@
 // The system clock as the program reads it: date and time of day texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -16,6 +17,11 @@ bool parseClockInstant(const std::string& text, ClockInstant& instant);
 
 /// The clock now: the fixed instant when one is set, else host local time.
 ClockInstant readClock();
+
+/// The moment a local-time reading names, in seconds since 1970 UTC, as the
+/// host's time zone converts it (the hundredths dropped); for the Unix times
+/// that other FTN programs read.
+std::int64_t unixTimeOf(const ClockInstant& instant);
 
 /// MM-DD-YYYY.
 std::string dateText();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "platform/setup.h"
 #include "testing/temp_tree.h"
@@ -140,6 +143,40 @@ TEST_F(ClockReadingTest, WithoutFixedClockReadsHostLocalTime) {
   EXPECT_LE(read, after + 1);
   EXPECT_GE(now.hundredths, 0);
   EXPECT_LE(now.hundredths, 99);
+}
+
+// The host's zone for as long as the object lives.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* was = std::getenv("TZ")) previous_ = was;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (previous_)
+      setenv("TZ", previous_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+TEST(ClockTest, UnixTimeOfConvertsLocalTimeByTheHostZone) {
+  {
+    const ScopedTimeZone utc("UTC0");
+    EXPECT_EQ(1798102800, unixTimeOf(instantOf(2026, 12, 24, 9, 0, 0, 99)));
+    EXPECT_EQ(0, unixTimeOf(instantOf(1970, 1, 1, 0, 0, 0, 0)));
+  }
+  // Central European time, an hour ahead in winter and two in summer.
+  const ScopedTimeZone central("CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_EQ(1798102800, unixTimeOf(instantOf(2026, 12, 24, 10, 0, 0, 0)));
+  EXPECT_EQ(1782288000, unixTimeOf(instantOf(2026, 6, 24, 10, 0, 0, 0)));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace qv {
 
@@ -38,7 +40,45 @@ constexpr ErrorEntry kErrorTable[] = {
     {kPathNotFound, "Path not found"},
 };
 
+struct DoingEntry {
+  Doing doing;
+  std::string_view text;
+};
+
+// What the program was doing, in the operator's words.
+constexpr DoingEntry kDoingTable[] = {
+    {Doing::openingFile, "opening a file"},
+    {Doing::readingFile, "reading a file"},
+    {Doing::writingFile, "writing a file"},
+    {Doing::deletingFile, "deleting a file"},
+    {Doing::renamingFile, "renaming a file"},
+    {Doing::movingFile, "moving a file"},
+    {Doing::copyingFile, "copying a file"},
+    {Doing::makingDirectory, "making a directory"},
+    {Doing::changingDirectory, "changing to a directory"},
+    {Doing::changingDrive, "changing to a drive"},
+    {Doing::findingPath, "finding a path"},
+    {Doing::readingDirectory, "reading a directory"},
+    {Doing::searchingFiles, "searching for files"},
+    {Doing::startingInterpreter, "starting the command interpreter"},
+    {Doing::waitingForInterpreter, "waiting for the command interpreter"},
+    {Doing::waitingForProgram, "waiting for a program"},
+    {Doing::readingSettings, "reading QUORVANE.CFG"},
+    {Doing::workingOnText, "working on a text"},
+    {Doing::writingReplyMessage, "writing the QWK reply message"},
+};
+
+std::string toldText(Doing doing, const std::string& subject) {
+  return std::string(doingText(doing)) + ": " + subject;
+}
+
 }  // namespace
+
+std::string_view doingText(Doing doing) {
+  for (const DoingEntry& entry : kDoingTable)
+    if (entry.doing == doing) return entry.text;
+  return "working";
+}
 
 std::string_view errorText(int number) {
   for (const ErrorEntry& entry : kErrorTable)
@@ -56,14 +96,25 @@ int placeNumber(const Where& where) {
   return static_cast<int>(hash % 20000u) * 100000 + static_cast<int>(where.line() % 100000u);
 }
 
-DosError::DosError(int number, const Where& where, std::string detail, int hostErrno)
-    : std::runtime_error(std::move(detail)),
+DosError::DosError(int number, const Where& where, Doing doing, const std::string& subject,
+                   int hostErrno)
+    : std::runtime_error(toldText(doing, subject)),
       number_(number),
       place_(placeNumber(where)),
       hostErrno_(hostErrno) {}
 
-void raise(int number, const Where& where, std::string detail, int hostErrno) {
-  throw DosError(number, where, std::move(detail), hostErrno);
+DosError::DosError(const DosError& told, Doing doing, const std::string& subject)
+    : std::runtime_error(toldText(doing, subject)),
+      number_(told.number_),
+      place_(told.place_),
+      hostErrno_(told.hostErrno_) {}
+
+DosError DosError::toldAs(Doing doing, const std::string& subject) const {
+  return DosError(*this, doing, subject);
+}
+
+void raise(int number, const Where& where, Doing doing, const std::string& subject, int hostErrno) {
+  throw DosError(number, where, doing, subject, hostErrno);
 }
 
 int errorNumberFromErrno(int hostErrno, bool missingIsPath) {

@@ -49,23 +49,57 @@ std::string_view errorText(int number);
 /// run of one build: the source file's code times 100,000 plus the line.
 int placeNumber(const Where& where);
 
+/// What the program was doing when a failure arose, as the operator reads it
+/// in the error log's "Failed:" line and on standard error. The words of
+/// each are kept in one table (doingText).
+enum class Doing {
+  openingFile,
+  readingFile,
+  writingFile,
+  deletingFile,
+  renamingFile,
+  movingFile,
+  copyingFile,
+  makingDirectory,
+  changingDirectory,
+  changingDrive,
+  findingPath,
+  readingDirectory,
+  searchingFiles,
+  startingInterpreter,
+  waitingForInterpreter,
+  waitingForProgram,
+  readingSettings,
+  workingOnText,
+  writingReplyMessage,
+};
+
+/// The operator's words for what was being done ("moving a file").
+std::string_view doingText(Doing doing);
+
 /// A failure that carries its error number and place to the fatal-error
-/// handler, with the host detail (operation, DOS path, errno) for operators.
+/// handler, with what was being done and the DOS path (or the cause, where
+/// no path tells it) for operators; what() is "<doing>: <subject>".
 class DosError : public std::runtime_error {
  public:
-  DosError(int number, const Where& where, std::string detail, int hostErrno = 0);
+  DosError(int number, const Where& where, Doing doing, const std::string& subject,
+           int hostErrno = 0);
   int number() const { return number_; }
   int place() const { return place_; }
   int hostErrno() const { return hostErrno_; }
+  /// The same failure (number, place, errno), told as part of a larger step.
+  DosError toldAs(Doing doing, const std::string& subject) const;
 
  private:
+  DosError(const DosError& told, Doing doing, const std::string& subject);
   int number_;
   int place_;
   int hostErrno_;
 };
 
-/// Raises error `number` at `where`; `detail` says what was being done.
-[[noreturn]] void raise(int number, const Where& where, std::string detail = {}, int hostErrno = 0);
+/// Raises error `number` at `where`, while doing `doing` to `subject`.
+[[noreturn]] void raise(int number, const Where& where, Doing doing, const std::string& subject,
+                        int hostErrno = 0);
 
 /// The error number for a host errno, per the host's table. `missingIsPath`
 /// chooses 76 over 53 for ENOENT when a directory of the path was missing.

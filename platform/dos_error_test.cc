@@ -41,14 +41,20 @@ TEST(HostErrorTest, EveryNumberOfTheTableHasItsText) {
 TEST(HostErrorTest, DosErrorCarriesNumberPlaceAndErrno) {
   Where where = Where::current();
   try {
-    raise(61, where, "write QUORVANE.ERR", ENOSPC);
+    raise(61, where, Doing::writingFile, "C:\\BBS\\QUORVANE.ERR", ENOSPC);
     FAIL() << "raise returned";
   } catch (const DosError& error) {
     EXPECT_EQ(61, error.number());
     EXPECT_EQ(ENOSPC, error.hostErrno());
     EXPECT_EQ(placeNumber(where), error.place());
     EXPECT_EQ(where.line(), static_cast<unsigned>(error.place() % 100000));
-    EXPECT_STREQ("write QUORVANE.ERR", error.what());
+    EXPECT_STREQ("writing a file: C:\\BBS\\QUORVANE.ERR", error.what());
+    // Told as part of a larger step, it keeps its number, place and errno.
+    const DosError told = error.toldAs(Doing::movingFile, "C:\\FILES\\A.ZIP");
+    EXPECT_EQ(61, told.number());
+    EXPECT_EQ(ENOSPC, told.hostErrno());
+    EXPECT_EQ(error.place(), told.place());
+    EXPECT_STREQ("moving a file: C:\\FILES\\A.ZIP", told.what());
   }
 }
 

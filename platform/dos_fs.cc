@@ -27,9 +27,10 @@ void joinHost(std::string& path, const std::string& root, const std::vector<std:
   }
 }
 
-Drive& driveOrRaise(int drive, const Where& where, int number) {
+Drive& driveOrRaise(int drive, const Where& where, int number, Doing doing,
+                    std::string_view subject) {
   auto& slot = platformState().drives[static_cast<std::size_t>(drive)];
-  if (!slot) raise(number, where, std::string("no drive ") + char('A' + drive) + ":");
+  if (!slot) raise(number, where, doing, std::string(subject));
   return *slot;
 }
 
@@ -121,7 +122,8 @@ const HostName& maskDirectory(std::string_view pattern, std::string& mask, const
   splitDirectoryPart(pattern, directoryPart, mask);
   if (mask.empty()) mask = "*.*";
   const HostName& directory = resolveName(directoryPart.empty() ? "." : directoryPart + ".", where);
-  if (!directory.isDirectory) raise(kPathNotFound, where, "no directory " + directoryPart);
+  if (!directory.isDirectory)
+    raise(kPathNotFound, where, Doing::searchingFiles, dosPathInFull(pattern));
   return directory;
 }
 
@@ -208,8 +210,8 @@ void resolveAnew(std::string_view dosPath, const Where& where, HostName& name) {
   name.entry.clear();
   std::string_view rest = dosPath;
   int drive = driveOf(rest);
-  if (drive < 0) raise(kBadFileName, where, "bad drive in " + std::string(dosPath));
-  Drive& state = driveOrRaise(drive, where, kDeviceUnavailable);
+  if (drive < 0) raise(kBadFileName, where, Doing::findingPath, std::string(dosPath));
+  Drive& state = driveOrRaise(drive, where, kDeviceUnavailable, Doing::findingPath, dosPath);
   name.drive = drive;
   const bool fromRoot = !rest.empty() && rest[0] == '\\';
   // Most paths end at a name: in the current directory, whose host names
@@ -220,7 +222,7 @@ void resolveAnew(std::string_view dosPath, const Where& where, HostName& name) {
   const std::string_view last = cut == std::string_view::npos ? named : named.substr(cut + 1);
   const bool endsAtName = !last.empty() && last != "." && last != "..";
   if (endsAtName && cut == std::string_view::npos) {
-    if (isBadName(last)) raise(kBadFileName, where, "bad name in " + std::string(dosPath));
+    if (isBadName(last)) raise(kBadFileName, where, Doing::findingPath, dosPathInFull(dosPath));
     joinHost(name.directoryPath, state.hostRoot, state.current);
     resolveEntry(name, last, where);
     return;
@@ -233,7 +235,7 @@ void resolveAnew(std::string_view dosPath, const Where& where, HostName& name) {
     const std::string_view key =
         directoryPartKey(drive, fromRoot ? nullptr : &state.current, rest.substr(0, cut + 1));
     if (const ResolvedDirectory* known = knownDirectory(key)) {
-      if (isBadName(last)) raise(kBadFileName, where, "bad name in " + std::string(dosPath));
+      if (isBadName(last)) raise(kBadFileName, where, Doing::findingPath, dosPathInFull(dosPath));
       name.device = known->device;
       name.directoryPath.assign(known->path);
       resolveEntry(name, last, where);
@@ -256,7 +258,8 @@ void resolveAnew(std::string_view dosPath, const Where& where, HostName& name) {
       continue;
     }
     if (isBadName(part))
-      raise(isLast ? kBadFileName : kPathNotFound, where, "bad name in " + std::string(dosPath));
+      raise(isLast ? kBadFileName : kPathNotFound, where, Doing::findingPath,
+            dosPathInFull(dosPath));
     std::string& here = name.directoryPath;
     joinHost(here, state.hostRoot, directory);
     if (isLast) {
@@ -266,7 +269,7 @@ void resolveAnew(std::string_view dosPath, const Where& where, HostName& name) {
     }
     const FoundEntry found = findEntry(here, part, where);
     if (!S_ISDIR(found.mode))
-      raise(kPathNotFound, where, "path not found: " + std::string(dosPath));
+      raise(kPathNotFound, where, Doing::findingPath, dosPathInFull(dosPath));
     // A directory reached through a link is looked up anew every time.
     if (found.link) cacheable = false;
     directory.push_back(found.entry);
@@ -331,7 +334,7 @@ namespace {
 // Deletes the matches of `pattern`; when there are none, raises 53 or, with
 // `noneIsAFailure` false, does nothing.
 void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& where) {
-  if (pattern.empty()) raise(kIllegalCall, where, "delete with an empty pattern");
+  if (pattern.empty()) raise(kIllegalCall, where, Doing::deletingFile, "no name given");
   std::string mask;
   const HostName& directory = maskDirectory(pattern, mask, where);
   FileMatches matches;
@@ -344,7 +347,7 @@ void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& w
     if (S_ISREG(found.mode) || (found.link && !S_ISDIR(found.mode))) matches.add(found.entry);
   }
   if (matches.empty() && noneIsAFailure)
-    raise(kFileNotFound, where, "nothing matches " + std::string(pattern));
+    raise(kFileNotFound, where, Doing::deletingFile, dosPathInFull(pattern));
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const std::string entry(matches.host(i));
     std::string& hostPath = platformState().lookups.hostPath;
@@ -358,11 +361,12 @@ void deleteMatches(std::string_view pattern, bool noneIsAFailure, const Where& w
     // keeps unchangeable), it refuses the deletion too.
     if (!S_ISLNK(info.st_mode) && !ownerBitGrants(info.st_mode, info.st_uid, S_IWUSR) &&
         isReadOnly(hostPath, info.st_mode))
-      raise(kPathFileAccessError, where, "read-only file " + upperCaseAscii(entry));
+      raise(kPathFileAccessError, where, Doing::deletingFile, dosPathOfHost(hostPath));
     noteEntryChangeComing(directory.directoryPath);
     if (host::unlink(hostPath.c_str()) != 0) {
       int cause = errno;
-      raise(errorNumberFromErrno(cause), where, "delete " + upperCaseAscii(entry), cause);
+      raise(errorNumberFromErrno(cause), where, Doing::deletingFile, dosPathOfHost(hostPath),
+            cause);
     }
     noteEntryRemoved(directory.directoryPath, entry);
   }
@@ -400,27 +404,28 @@ bool renameEntry(std::string_view oldName, std::string_view newName, bool within
                  const Where& where) {
   for (std::string_view name : {oldName, newName}) {
     if (name.size() > 127 || hasWildcard(name) || name.empty())
-      raise(kBadFileName, where, "bad name in rename: " + std::string(name));
+      raise(kBadFileName, where, Doing::renamingFile, dosPathInFull(name));
   }
   LookupMemory& memory = platformState().lookups;
   // Held apart while the new name is resolved, in room used again.
   HostName& from = memory.renamedFrom;
   from = resolveName(oldName, where);
   if (!from.exists || from.entry.empty())
-    raise(kFileNotFound, where, "rename: no " + std::string(oldName));
+    raise(kFileNotFound, where, Doing::renamingFile, dosPathInFull(oldName));
   std::string_view rest = newName;
   int newDrive = driveOf(rest);
   if (withinDrive && newDrive != from.drive)
-    raise(kRenameAcrossDisks, where, "rename to another drive");
+    raise(kRenameAcrossDisks, where, Doing::renamingFile,
+          dosPathInFull(oldName) + " to " + dosPathInFull(newName));
   const HostName& to = resolveName(newName, where);
-  if (to.exists) raise(kFileAlreadyExists, where, "rename: " + std::string(newName) + " exists");
+  if (to.exists) raise(kFileAlreadyExists, where, Doing::renamingFile, dosPathInFull(newName));
   noteEntryChangeComing(from.directoryPath);
   if (to.directoryPath != from.directoryPath) noteEntryChangeComing(to.directoryPath);
   if (host::renameNoReplace(from.pathIn(memory.hostPath), to.pathIn(memory.otherHostPath)) != 0) {
     int cause = errno;
     if (cause == EXDEV && !withinDrive) return false;
-    raise(errorNumberFromErrno(cause, true), where,
-          "rename " + std::string(oldName) + " to " + std::string(newName), cause);
+    raise(errorNumberFromErrno(cause, true), where, Doing::renamingFile,
+          dosPathInFull(oldName) + " to " + dosPathInFull(newName), cause);
   }
   noteEntryMoved(from.directoryPath, from.entry, to.directoryPath, to.entry);
   return true;
@@ -480,7 +485,7 @@ std::string listFiles(std::string_view mask, const Where& where) {
 
 std::string findNextFile(const Where& where) {
   DirectorySearch& search = platformState().search;
-  if (!search.begun) raise(kIllegalCall, where, "findNextFile without a search");
+  if (!search.begun) raise(kIllegalCall, where, Doing::searchingFiles, "no search begun");
   while (search.next < search.matches.size()) {
     const std::string entry(search.matches.host(search.next++));
     // A file renamed or deleted since the search began is not returned.
@@ -496,11 +501,12 @@ void endSearch() {
 void makeDirectory(std::string_view path, const Where& where) {
   const HostName& name = resolveName(path, where);
   if (name.exists || name.entry.empty())
-    raise(kPathFileAccessError, where, "cannot make directory " + std::string(path));
+    raise(kPathFileAccessError, where, Doing::makingDirectory, dosPathInFull(path));
   noteEntryChangeComing(name.directoryPath);
   if (host::mkdir(name.path().c_str(), 0777) != 0) {
     const int cause = errno;
-    raise(errorNumberFromErrno(cause, true), where, "make directory " + std::string(path), cause);
+    raise(errorNumberFromErrno(cause, true), where, Doing::makingDirectory, dosPathInFull(path),
+          cause);
   }
   noteEntryCreated(name.directoryPath, name.entry);
 }
@@ -541,9 +547,32 @@ EntryFacts inspectEntry(std::string_view path, const Where& where) {
   return facts;
 }
 
+FileState fileStateOf(const struct ::stat& info) {
+  return FileState{
+      static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+      static_cast<std::int64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool plainFileState(std::string_view path, FileState& state, const Where& where) {
+  const HostName& name = resolveName(path, where);
+  struct ::stat info;
+  if (name.entry.empty() || host::lstat(name.pathIn(platformState().lookups.hostPath), &info) != 0)
+    return false;
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  state = fileStateOf(info);
+  return true;
+}
+
 bool isReadOnlyFile(std::string_view path, const Where& where) {
   const HostName& name = resolveName(path, where);
   return name.exists && !name.isDirectory && isReadOnly(name.path(), name.mode);
+}
+
+bool isWritableDirectory(std::string_view path, const Where& where) {
+  const HostName& name = resolveName(path, where);
+  return name.exists && name.isDirectory &&
+         host::access(name.pathIn(platformState().lookups.hostPath), W_OK | X_OK) == 0;
 }
 
 bool isUnreadableFile(std::string_view path, const Where& where) {
@@ -607,6 +636,47 @@ std::string currentDirectory() {
   return text;
 }
 
+std::string dosPathInFull(std::string_view dosPath) {
+  std::string_view rest = dosPath;
+  const int drive = driveOf(rest);
+  if (drive < 0) return upperCaseAscii(dosPath);
+  std::string text(1, static_cast<char>('A' + drive));
+  text += ":\\";
+  const auto& slot = platformState().drives[static_cast<std::size_t>(drive)];
+  if (slot && (rest.empty() || rest[0] != '\\')) {
+    for (const std::string& name : slot->current) (text += name) += '\\';
+  }
+  while (!rest.empty() && rest[0] == '\\') rest.remove_prefix(1);
+  text += rest;
+  if (text.size() > 3 && text.back() == '\\' && rest.empty()) text.pop_back();
+  return upperCaseAscii(text);
+}
+
+std::string dosPathOfHost(std::string_view hostPath) {
+  const PlatformState& state = platformState();
+  int best = -1;
+  std::size_t bestLength = 0;
+  for (int drive = 0; drive < 26; ++drive) {
+    const auto& slot = state.drives[static_cast<std::size_t>(drive)];
+    if (!slot) continue;
+    std::string_view root = slot->hostRoot;
+    while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+    const bool below = root == "/" || hostPath == root ||
+                       (hostPath.starts_with(root) && hostPath[root.size()] == '/');
+    if (below && (best < 0 || root.size() > bestLength)) {
+      best = drive;
+      bestLength = root == "/" ? 0 : root.size();
+    }
+  }
+  if (best < 0) return std::string(hostPath);
+  std::string text(1, static_cast<char>('A' + best));
+  text += ':';
+  std::string_view rest = hostPath.substr(bestLength);
+  if (rest.empty() || rest[0] != '/') text += '\\';
+  for (char c : rest) text += c == '/' ? '\\' : c;
+  return upperCaseAscii(text);
+}
+
 namespace {
 
 // The host works in the current drive's current directory, the one the
@@ -625,26 +695,28 @@ void followCurrentDirectory() {
 }  // namespace
 
 void changeDrive(std::string_view text, const Where& where) {
-  if (text.empty()) raise(kIllegalCall, where, "changeDrive with empty text");
+  if (text.empty()) raise(kIllegalCall, where, Doing::changingDrive, "no drive letter given");
   char letter = text[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') raise(kIllegalCall, where, "no drive " + std::string(text));
-  driveOrRaise(letter - 'A', where, kIllegalCall);
+  const std::string drive = std::string(1, letter) + ":";
+  if (letter < 'A' || letter > 'Z') raise(kIllegalCall, where, Doing::changingDrive, drive);
+  driveOrRaise(letter - 'A', where, kIllegalCall, Doing::changingDrive, drive);
   platformState().currentDrive = letter - 'A';
   followCurrentDirectory();
 }
 
 void changeDirectory(std::string_view path, const Where& where) {
   if (path.empty() || hasWildcard(path) || path.find('/') != std::string_view::npos)
-    raise(kPathNotFound, where, "cannot change to " + std::string(path));
+    raise(kPathNotFound, where, Doing::changingDirectory,
+          path.empty() ? std::string("no directory given") : dosPathInFull(path));
   std::string_view rest = path;
   int drive = driveOf(rest);
-  if (drive < 0 || !platformState().drives[static_cast<std::size_t>(drive)])
-    raise(kPathNotFound, where, "no drive in " + std::string(path));
-  if (rest.find(':') != std::string_view::npos)
-    raise(kPathNotFound, where, "cannot change to " + std::string(path));
+  if (drive < 0 || !platformState().drives[static_cast<std::size_t>(drive)] ||
+      rest.find(':') != std::string_view::npos)
+    raise(kPathNotFound, where, Doing::changingDirectory, dosPathInFull(path));
   const HostName& target = resolveName(path, where);
-  if (!target.isDirectory) raise(kPathNotFound, where, "no directory " + std::string(path));
+  if (!target.isDirectory)
+    raise(kPathNotFound, where, Doing::changingDirectory, dosPathInFull(path));
   // The host names of the directory's path below the drive's root.
   Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];
   std::vector<std::string> names;

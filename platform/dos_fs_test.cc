@@ -80,6 +80,38 @@ TEST_F(DosFsTest, MissingFileRaises53AndMissingDirectory76) {
   EXPECT_EQ("C:\\", currentDirectory());
 }
 
+// A failure tells the operator what was being done and the DOS path in
+// full, whatever the current directory made the name relative to.
+TEST_F(DosFsTest, FailuresNameWhatWasBeingDoneAndTheFullDosPath) {
+  tree_.write("c/SUB/A.TXT", "a");
+  tree_.write("c/SUB/B.TXT", "b");
+  tree_.write("c/SUB/R.TXT", "r");
+  makeReadOnly("c/SUB/R.TXT");
+  restartIn("SUB");
+  struct Case {
+    std::function<void()> operation;
+    const char* told;
+  };
+  const Case cases[] = {
+      {[] { File::open("nofile.txt", FileMode::input); }, "opening a file: C:\\SUB\\NOFILE.TXT"},
+      {[] { File::open("NODIR\\X", FileMode::output); }, "finding a path: C:\\SUB\\NODIR\\X"},
+      {[] { deleteMatching("\\SUB\\*.MSG"); }, "deleting a file: C:\\SUB\\*.MSG"},
+      {[] { deleteMatching("r.txt"); }, "deleting a file: C:\\SUB\\R.TXT"},
+      {[] { renameFile("A.TXT", "b.txt"); }, "renaming a file: C:\\SUB\\B.TXT"},
+      {[] { changeDirectory("C:NODIR"); }, "changing to a directory: C:\\SUB\\NODIR"},
+      {[] { changeDrive("Q"); }, "changing to a drive: Q:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    try {
+      c.operation();
+      ADD_FAILURE() << "no failure";
+    } catch (const DosError& failure) {
+      EXPECT_STREQ(c.told, failure.what());
+    }
+  }
+}
+
 TEST_F(DosFsTest, OpeningIgnoresLetterCase) {
   tree_.write("c/readme.txt", "lower");
   tree_.write("c/bbs/Sub/File.Txt", "mixed");
@@ -270,6 +302,21 @@ TEST_F(DosFsTest, OwnerBitsSettleAccessWithoutAskingTheHost) {
   EXPECT_EQ((Names{"c/HIDDEN.ME", "c/KEEP.MSG", "c/READ.ME"}), tree_.files());
 }
 
+// A directory the host refuses to write in (as for another account, which a
+// test run as root cannot be) is no place to put files; a file is no
+// directory at all.
+TEST_F(DosFsTest, WritableDirectoryIsAnExistingDirectoryTheHostLetsUsWriteIn) {
+  tree_.makeDirectory("c/Files");
+  tree_.write("c/A.TXT", "a");
+  EXPECT_TRUE(isWritableDirectory("files"));
+  EXPECT_FALSE(isWritableDirectory("A.TXT"));
+  EXPECT_FALSE(isWritableDirectory("NONE"));
+  EXPECT_DOS_ERROR(isWritableDirectory("NONE\\DEEPER"), 76);
+  host::ScopedHostFault refused(host::Call::access, 1, EACCES);
+  EXPECT_FALSE(isWritableDirectory("FILES"));
+  EXPECT_EQ(1, refused.hits());
+}
+
 TEST_F(DosFsTest, RenameMovesWithinADrive) {
   tree_.write("c/A.TXT", "a");
   tree_.write("c/Sub/deep/x", "");
@@ -360,7 +407,7 @@ TEST_F(DosFsTest, AScopedDirectoryReturnsToTheDriveAndDirectoryItFound) {
   changeDrive("C");
   try {
     const ScopedDirectory inbound("C:\\IN");
-    raise(kDiskFull, Where::current(), "a step fails");
+    raise(kDiskFull, Where::current(), Doing::writingFile, "a step fails");
   } catch (const DosError&) {
   }
   EXPECT_EQ("C:\\BBS", currentDirectory());

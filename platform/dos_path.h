@@ -3,6 +3,8 @@
 // to platform/.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_fs.h"
 
 namespace qv {
 
@@ -49,6 +52,11 @@ struct HostName {
 /// The answer is held by the lookup memory until the next path is resolved:
 /// a caller that resolves another before it is done takes a copy.
 const HostName& resolveName(std::string_view dosPath, const Where& where);
+
+/// The DOS path of a host path below a drive's root (the drive whose root is
+/// its longest prefix), for the operator's words; the host path itself when
+/// it lies under no drive.
+std::string dosPathOfHost(std::string_view hostPath);
 
 /// Splits a DOS path at its last ":" or "\": the directory part with that
 /// character, and the name behind it.
@@ -138,6 +146,9 @@ void forEachDirectoryName(const std::string& directoryPath, const Where& where,
                           const std::function<void(std::string_view name)>& visit);
 /// Every entry of a host directory, read anew.
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where);
+
+/// The state a host status gives of a file.
+FileState fileStateOf(const struct ::stat& info);
 
 /// A file the process may not write: no write permission bit, or refused.
 bool isReadOnly(const std::string& hostPath, unsigned mode);

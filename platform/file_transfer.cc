@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos_fs.h"
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
 #include "platform/text.h"
@@ -16,15 +17,16 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
-  raise(errorNumberFromErrno(cause), where, what, cause);
+// Every failure of a copy names the file, source or copy, that it met.
+[[noreturn]] void raiseHost(int cause, const Where& where, const std::string& name) {
+  raise(errorNumberFromErrno(cause), where, Doing::copyingFile, name, cause);
 }
 
 // As openFile: a name that the lookup found or may create but the host
 // cannot reach has lost a directory of its path.
 [[noreturn]] void raiseOpen(int cause, const Where& where, const std::string& name) {
-  raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, "open " + name,
-        cause);
+  raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, Doing::copyingFile,
+        name, cause);
 }
 
 // A descriptor of the copy, closed however the copy ends; a failing close
@@ -41,7 +43,7 @@ class HostFile {
   void closeChecked(const Where& where, const std::string& name) {
     const int fd = fd_;
     fd_ = -1;
-    if (host::close(fd) != 0) raiseHost(errno, where, "close " + name);
+    if (host::close(fd) != 0) raiseHost(errno, where, name);
   }
 
  private:
@@ -104,7 +106,7 @@ void copyBytes(int in, int out, std::int64_t length, const Where& where, const s
       way = way == Way::copyFileRange ? Way::sendfile : Way::pieces;
       continue;
     }
-    raiseHost(cause, where, "copy to " + name);
+    raiseHost(cause, where, name);
   }
 }
 
@@ -125,24 +127,26 @@ bool onOneHostFileSystem(std::string_view dosPath, std::string_view dosDirectory
          fileDevice == deviceOf(resolveName(std::string(dosDirectory) + ".", where));
 }
 
-void copyFileKeepingTimes(std::string_view source, std::string_view target, const Where& where) {
-  const std::string sourceName = upperCaseAscii(source);
-  const std::string targetName = upperCaseAscii(target);
-  const HostName from = resolveName(sourceName, where);
-  if (!from.exists || from.isDirectory) raise(kFileNotFound, where, "no file " + sourceName);
-  const HostName to = resolveName(targetName, where);
-  if (to.isDirectory) raise(kPathFileAccessError, where, targetName + " is a directory");
+bool copyFileKeepingTimes(std::string_view source, std::string_view target,
+                          const FileState* expected, const Where& where) {
+  const HostName from = resolveName(upperCaseAscii(source), where);
+  const std::string sourceName = dosPathInFull(source);
+  if (!from.exists || from.isDirectory) raise(kFileNotFound, where, Doing::copyingFile, sourceName);
+  const HostName to = resolveName(upperCaseAscii(target), where);
+  const std::string targetName = dosPathInFull(target);
+  if (to.isDirectory) raise(kPathFileAccessError, where, Doing::copyingFile, targetName);
 
   // The source is a received file: never read through a link, nor one that
   // shares its bytes with another name; judged by the open descriptor.
   HostFile in(host::open(from.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
   if (in.fd() < 0 && errno == ELOOP)
-    raise(kPathFileAccessError, where, sourceName + " is a link", ELOOP);
+    raise(kPathFileAccessError, where, Doing::copyingFile, sourceName, ELOOP);
   if (in.fd() < 0) raiseOpen(errno, where, sourceName);
   struct ::stat info;
-  if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, "stat " + sourceName);
+  if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, sourceName);
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
-    raise(kPathFileAccessError, where, sourceName + " is no plain file");
+    raise(kPathFileAccessError, where, Doing::copyingFile, sourceName);
+  if (expected && fileStateOf(info) != *expected) return false;
   // Created only where nothing is, never through a link.
   const int create = to.exists ? 0 : O_CREAT | O_EXCL;
   if (!to.exists) noteEntryChangeComing(to.directoryPath);
@@ -155,7 +159,12 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   host::futimens(out.fd(), times);
   out.closeChecked(where, targetName);
+  // Written to while it was copied: the copy holds no one state of it.
+  struct ::stat after;
+  const bool unchanged =
+      !expected || (host::fstat(in.fd(), &after) == 0 && fileStateOf(after) == *expected);
   in.closeChecked(where, sourceName);
+  return unchanged;
 }
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/dos_fs.h"
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
 #include "platform/text.h"
@@ -27,21 +30,67 @@ constexpr std::int64_t kMapWindow = 8 * 1024 * 1024;
 constexpr std::size_t kVisitPiece = 128 * 1024;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-[[noreturn]] void raiseHost(int cause, const Where& where, const std::string& what) {
-  raise(errorNumberFromErrno(cause), where, what, cause);
+// Another process may cut a file short while a window of it is mapped: the
+// host then stops the process with SIGBUS at the first byte that is gone.
+// While one window is visited, that signal ends the visit instead, and the
+// handler that was there before comes back after it.
+sigjmp_buf* windowVisit = nullptr;
+
+void endWindowVisit(int) {
+  if (windowVisit) siglongjmp(*windowVisit, 1);
+}
+
+class ScopedBusErrorCatch {
+ public:
+  explicit ScopedBusErrorCatch(sigjmp_buf& visit) {
+    struct sigaction action {};
+    action.sa_handler = endWindowVisit;
+    sigemptyset(&action.sa_mask);
+    windowVisit = &visit;
+    host::setSignalAction(SIGBUS, &action, &previous_);
+  }
+  ~ScopedBusErrorCatch() {
+    host::setSignalAction(SIGBUS, &previous_, nullptr);
+    windowVisit = nullptr;
+  }
+  ScopedBusErrorCatch(const ScopedBusErrorCatch&) = delete;
+  ScopedBusErrorCatch& operator=(const ScopedBusErrorCatch&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Visits one mapped window; false when the file lost bytes of it meanwhile.
+// A jump out of `visit` skips nothing that needs releasing as long as the
+// visit only reads the bytes, as a checksum does.
+bool visitWindow(const std::function<void(std::string_view)>& visit, std::string_view bytes) {
+  sigjmp_buf jump;
+  const ScopedBusErrorCatch cut(jump);
+  if (sigsetjmp(jump, 1) != 0) return false;
+  visit(bytes);
+  return true;
+}
+
+[[noreturn]] void raiseHost(int cause, const Where& where, Doing doing, const std::string& path) {
+  raise(errorNumberFromErrno(cause), where, doing, path, cause);
+}
+
+// An unusable name as the operator reads it.
+std::string fileNameTold(const std::string& dosName) {
+  return dosName.empty() ? std::string("no name given") : dosPathInFull(dosName);
 }
 
 // Mode append: the first Ctrl-Z of the last 256 bytes, else the end.
 std::int64_t appendOffset(int fd, const std::string& name, const Where& where) {
   struct ::stat info;
-  if (host::fstat(fd, &info) != 0) raiseHost(errno, where, "stat " + name);
+  if (host::fstat(fd, &info) != 0) raiseHost(errno, where, Doing::openingFile, name);
   std::int64_t length = info.st_size;
   std::int64_t from = length > 256 ? length - 256 : 0;
   if (length > 0) {
     char tail[256];
-    if (host::lseek(fd, from, SEEK_SET) < 0) raiseHost(errno, where, "seek " + name);
+    if (host::lseek(fd, from, SEEK_SET) < 0) raiseHost(errno, where, Doing::openingFile, name);
     ssize_t got = host::read(fd, tail, static_cast<std::size_t>(length - from));
-    if (got < 0) raiseHost(errno, where, "read " + name);
+    if (got < 0) raiseHost(errno, where, Doing::openingFile, name);
     for (ssize_t i = 0; i < got; ++i)
       if (tail[i] == kCtrlZ) return from + i;
   }
@@ -65,7 +114,7 @@ void File::putBytes(std::string_view bytes, const Where& where) {
     }
     return;
   }
-  if (readOnly_) raise(kPathFileAccessError, where, "write to read-only " + name_);
+  if (readOnly_) raise(kPathFileAccessError, where, Doing::writingFile, name_);
   const std::int64_t startedAt = position_;
   while (!bytes.empty()) {
     ssize_t put = host::write(fd_, bytes.data(), bytes.size());
@@ -81,9 +130,9 @@ void File::putBytes(std::string_view bytes, const Where& where) {
 
 // `cause` 0: the host took nothing and gave no reason, as a full disk does.
 void File::raiseWriteFailure(int cause, const Where& where) const {
-  if (cause == 0) raise(kDiskFull, where, "write " + name_ + ": nothing written");
-  if (cause == EBADF) raise(kPathFileAccessError, where, "write to " + name_, cause);
-  raiseHost(cause, where, "write " + name_);
+  if (cause == 0) raise(kDiskFull, where, Doing::writingFile, name_);
+  if (cause == EBADF) raise(kPathFileAccessError, where, Doing::writingFile, name_, cause);
+  raiseHost(cause, where, Doing::writingFile, name_);
 }
 
 void File::writeCounted(std::string_view bytes, const Where& where) {
@@ -101,7 +150,7 @@ bool File::fillBuffer(const Where& where) {
     int cause = errno;
     bufferLength_ = 0;
     bufferAt_ = 0;
-    raiseHost(cause, where, "read " + name_);
+    raiseHost(cause, where, Doing::readingFile, name_);
   }
   bufferLength_ = static_cast<std::size_t>(got);
   bufferAt_ = 0;
@@ -110,7 +159,7 @@ bool File::fillBuffer(const Where& where) {
 }
 
 void File::requireOpen(const Where& where) const {
-  if (!open_) raise(kBadFileNumber, where, "file not open");
+  if (!open_) raise(kBadFileNumber, where, Doing::readingFile, "a file that is not open");
 }
 
 std::size_t filesToKeepOpen() {
@@ -121,20 +170,21 @@ std::size_t filesToKeepOpen() {
 File File::open(std::string_view name, FileMode mode, const Where& where) {
   std::string dosName = upperCaseAscii(name);
   if (dosName.empty() || findAnyOf(dosName, "*?") != std::string::npos)
-    raise(kBadFileName, where, "bad file name \"" + dosName + "\"");
+    raise(kBadFileName, where, Doing::openingFile, fileNameTold(dosName));
   File opened;
   opened.mode_ = mode;
-  opened.name_ = dosName;
   if (dosName.compare(0, 5, "CONS:") == 0) {
-    if (mode != FileMode::output)
-      raise(kBadFileMode, where, "console opened for other than output");
+    opened.name_ = dosName;
+    if (mode != FileMode::output) raise(kBadFileMode, where, Doing::openingFile, "CONS:");
     opened.console_ = true;
     opened.open_ = true;
     return opened;
   }
+  opened.name_ = dosPathInFull(dosName);
   HostName target = resolveName(dosName, where);
-  if (target.isDirectory) raise(kPathFileAccessError, where, dosName + " is a directory");
-  if (mode == FileMode::input && !target.exists) raise(kFileNotFound, where, "no file " + dosName);
+  if (target.isDirectory) raise(kPathFileAccessError, where, Doing::openingFile, opened.name_);
+  if (mode == FileMode::input && !target.exists)
+    raise(kFileNotFound, where, Doing::openingFile, opened.name_);
   std::string hostPath = target.path();
   // The mode comes from the lookup that found the file; reading asks for
   // no more.
@@ -160,7 +210,7 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
   // opening it fails instead of making a file where it points.
   flags = target.exists ? flags & ~O_CREAT : flags | O_EXCL;
   if (opened.readOnly_ && mode != FileMode::input && mode != FileMode::binary)
-    raise(kPathFileAccessError, where, "read-only file " + dosName);
+    raise(kPathFileAccessError, where, Doing::openingFile, opened.name_);
   if (mode != FileMode::binary) opened.readOnly_ = false;
   if (!target.exists) noteEntryChangeComing(target.directoryPath);
   int fd = host::open(hostPath.c_str(), flags, 0666);
@@ -172,8 +222,8 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
       opened.readOnly_ = true;
     }
     if (fd < 0) {
-      raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where, "open " + dosName,
-            cause);
+      raise(cause == ENOENT ? kPathNotFound : errorNumberFromErrno(cause), where,
+            Doing::openingFile, opened.name_, cause);
     }
   }
   if (!target.exists) noteEntryCreated(target.directoryPath, target.entry);
@@ -181,8 +231,9 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
   opened.open_ = true;
   if (mode == FileMode::append) {
     // A failure here closes the file again as `opened` goes.
-    opened.position_ = appendOffset(fd, dosName, where);
-    if (host::lseek(fd, opened.position_, SEEK_SET) < 0) raiseHost(errno, where, "seek " + dosName);
+    opened.position_ = appendOffset(fd, opened.name_, where);
+    if (host::lseek(fd, opened.position_, SEEK_SET) < 0)
+      raiseHost(errno, where, Doing::openingFile, opened.name_);
   }
   return opened;
 }
@@ -190,9 +241,11 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
 File File::openPlain(std::string_view name, const Where& where) {
   std::string dosName = upperCaseAscii(name);
   if (dosName.empty() || findAnyOf(dosName, "*?:") != std::string::npos)
-    raise(kBadFileName, where, "bad file name \"" + dosName + "\"");
+    raise(kBadFileName, where, Doing::openingFile, fileNameTold(dosName));
   HostName target = resolveName(dosName, where);
-  if (!target.exists || target.entry.empty()) raise(kFileNotFound, where, "no file " + dosName);
+  const std::string shownName = dosPathInFull(dosName);
+  if (!target.exists || target.entry.empty())
+    raise(kFileNotFound, where, Doing::openingFile, shownName);
   // Not through a link, and without waiting for a writer on a FIFO; what is
   // opened is then judged by the descriptor itself, so nothing can be put in
   // its place between the test and the reading.
@@ -202,24 +255,31 @@ File File::openPlain(std::string_view name, const Where& where) {
     const int number = cause == ELOOP    ? kPathFileAccessError
                        : cause == ENOENT ? kPathNotFound
                                          : errorNumberFromErrno(cause);
-    raise(number, where, "open " + dosName, cause);
+    raise(number, where, Doing::openingFile, shownName, cause);
   }
   File opened;
   opened.mode_ = FileMode::binary;
-  opened.name_ = dosName;
+  opened.name_ = shownName;
   opened.readOnly_ = true;
   opened.fd_ = fd;
   opened.open_ = true;
   struct ::stat info;
-  if (host::fstat(fd, &info) != 0) raiseHost(errno, where, "stat " + dosName);
+  if (host::fstat(fd, &info) != 0) raiseHost(errno, where, Doing::openingFile, shownName);
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
-    raise(kPathFileAccessError, where, dosName + " is no plain file");
+    raise(kPathFileAccessError, where, Doing::openingFile, shownName);
   opened.plainLength_ = info.st_size;
   opened.plainFile_.reachable = true;
   opened.plainFile_.exists = true;
   opened.plainFile_.device = info.st_dev;
   opened.plainFile_.inode = info.st_ino;
   return opened;
+}
+
+FileState File::hostState(const Where& where) const {
+  requireOpen(where);
+  struct ::stat info;
+  if (host::fstat(fd_, &info) != 0) raiseHost(errno, where, Doing::readingFile, name_);
+  return fileStateOf(info);
 }
 
 File::File(File&& other) noexcept {
@@ -267,7 +327,7 @@ void File::close(const Where& where) {
   open_ = false;
   if (!console_ && host::close(fd_) != 0) {
     int cause = errno;
-    raiseHost(cause, where, "close " + name_);
+    raiseHost(cause, where, Doing::writingFile, name_);
   }
 }
 
@@ -275,7 +335,7 @@ std::int64_t File::length(const Where& where) {
   requireOpen(where);
   if (console_) return 0;
   struct ::stat info;
-  if (host::fstat(fd_, &info) != 0) raiseHost(errno, where, "stat " + name_);
+  if (host::fstat(fd_, &info) != 0) raiseHost(errno, where, Doing::readingFile, name_);
   return info.st_size;
 }
 
@@ -287,7 +347,7 @@ bool File::atEnd(const Where& where) {
     case FileMode::binary:
       return shortRead_;
     default:
-      raise(kBadFileMode, where, "end-of-file test on " + name_);
+      raise(kBadFileMode, where, Doing::readingFile, name_);
   }
 }
 
@@ -299,16 +359,16 @@ std::string File::readLine(const Where& where) {
 
 void File::readLineInto(std::string& line, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::input || console_) raise(kBadFileMode, where, "readLine on " + name_);
+  if (mode_ != FileMode::input || console_) raise(kBadFileMode, where, Doing::readingFile, name_);
   if (!fillBuffer(where) || buffer_[bufferAt_] == kCtrlZ)
-    raise(kInputPastEnd, where, "read past the end of " + name_);
+    raise(kInputPastEnd, where, Doing::readingFile, name_);
   line.clear();
   while (fillBuffer(where)) {
     std::string_view rest(buffer_.get() + bufferAt_, bufferLength_ - bufferAt_);
     std::size_t stop = findAnyOf(rest, std::string_view("\r\n\x1A", 3));
     std::size_t take = stop == std::string_view::npos ? rest.size() : stop;
     if (line.size() + take > kMaxTextLength)
-      raise(kStringTooLong, where, "line longer than 32750 bytes in " + name_);
+      raise(kStringTooLong, where, Doing::readingFile, name_);
     line.append(rest.substr(0, take));
     bufferAt_ += take;
     if (stop == std::string_view::npos) continue;
@@ -322,8 +382,7 @@ void File::readLineInto(std::string& line, const Where& where) {
 
 void File::skipByteOrderMark(const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::input || console_)
-    raise(kBadFileMode, where, "skipByteOrderMark on " + name_);
+  if (mode_ != FileMode::input || console_) raise(kBadFileMode, where, Doing::readingFile, name_);
   if (!fillBuffer(where)) return;
   // The first read of a file fills the buffer from its first byte; a file of
   // fewer bytes than the mark cannot hold it.
@@ -334,7 +393,7 @@ void File::skipByteOrderMark(const Where& where) {
 
 void File::writeText(std::string_view text, const Where& where) {
   requireOpen(where);
-  if (mode_ == FileMode::input) raise(kBadFileMode, where, "write to input file " + name_);
+  if (mode_ == FileMode::input) raise(kBadFileMode, where, Doing::writingFile, name_);
   writeCounted(text, where);
 }
 
@@ -379,11 +438,11 @@ std::string File::readBytes(std::size_t n, const Where& where) {
 
 std::size_t File::readBytesInto(char* buffer, std::size_t n, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::binary) raise(kBadFileMode, where, "readBytes on " + name_);
+  if (mode_ != FileMode::binary) raise(kBadFileMode, where, Doing::readingFile, name_);
   std::size_t got = 0;
   while (got < n) {
     ssize_t part = host::read(fd_, buffer + got, n - got);
-    if (part < 0) raiseHost(errno, where, "read " + name_);
+    if (part < 0) raiseHost(errno, where, Doing::readingFile, name_);
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
@@ -394,11 +453,11 @@ std::size_t File::readBytesInto(char* buffer, std::size_t n, const Where& where)
 
 void File::visitBytes(const std::function<void(std::string_view)>& visit, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::binary) raise(kBadFileMode, where, "visitBytes on " + name_);
+  if (mode_ != FileMode::binary) raise(kBadFileMode, where, Doing::readingFile, name_);
   const std::int64_t mappedFrom = position_;
   visitMapped(length(where), visit, where);
   if (position_ != mappedFrom && host::lseek(fd_, position_, SEEK_SET) < 0)
-    raiseHost(errno, where, "seek " + name_);
+    raiseHost(errno, where, Doing::readingFile, name_);
   const auto piece = std::make_unique_for_overwrite<char[]>(kVisitPiece);
   for (;;) {
     const std::size_t got = readBytesInto(piece.get(), kVisitPiece, where);
@@ -420,28 +479,31 @@ void File::visitMapped(std::int64_t end, const std::function<void(std::string_vi
     if (!window) return;
     host::adviseSequential(window, size);  // advice: the pieces are right without it
     const std::size_t skip = static_cast<std::size_t>(position_ - from);
+    bool whole = false;
     try {
-      visit(std::string_view(static_cast<const char*>(window) + skip, size - skip));
+      whole = visitWindow(visit,
+                          std::string_view(static_cast<const char*>(window) + skip, size - skip));
     } catch (...) {
       host::unmap(window, size);
       throw;
     }
-    if (host::unmap(window, size) != 0) raiseHost(errno, where, "unmap " + name_);
+    if (host::unmap(window, size) != 0) raiseHost(errno, where, Doing::readingFile, name_);
+    if (!whole) raise(kDeviceIoError, where, Doing::readingFile, name_);
     position_ = from + static_cast<std::int64_t>(size);
   }
 }
 
 void File::writeBytes(std::string_view bytes, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::binary) raise(kBadFileMode, where, "writeBytes on " + name_);
+  if (mode_ != FileMode::binary) raise(kBadFileMode, where, Doing::writingFile, name_);
   shortRead_ = false;
   putBytes(bytes, where);
 }
 
 void File::writeBytesAt(std::int64_t offset, std::string_view bytes, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, "writeBytesAt on " + name_);
-  if (readOnly_) raise(kPathFileAccessError, where, "write to read-only " + name_);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::writingFile, name_);
+  if (readOnly_) raise(kPathFileAccessError, where, Doing::writingFile, name_);
   for (std::int64_t at = offset; !bytes.empty();) {
     ssize_t put = host::writeAt(fd_, bytes.data(), bytes.size(), at);
     if (put <= 0) {
@@ -456,16 +518,16 @@ void File::writeBytesAt(std::int64_t offset, std::string_view bytes, const Where
 
 void File::seekTo(std::int64_t offset, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, "seek " + name_);
-  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, "seek " + name_);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::readingFile, name_);
+  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, Doing::readingFile, name_);
   position_ = offset;
 }
 
 void File::truncateTo(std::int64_t length, const Where& where) {
   requireOpen(where);
-  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, "truncate " + name_);
-  if (readOnly_) raise(kPathFileAccessError, where, "truncate read-only " + name_);
-  if (host::ftruncate(fd_, length) != 0) raiseHost(errno, where, "truncate " + name_);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::writingFile, name_);
+  if (readOnly_) raise(kPathFileAccessError, where, Doing::writingFile, name_);
+  if (host::ftruncate(fd_, length) != 0) raiseHost(errno, where, Doing::writingFile, name_);
 }
 
 std::vector<std::string> readTextLines(std::string_view name, const Where& where) {

@@ -298,9 +298,10 @@ TEST_F(FilesTest, AVisitThatFailsLeavesNothingMapped) {
   File file = File::openPlain("DATA.BIN");
   EXPECT_EQ(5, file.plainLength());  // as the descriptor was judged
   host::resetCallCounts();
-  EXPECT_DOS_ERROR(
-      file.visitBytes([](std::string_view) { raise(kDiskFull, Where::current(), "full"); }),
-      kDiskFull);
+  EXPECT_DOS_ERROR(file.visitBytes([](std::string_view) {
+    raise(kDiskFull, Where::current(), Doing::writingFile, "full");
+  }),
+                   kDiskFull);
   EXPECT_EQ(1, host::callCount(host::Call::unmap));
   {
     host::ScopedHostFault fault(host::Call::fstat, 1, EIO);
@@ -389,7 +390,7 @@ TEST_F(FilesTest, AFileClosesOnceWhenItsOwnerLeavesOrTakesAnother) {
   try {
     File left = File::open("A.TXT", FileMode::output);
     left.writeText("a");
-    raise(kDiskFull, Where::current(), "a step fails");
+    raise(kDiskFull, Where::current(), Doing::writingFile, "a step fails");
   } catch (const DosError&) {
   }
   EXPECT_EQ(1, host::callCount(host::Call::close));

@@ -44,6 +44,7 @@ enum class Call {
   spawnGroup,
   waitpid,
   killGroup,
+  signalProcess,
   exec,
   realpath,
   getcwd,
@@ -118,6 +119,11 @@ int spawnGroup(pid_t* pid, const char* program, char* const argv[], const char* 
 pid_t waitpid(pid_t pid, int* status, int options);
 /// Sends `signal` to every process of the group; 0 or -1 with errno.
 int killGroup(pid_t group, int signal);
+/// Sends `signal` to the one process (0: only asks whether it may be sent);
+/// 0 or -1 with errno.
+int signalProcess(pid_t pid, int signal);
+/// The process's own id.
+pid_t processId();
 /// Sets how the process takes a signal, as sigaction does (no fault kind).
 int setSignalAction(int signal, const struct sigaction* action, struct sigaction* previous);
 /// mkdtemp: `pattern` ends in XXXXXX, which becomes the name of a fresh
@@ -166,6 +172,10 @@ void setFileOperationHook(void (*hook)());
 /// ("spawn", "exec"), so that a fuzzer can watch what the input reaches.
 void setPathWatch(void (*watch)(const char* call, const char* path));
 void setProgramWatch(void (*watch)(const char* call, const char* program));
+
+/// Called with the descriptor before every mapForReading, so that a test
+/// build can change the file as another process would while it is mapped.
+void setMapWatch(void (*watch)(int fd));
 
 /// RAII form of injectFault; the real calls come back in the destructor.
 class ScopedHostFault {

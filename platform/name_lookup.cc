@@ -122,7 +122,8 @@ DirectoryListing& currentListing(const std::string& directoryPath, DirectoryList
   struct ::stat info;
   if (host::stat(directoryPath.c_str(), &info) != 0) {
     int cause = errno;
-    raise(errorNumberFromErrno(cause, true), where, "look in " + directoryPath, cause);
+    raise(errorNumberFromErrno(cause, true), where, Doing::readingDirectory,
+          dosPathOfHost(directoryPath), cause);
   }
   if (known && sameStamp(*known, info)) {
     if (memory.scopes > 0 && !known->checkedInScope) {
@@ -410,7 +411,8 @@ void forEachDirectoryEntry(
   DIR* dir = host::opendir(directoryPath.c_str());
   if (!dir) {
     int cause = errno;
-    raise(errorNumberFromErrno(cause, true), where, "read directory " + directoryPath, cause);
+    raise(errorNumberFromErrno(cause, true), where, Doing::readingDirectory,
+          dosPathOfHost(directoryPath), cause);
   }
   errno = 0;
   while (struct dirent* entry = host::readdir(dir)) {
@@ -421,7 +423,8 @@ void forEachDirectoryEntry(
   int cause = errno;
   host::closedir(dir);
   if (cause != 0)
-    raise(errorNumberFromErrno(cause), where, "read directory " + directoryPath, cause);
+    raise(errorNumberFromErrno(cause), where, Doing::readingDirectory, dosPathOfHost(directoryPath),
+          cause);
 }
 
 void forEachDirectoryName(const std::string& directoryPath, const Where& where,

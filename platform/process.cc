@@ -39,11 +39,12 @@ struct InterpreterCall {
   std::string command;
   char* argv[4];
 
-  InterpreterCall(std::string_view commandText, const char* operation, const Where& where)
+  InterpreterCall(std::string_view commandText, const Where& where)
       : program(platformSetup().comspec),
         command(commandText.substr(0, kMaxCommandLength)),
         argv{program.data(), switchText.data(), command.data(), nullptr} {
-    if (program.empty()) raise(kIllegalCall, where, std::string(operation) + ": no COMSPEC");
+    if (program.empty())
+      raise(kIllegalCall, where, Doing::startingInterpreter, "COMSPEC is not set");
   }
   InterpreterCall(const InterpreterCall&) = delete;
   InterpreterCall& operator=(const InterpreterCall&) = delete;
@@ -86,8 +87,7 @@ class CommandEnvironment {
 };
 
 // The cause of an interpreter that could not be started, as DOS gives it.
-[[noreturn]] void raiseNotStarted(int hostErrno, const std::string& program, const char* operation,
-                                  const Where& where) {
+[[noreturn]] void raiseNotStarted(int hostErrno, const std::string& program, const Where& where) {
   int number;
   switch (hostErrno) {
     case ENOENT:
@@ -102,7 +102,7 @@ class CommandEnvironment {
     default:
       number = errorNumberFromErrno(hostErrno);
   }
-  raise(number, where, std::string(operation) + " " + program, hostErrno);
+  raise(number, where, Doing::startingInterpreter, program, hostErrno);
 }
 
 }  // namespace
@@ -117,32 +117,32 @@ void beep() {
 }
 
 int runCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
-  InterpreterCall call(command, "runCommand", where);
+  InterpreterCall call(command, where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
   CommandEnvironment environment(first, where);
   std::fflush(nullptr);
   pid_t pid;
   int failure =
       host::spawn(&pid, call.program.c_str(), call.argv, hostDirectory.c_str(), environment.envp());
-  if (failure != 0) raiseNotStarted(failure, call.program, "runCommand", where);
+  if (failure != 0) raiseNotStarted(failure, call.program, where);
   int status;
   pid_t waited = host::waitpid(pid, &status, 0);
   int waitErrno = errno;
   // The command may have made, removed or renamed anything.
   forgetDirectoryListings();
   if (waited < 0)
-    raise(errorNumberFromErrno(waitErrno), where, "runCommand: wait for " + call.program,
+    raise(errorNumberFromErrno(waitErrno), where, Doing::waitingForInterpreter, call.program,
           waitErrno);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void handOffToCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
-  InterpreterCall call(command, "handOffToCommand", where);
+  InterpreterCall call(command, where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
   CommandEnvironment environment(first, where);
   std::fflush(nullptr);
   host::exec(call.program.c_str(), call.argv, hostDirectory.c_str(), environment.envp());
-  raiseNotStarted(errno, call.program, "handOffToCommand", where);
+  raiseNotStarted(errno, call.program, where);
 }
 
 void endRun(int exitStatus) {

@@ -14,16 +14,17 @@
 namespace qv {
 namespace {
 
-void requireCount(long n, const char* operation, const Where& where) {
-  if (n < 0) raise(kIllegalCall, where, std::string(operation) + ": negative count");
+void requireCount(long n, const Where& where) {
+  if (n < 0) raise(kIllegalCall, where, Doing::workingOnText, "a count below 0");
 }
 
-void requireStart(long start, const char* operation, const Where& where) {
-  if (start < 1) raise(kIllegalCall, where, std::string(operation) + ": start below 1");
+void requireStart(long start, const Where& where) {
+  if (start < 1) raise(kIllegalCall, where, Doing::workingOnText, "a position below 1");
 }
 
-void requireFits(std::size_t length, const char* operation, const Where& where) {
-  if (length > kMaxTextLength) raise(kStringTooLong, where, std::string(operation));
+void requireFits(std::size_t length, const Where& where) {
+  if (length > kMaxTextLength)
+    raise(kStringTooLong, where, Doing::workingOnText, "a text longer than 32750 bytes");
 }
 
 // The small letters of code page 437 that have a capital of their own.
@@ -89,25 +90,25 @@ std::string positionalForm(const Rounded& rounded) {
 }  // namespace
 
 std::string leftPart(std::string_view text, long n, const Where& where) {
-  requireCount(n, "leftPart", where);
+  requireCount(n, where);
   return std::string(text.substr(0, static_cast<std::size_t>(n)));
 }
 
 std::string midPart(std::string_view text, long start, const Where& where) {
-  requireStart(start, "midPart", where);
+  requireStart(start, where);
   if (static_cast<std::size_t>(start) > text.size()) return {};
   return std::string(text.substr(static_cast<std::size_t>(start) - 1));
 }
 
 std::string midPart(std::string_view text, long start, long n, const Where& where) {
-  requireStart(start, "midPart", where);
-  requireCount(n, "midPart", where);
+  requireStart(start, where);
+  requireCount(n, where);
   if (static_cast<std::size_t>(start) > text.size()) return {};
   return std::string(text.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n)));
 }
 
 long findText(long start, std::string_view text, std::string_view pattern, const Where& where) {
-  requireStart(start, "findText", where);
+  requireStart(start, where);
   if (text.empty() || static_cast<std::size_t>(start) > text.size()) return 0;
   if (pattern.empty()) return start;
   std::size_t found = text.find(pattern, static_cast<std::size_t>(start) - 1);
@@ -250,10 +251,10 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
        from = found + search.size()) {
     result.append(text.substr(from, found - from));
     result.append(replacement);
-    requireFits(result.size(), "replaceAll", where);
+    requireFits(result.size(), where);
   }
   result.append(text.substr(from));
-  requireFits(result.size(), "replaceAll", where);
+  requireFits(result.size(), where);
   return result;
 }
 

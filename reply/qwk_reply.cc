@@ -30,8 +30,8 @@ std::string field(std::string_view text, std::size_t width) {
 std::string blockCountText(std::int64_t textLength) {
   std::string digits = std::to_string(1 + textLength / kQwkBlockSize);
   if (digits.size() > kBlockCountWidth)
-    raise(kStringTooLong, Where::current(),
-          "reply text of " + std::to_string(textLength) + " bytes: block count over six digits");
+    raise(kStringTooLong, Where::current(), Doing::writingReplyMessage,
+          "a text of " + std::to_string(textLength) + " bytes, more blocks than six digits count");
   return digits;
 }
 

@@ -90,8 +90,8 @@ void runSteps(const RunContext& context) {
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
-  scanInbound(context, settings, areas);
-  processScanList(context, settings.INBOUND, settings.SCANLIST);
+  const ClaimedFiles claimed = scanInbound(context, settings, areas);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
   // A file left unplaced is a failure that the mail program's status shows.
   const int status = takeBackUnplacedFiles(context, settings) ? kProblemReported : kNormalEnd;
   composeAnnouncement(context, settings);
@@ -119,7 +119,7 @@ int runQuorvane() {
       context = recordRunContext();
       runSteps(context);
     } catch (const DosError& failure) {
-      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: %s\n", failure.number(),
+      std::fprintf(stderr, "quorvane: error %d (%s) at address %d: Failed: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),
                    failure.what());
       handleFatalError(context, failure.number(), failure.place(), failure.what());

@@ -266,6 +266,8 @@ inline std::string receiptEntry(const ReceivedFile& file, bool withChecks = fals
 /// The explanation lines that follow a fatal entry for the numbers the board
 /// meets; every number without its own text gets the general one.
 inline std::string explanationOf(int errorNumber) {
+  if (errorNumber == 5)
+    return dosText(" A flaw in your setup is indicated. Please recheck your QUORVANE.BBS file.\n");
   if (errorNumber == 76)
     return dosText(
         " Quorvane cannot find a path you specified in QUORVANE.CFG or QUORVANE.BBS.\n"

@@ -30,15 +30,11 @@ std::string_view withoutQwkLineEnds(const std::string& text, std::string& blanke
 void appendMessageEntry(const RunContext& context, const Ticket& ticket,
                         const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
                         AnnounceState& state) {
-  std::string blanked[4];
-  const TextPiece description =
-      area.descriptionFromTicket
-          ? TextPiece{.text = withoutQwkLineEnds(area.displayDescription, blanked[0]),
-                      .fromTicket = true}
-          : TextPiece{.text = area.displayDescription};
-  const TextPiece tag{.text = withoutQwkLineEnds(ticket.area, blanked[1]), .fromTicket = true};
-  const TextPiece file{.text = withoutQwkLineEnds(ticket.file, blanked[2]), .fromTicket = true};
-  const TextPiece desc{.text = withoutQwkLineEnds(ticket.desc, blanked[3]), .fromTicket = true};
+  std::string blanked[3];
+  const TextPiece description{.text = area.displayDescription};
+  const TextPiece tag{.text = withoutQwkLineEnds(ticket.area, blanked[0]), .fromTicket = true};
+  const TextPiece file{.text = withoutQwkLineEnds(ticket.file, blanked[1]), .fromTicket = true};
+  const TextPiece desc{.text = withoutQwkLineEnds(ticket.desc, blanked[2]), .fromTicket = true};
   std::string& entry = state.entry;
   entry.clear();
   if (!firstOfRun || state.earlierEntries) entry += "\r\n";
@@ -76,18 +72,17 @@ void writeBulletinHeader(TextLines& bulletin) {
 void writeBulletinEntry(const Ticket& ticket, const std::string& sizeNote, const ResolvedArea& area,
                         std::string& laidOut) {
   laidOut.clear();
-  appendWithoutTicketCodes(
-      laidOut, {{.text = "@0E@"},
-                {.text = area.displayDescription, .fromTicket = area.descriptionFromTicket},
-                tabPiece(39),
-                {.text = ticket.file, .fromTicket = true},
-                tabPiece(59),
-                {.text = sizeNote},
-                {.text = "\r\n@0B@     "},
-                {.text = ticket.desc, .fromTicket = true},
-                {.text = "@0E@\r\n@0A@"},
-                tabPiece(29),
-                {.text = "------------------------------\r\n"}});
+  appendWithoutTicketCodes(laidOut, {{.text = "@0E@"},
+                                     {.text = area.displayDescription},
+                                     tabPiece(39),
+                                     {.text = ticket.file, .fromTicket = true},
+                                     tabPiece(59),
+                                     {.text = sizeNote},
+                                     {.text = "\r\n@0B@     "},
+                                     {.text = ticket.desc, .fromTicket = true},
+                                     {.text = "@0E@\r\n@0A@"},
+                                     tabPiece(29),
+                                     {.text = "------------------------------\r\n"}});
 }
 
 // Each entry, with the header or the pause prompt that goes with it, is one

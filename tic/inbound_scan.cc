@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "board/passwords.h"
@@ -43,10 +44,10 @@ struct ScanState {
   bool firstOfRun = true;  // until a ticket has been processed
   AnnounceState announce;
   ReceiptFiles receiptFiles;
-  std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
-  HeldTickets heldBefore;                 // as earlier runs noted them
-  HeldTickets heldNow;                    // the tickets this run holds
-  bool ordersNoted = false;               // QUORVANE.PLC exists
+  ClaimedFiles claimed;      // the files, second copies too, that tickets of this run took
+  HeldTickets heldBefore;    // as earlier runs noted them
+  HeldTickets heldNow;       // the tickets this run holds
+  bool ordersNoted = false;  // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
   EntriesRecord entriesRecord;
@@ -110,11 +111,11 @@ void holdTicket(const RunContext& context, const Settings& settings, const Ticke
 
 // With REPLACES=YES, the older versions in the area's directory that the
 // arrived file supersedes. A refused pattern is logged, never quoted, and
-// the ticket goes on; a file that has not arrived supersedes nothing, and an
-// area the table lacks has no directory to look in.
+// the ticket goes on; a file that has not arrived supersedes nothing.
 std::vector<std::string> olderVersions(const RunContext& context, const Settings& settings,
-                                       const AreaTable& areas, const TicketReading& reading,
-                                       const std::string& ticketName, bool arrived) {
+                                       const AreaTable& areas, const AreaEntry& area,
+                                       const TicketReading& reading, const std::string& ticketName,
+                                       bool arrived) {
   if (settings.REPLACES != "YES" || !reading.hasReplaces) return {};
   const Ticket& ticket = reading.ticket;
   const std::string refusal = replacesProblem(ticket.replaces);
@@ -122,9 +123,8 @@ std::vector<std::string> olderVersions(const RunContext& context, const Settings
     writeErrorEntry(context, "Ticket " + ticketName + ": Replaces line refused: " + refusal);
     return {};
   }
-  const AreaLookup area = lookupArea(areas, ticket.area);
-  if (!arrived || !area.found) return {};
-  return filesToReplace(areas, area.entry.targetDirectory, ticket.replaces, ticket.file);
+  if (!arrived) return {};
+  return filesToReplace(areas, area.targetDirectory, ticket.replaces, ticket.file);
 }
 
 // The run's logs stay open from their first entry to the end of the scan,
@@ -148,7 +148,7 @@ bool distinctFiles(const std::vector<std::string>& names) {
 // note is missing while the scan has written none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
-                                                       const AreaTable& areas, const Ticket& ticket,
+                                                       const AreaEntry& area, const Ticket& ticket,
                                                        ScanState& state) {
   state.areaListPath = workFilePath(context, areaListName(ticket.area));
   std::vector<AppendedFile>& appended = state.appended;
@@ -160,7 +160,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
   state.starts = EntryStarts{.receiptLog = std::max<std::int64_t>(appended.back().length, 0),
                              .pageLines = state.announce.pageLines};
-  if (lookupArea(areas, ticket.area).entry.isPassthrough()) {
+  if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
@@ -197,19 +197,24 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  // Only a regular file of its own is received: a link would publish what
-  // it leads to, a FIFO or a device would hang or feed the run.
-  if (problem.empty()) problem = placementClash(reading.ticket, areas);
-  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
-  if (problem.empty()) problem = placingProblem(reading.ticket, areas);
   if (problem.empty())
     problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
+  // A file for an area the table lacks would never be placed, so it is
+  // neither listed nor announced.
+  const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
+  if (problem.empty() && area == nullptr)
+    problem = "Area " + reading.ticket.area + " is not in " + kAreaTableName;
+  // Only a regular file of its own is received: a link would publish what
+  // it leads to, a FIFO or a device would hang or feed the run.
+  if (problem.empty()) problem = placementClash(reading.ticket, *area, areas);
+  if (problem.empty()) problem = receivedFileProblem(reading.ticket.file);
+  if (problem.empty()) problem = placingProblem(reading.ticket, *area);
   FileExpectation expectation;
   if (problem.empty() && settings.CHECK == "YES") problem = readExpectation(reading, expectation);
   const Ticket& ticket = reading.ticket;
   const Arrival arrival = problem.empty()
                               ? findArrival(ticket.file, expectation, settings.CHECK == "YES",
-                                            holdDays(settings) > 0, state.takenDuplicates)
+                                            holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
   // A ticket whose file could not be placed is tried again for as many days.
@@ -228,15 +233,16 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     holdTicket(context, settings, ticket, ticketName, state);
     return;
   }
+  if (!arrival.source.empty()) state.claimed.add(arrival.source, ticketName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
-      olderVersions(context, settings, areas, reading, ticketName, !arrival.source.empty());
+      olderVersions(context, settings, areas, *area, reading, ticketName, !arrival.source.empty());
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
-                   filesTheTicketAppends(context, settings, areas, ticket, state));
+                   filesTheTicketAppends(context, settings, *area, ticket, state));
   state.entriesRecord.note(ticketName, ticket, state.starts);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
@@ -244,16 +250,18 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
       state.ordersNoted);
-  const ResolvedArea area = recordReceipt(context, areas, settings.REPORT, state.receiptFiles,
-                                          ticket, ticketName, sizeNote, replaced);
-  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, area, state.announce);
+  const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
+                                              ticket, ticketName, sizeNote, replaced);
+  announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
+                 state.announce);
   giveWorkName(ticketName);
   state.firstOfRun = false;
 }
 
 }  // namespace
 
-void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas) {
+ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
+                         const AreaTable& areas) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a file twice.
   {
@@ -281,6 +289,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
   ScanState state(context);
+  state.claimed.reserve(
+      static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
@@ -299,6 +309,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);
+  return std::move(state.claimed);
 }
 
 }  // namespace qv

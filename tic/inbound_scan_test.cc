@@ -5,6 +5,7 @@
 #include "tic/inbound_scan.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -70,20 +71,19 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   tree_.write("d/IN/X.ZIP", "x");
   scan();
   EXPECT_EQ("C:\\BBS", currentDirectory());  // the start, as the scan found it
-  EXPECT_EQ((Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.QVN",
+  EXPECT_EQ((Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.BAD",
                    "d/IN/FILE1.ZIP", "d/IN/PASS.ZIP", "d/IN/X.ZIP"}),
             tree_.files("d/IN"));
-  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
-                   "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG",
-                   "c/BBS/QVWORK/UN_KNOWN.BBS"}),
-            tree_.files("c/BBS/QVWORK"));
+  EXPECT_EQ(
+      (Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
+             "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG"}),
+      tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText("Area net_a\nFile file1.zip\nDesc First\n"), inbound("A1.QVN"));
   EXPECT_EQ(dosText("FILE1.ZIP    First\n"
                     "EMPTY.ZIP    Fourth\n"),
             work("NET_A.BBS"));
   EXPECT_EQ(dosText("MISSING.ZIP  Second\n"), work("NET_B.BBS"));
   EXPECT_EQ(dosText("PASS.ZIP     Passed on\n"), work("PASSED.BBS"));
-  EXPECT_EQ(dosText("X.ZIP        Fifth\n"), work("UN_KNOWN.BBS"));
   EXPECT_EQ(dosText("Passthrough file ;PASS.ZIP received in area PASSED\n"), work("PASS.MSG"));
   EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n"
                     " File: FILE1.ZIP (10 bytes)\n"
@@ -95,13 +95,12 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
                     "\n"
                     " Area: NET_A [Net A Files]\n"
                     " File: EMPTY.ZIP (File not yet received.)\n"
-                    " Desc: Fourth\n"
-                    "\n"
-                    " Area: UN_KNOWN [UN KNOWN]\n"
-                    " File: X.ZIP (1 bytes)\n"
-                    " Desc: Fifth\n"),
+                    " Desc: Fourth\n"),
             work("TEMP.MSG"));
-  EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.ERR"));
+  EXPECT_EQ(
+      std::string(kStamp) +
+          dosText("Ticket A5.TIC set aside as A5.BAD: Area UN_KNOWN is not in QUORVANE.BBS\n"),
+      errorLog());
 }
 
 // A receipt log that is the work directory's TEMP.MSG gets both kinds of
@@ -171,15 +170,40 @@ TEST_F(InboundScanTest, SetAsideTicketFirstOfRunStillStartsTempMsg) {
             work("TEMP.MSG"));
 }
 
-// The words of the table's last line (a passthrough area) are not used for
-// a tag the table lacks.
-TEST_F(InboundScanTest, UnknownAreaIsAnnouncedNeverPassedThrough) {
-  writeTicket("A.TIC", "Area OTHER\nFile O.ZIP\nDesc Other\n");
+// A ticket for an area the table lacks is set aside: after a wrong
+// password, before anything of its file is looked at, and never held. Its
+// file stays; nothing of it is listed, logged or announced.
+TEST_F(InboundScanTest, UnknownAreaIsSetAsideAfterThePasswordBeforeTheFile) {
+  tree_.write("c/BBS/QUORVANE.PWD", dosText("1:234/5 SECRET\n"));
+  settings_.HOLD = "3";
+  const std::string link = "From 1:234/5\nPw SECRET\n";
+  writeTicket("A.TIC", "Area OTHER\nFile O.ZIP\n" + link);
+  writeTicket("B.TIC", "Area OTHER\nFile O.ZIP\nFrom 1:234/5\nPw guessed\n");
+  writeTicket("C.TIC", "Area other_area_long\nFile LINK.ZIP\n" + link);
+  writeTicket("D.TIC", "Area OTHER\nFile LATE.ZIP\n" + link);
+  writeTicket("E.TIC", "Area NET_A\nFile E.ZIP\nDesc Known\n" + link);
+  tree_.write("d/IN/O.ZIP", "o");
+  tree_.write("d/IN/E.ZIP", "e");
+  ASSERT_EQ(0, ::symlink("O.ZIP", tree_.path("d/IN/LINK.ZIP").c_str()));
   scan();
-  EXPECT_FALSE(tree_.exists("d/IN/PASS.MSG"));
-  EXPECT_EQ(dosText(" Area: OTHER [OTHER]\n File: O.ZIP (File not yet received.)\n"
-                    " Desc: Other\n"),
+  EXPECT_EQ((Files{"d/IN/A.BAD", "d/IN/B.BAD", "d/IN/C.BAD", "d/IN/D.BAD", "d/IN/E.QVN",
+                   "d/IN/E.ZIP", "d/IN/LINK.ZIP", "d/IN/O.ZIP"}),
+            tree_.files("d/IN"));
+  const std::string notInTable = " is not in QUORVANE.BBS\n";
+  EXPECT_EQ(kStamp + dosText("Ticket A.TIC set aside as A.BAD: Area OTHER" + notInTable) + kStamp +
+                dosText("Ticket B.TIC set aside as B.BAD: wrong password\n") + kStamp +
+                dosText("Ticket C.TIC set aside as C.BAD: Area OTHER_AR" + notInTable) + kStamp +
+                dosText("Ticket D.TIC set aside as D.BAD: Area OTHER" + notInTable),
+            errorLog());
+  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG"}),
+            tree_.files("c/BBS/QVWORK"));
+  EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n File: E.ZIP (1 bytes)\n Desc: Known\n"),
             work("TEMP.MSG"));
+  const std::string receipts = tree_.read("c/BBS/QUORVANE.LOG");
+  const std::string entry = "    Received file in Area ";
+  EXPECT_EQ(receipts.find(entry), receipts.rfind(entry)) << receipts;
+  EXPECT_NE(std::string::npos, receipts.find(entry + "NET_A [Net A Files]")) << receipts;
+  EXPECT_FALSE(tree_.exists("c/BBS/QUORVANE.HLD"));
 }
 
 TEST_F(InboundScanTest, NoFieldIsCarriedOverFromTheTicketBefore) {

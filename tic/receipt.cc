@@ -82,13 +82,6 @@ const File* ReceiptFiles::heldList(const std::string& tag) const {
   return list == areaLists.end() ? nullptr : &list->second;
 }
 
-AreaLookup lookupArea(const AreaTable& areas, const std::string& tag) {
-  if (const AreaEntry* found = areas.find(tag)) return AreaLookup{*found, true};
-  // An area the table lacks takes nothing from another line: its list and
-  // file stay in the inbound directory, and it is announced.
-  return AreaLookup{AreaEntry{tag, tag, "", ""}, false};
-}
-
 void showProcessingHead() {
   File console = File::open("CONS:", FileMode::output);
   console.writeText(std::string(79, '-') + "\r\nProcessing \r\n");
@@ -106,19 +99,17 @@ void showTicketRow(const std::string& ticketName, const std::string& text) {
   console.close();
 }
 
-ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
+ResolvedArea recordReceipt(const RunContext& context, const AreaEntry& area,
                            const std::string& REPORT, ReceiptFiles& files, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles) {
-  const AreaLookup lookup = lookupArea(areas, ticket.area);
   appendAreaListLine(context, ticket, files);
   showReceiptRow(ticketName, ticket, sizeNote);
-  ResolvedArea area{.passthrough = lookup.entry.isPassthrough(),
-                    .displayDescription = replaceAll(lookup.entry.description, "_", " "),
-                    .descriptionFromTicket = !lookup.found};
-  appendReceiptLogEntry(context, REPORT, files, ticket, area.displayDescription, sizeNote,
+  ResolvedArea resolved{.passthrough = area.isPassthrough(),
+                        .displayDescription = replaceAll(area.description, "_", " ")};
+  appendReceiptLogEntry(context, REPORT, files, ticket, resolved.displayDescription, sizeNote,
                         replacedFiles);
-  return area;
+  return resolved;
 }
 
 }  // namespace qv

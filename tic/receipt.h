@@ -13,20 +13,11 @@
 
 namespace qv {
 
-/// The table's line for a tag, or what stands in for an area the table does
-/// not hold: the tag as its description, no target directory and no file
-/// area (so never a passthrough area).
-struct AreaLookup {
-  AreaEntry entry;
-  bool found = false;
-};
-
 /// What the announcement needs of a ticket's area: whether it is a
 /// passthrough area, and the description that is shown for it.
 struct ResolvedArea {
   bool passthrough = false;
-  std::string displayDescription;      // every "_" of the description a space
-  bool descriptionFromTicket = false;  // the table lacks the area: it is the tag
+  std::string displayDescription;  // every "_" of the description a space
 };
 
 /// The files a scan appends to for the receipts: the REPORT log and the area
@@ -45,9 +36,6 @@ struct ReceiptFiles {
   const File* heldList(const std::string& tag) const;
 };
 
-/// The table's first area whose tag equals `tag` byte for byte.
-AreaLookup lookupArea(const AreaTable& areas, const std::string& tag);
-
 /// The console's head of the ticket rows: 79 "-" and "Processing ".
 void showProcessingHead();
 
@@ -58,12 +46,13 @@ void showTicketRow(const std::string& ticketName, const std::string& text);
 /// columns 20, 35 and 50 (a sizeNote's parenthesis so stands in column 51).
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket, const std::string& note);
 
-/// Resolves the area, appends the ticket's line to the area's list (tag +
-/// ".BBS" in the work directory), shows its console row and appends its
-/// six-line entry to the REPORT log, with a "Replaces:" line for each of
-/// `replacedFiles`. The files are opened into `files` at their first entry
-/// and stay open for the caller's later entries; each entry is one write.
-ResolvedArea recordReceipt(const RunContext& context, const AreaTable& areas,
+/// With `area`, the table's line for the ticket's area: appends the
+/// ticket's line to the area's list (tag + ".BBS" in the work directory),
+/// shows its console row and appends its six-line entry to the REPORT log,
+/// with a "Replaces:" line for each of `replacedFiles`. The files are opened
+/// into `files` at their first entry and stay open for the caller's later
+/// entries; each entry is one write.
+ResolvedArea recordReceipt(const RunContext& context, const AreaEntry& area,
                            const std::string& REPORT, ReceiptFiles& files, const Ticket& ticket,
                            const std::string& ticketName, const std::string& sizeNote,
                            const std::vector<std::string>& replacedFiles = {});

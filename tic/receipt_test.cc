@@ -36,27 +36,16 @@ class LookupAreaTest : public testing::PlatformTest {
 };
 
 // The first area whose tag is the tag, byte for byte, wins; a comment line
-// is no area.
+// is no area, and a tag that is only like one finds none.
 TEST_F(LookupAreaTest, FirstExactMatchWins) {
-  const AreaLookup lookup = lookupArea(areas_, "NET_A");
-  EXPECT_TRUE(lookup.found);
-  EXPECT_EQ("NET_A", lookup.entry.tag);
-  EXPECT_EQ("First_of_two", lookup.entry.description);
-  EXPECT_EQ("C:\\A\\", lookup.entry.targetDirectory);
-  EXPECT_EQ("12", lookup.entry.fileArea);
-  EXPECT_EQ("Longer_tag", lookupArea(areas_, "NET_AB").entry.description);
-}
-
-TEST_F(LookupAreaTest, UnknownTagTakesNothingFromTheLastLine) {
-  for (const char* tag : {"NET", "NET_A ", "OTHER_1"}) {
-    SCOPED_TRACE(tag);
-    const AreaLookup lookup = lookupArea(areas_, tag);
-    EXPECT_FALSE(lookup.found);
-    EXPECT_EQ(tag, lookup.entry.description);
-    EXPECT_EQ("", lookup.entry.targetDirectory);
-    EXPECT_EQ("", lookup.entry.fileArea);
-    EXPECT_FALSE(lookup.entry.isPassthrough());
-  }
+  const AreaEntry* area = areas_.find("NET_A");
+  ASSERT_NE(nullptr, area);
+  EXPECT_EQ("NET_A", area->tag);
+  EXPECT_EQ("First_of_two", area->description);
+  EXPECT_EQ("C:\\A\\", area->targetDirectory);
+  EXPECT_EQ("12", area->fileArea);
+  EXPECT_EQ("Longer_tag", areas_.find("NET_AB")->description);
+  for (const char* tag : {"NET", "NET_A ", "OTHER_1"}) EXPECT_EQ(nullptr, areas_.find(tag)) << tag;
 }
 
 // Tags that differ only in case name one list file; held open for the scan,
@@ -69,7 +58,8 @@ TEST_F(LookupAreaTest, TagsThatDifferInCaseAppendToTheirOneList) {
     ticket.area = area;
     ticket.file = std::string(area) == "net_a" ? "LOW.ZIP" : "UP.ZIP";
     ticket.desc = area;
-    recordReceipt(context_, areas_, "C:\\BBS\\QUORVANE.LOG", files, ticket, "X.TIC", "");
+    recordReceipt(context_, *areas_.find(area), "C:\\BBS\\QUORVANE.LOG", files, ticket, "X.TIC",
+                  "");
   }
   files.areaLists.clear();
   EXPECT_EQ(dosText("UP.ZIP       NET_A\nLOW.ZIP      net_a\nUP.ZIP       NET_A\n"),

@@ -1,5 +1,6 @@
 #include "tic/scan_list.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,12 +128,24 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
 // read): the file stays in the inbound directory, whatever a copy left half
 // done goes, the error log names the operation and its path, the file is
 // noted as not placed, and the run goes on with the other files.
+// A file that a ticket of this run took is placed only as its check found
+// it; else it is noted as not placed, for its ticket to be set aside.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
-               PlacedFiles& placed) {
+               PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
   try {
     scanList.closeBefore(hostPathOf(target));
-    if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
+    const MoveOutcome outcome =
+        claim ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
+                                 claim->checked)
+        : moveIntoDirectory(context, order.source, area.targetDirectory, fileName)
+            ? MoveOutcome::placed
+            : MoveOutcome::nothing;
+    if (outcome == MoveOutcome::changed) {
+      noteUnplacedFile(context, area.tag, fileName, "File changed while it was placed");
+      return false;
+    }
+    if (outcome == MoveOutcome::placed) {
       placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
     } else if ((placed.mayBeDropped(fileName) || !order.drops.empty()) && isExistingFile(target) &&
@@ -150,6 +163,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
     if (!isExistingFile(order.source)) return true;
     abandonInterruptedMove(context, area.targetDirectory);
     noteUnplacedFile(context, area.tag, fileName);
+    // Named by where the file was to go, whichever step of the move failed.
     writeErrorEntry(context, "File " + fileName + " not placed: moving a file: " + target +
                                  ": error " + std::to_string(failure.number()));
     writeConsoleLines({"Not placed: " + fileName});
@@ -162,8 +176,8 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, PlacedFiles& placed, PlacedLists& placedLists,
-                    StepNote& note) {
+                    const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
+                    PlacedLists& placedLists, StepNote& note) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
@@ -198,7 +212,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
     target.assign(area.targetDirectory).append(fileName);
-    if (!placeFile(context, area, order, fileName, target, scanList, placed)) {
+    if (!placeFile(context, area, order, fileName, target, scanList, placed,
+                   claimed.find(upperCaseAscii(order.source)))) {
       unplaced.push_back(number);
       continue;
     }
@@ -212,7 +227,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 }  // namespace
 
 void processScanList(const RunContext& context, const std::string& inbound,
-                     const std::string& SCANLIST) {
+                     const std::string& SCANLIST, const ClaimedFiles& claimed) {
   const ScopedDirectory here(inbound);
   std::vector<std::string> placedTargets;
   const PlacementOrders orders = readPlacementOrders(context, placedTargets);
@@ -226,7 +241,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
   PlacedLists placedLists = readPlacedLists(context);
   StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, placed, placedLists, note);
+    placeAreaFiles(context, area, scanList, orders, claimed, placed, placedLists, note);
   });
   note.finish();
   scanList.file.close();

@@ -6,46 +6,80 @@
 
 #include "core/work_files.h"
 #include "platform/primitives.h"
+#include "tic/ticket_lines.h"
 #include "tic/ticket_text.h"
 
 namespace qv {
 namespace {
 
-// The line from its 1-based `column` on (the keyword ends before it), at
-// most `count` bytes.
-std::string_view fieldOf(std::string_view line, std::size_t column,
-                         std::size_t count = std::string_view::npos) {
-  return line.substr(column - 1, count);
+// The keywords the run reads. A keyword is matched without regard to case
+// and ends at the first blank or tab, as the field's processors write and
+// read them; a line without that separator is no keyword line.
+enum class Keyword { none, area, file, desc, from, pw, size, crc, replaces };
+
+struct KeywordName {
+  std::string_view capitals;
+  Keyword keyword;
+};
+
+constexpr std::array<KeywordName, 8> kKeywords = {{{"AREA", Keyword::area},
+                                                   {"FILE", Keyword::file},
+                                                   {"DESC", Keyword::desc},
+                                                   {"FROM", Keyword::from},
+                                                   {"PW", Keyword::pw},
+                                                   {"SIZE", Keyword::size},
+                                                   {"CRC", Keyword::crc},
+                                                   {"REPLACES", Keyword::replaces}}};
+
+Keyword keywordOf(std::string_view word) {
+  for (const KeywordName& name : kKeywords)
+    if (isTicketKeyword(word, name.capitals)) return name.keyword;
+  return Keyword::none;
 }
 
-// Keywords are matched with their trailing space and case-sensitively, so a
-// keyword in other letters, or followed by a tab, is no keyword. No line
-// begins with two of them.
 void takeField(TicketReading& reading, std::string_view line) {
+  const std::size_t separator = line.find_first_of(" \t");
+  if (separator == std::string_view::npos) return;
+  const Keyword keyword = keywordOf(line.substr(0, separator));
+  if (keyword == Keyword::none) return;
+  // Everything after the one separator byte: a description keeps its own
+  // leading blanks.
+  const std::string_view value = line.substr(separator + 1);
   Ticket& ticket = reading.ticket;
-  if (line.starts_with("Area ")) {
-    ticket.area = upperCase(fieldOf(line, 6, 8));
-    reading.hasArea = true;
-  } else if (line.starts_with("File ")) {
-    ticket.file = upperCase(fieldOf(line, 6));
-    reading.hasFile = true;
-  } else if (line.starts_with("Desc ")) {
-    // A control byte of the description would reach callers' screens, break
-    // a list line the BBS imports (a bare LF), or end the text early (NUL).
-    ticket.desc = blankControlBytes(std::string(fieldOf(line, 6, 70)));
-  } else if (line.starts_with("From ")) {
-    ticket.from = trimRight(trimLeft(fieldOf(line, 6)));
-  } else if (line.starts_with("Pw ")) {
-    ticket.password = trimRight(trimLeft(fieldOf(line, 4)));
-  } else if (line.starts_with("Size ")) {
-    ticket.size = trimRight(trimLeft(fieldOf(line, 6)));
-    reading.hasSize = true;
-  } else if (line.starts_with("Crc ")) {
-    ticket.crc = trimRight(trimLeft(fieldOf(line, 5)));
-    reading.hasCrc = true;
-  } else if (line.starts_with("Replaces ")) {
-    ticket.replaces = upperCase(trimRight(trimLeft(fieldOf(line, 10))));
-    reading.hasReplaces = true;
+  switch (keyword) {
+    case Keyword::area:
+      ticket.area = upperCase(trimmedTicketValue(value).substr(0, 8));
+      reading.hasArea = true;
+      break;
+    case Keyword::file:
+      ticket.file = upperCase(trimmedTicketValue(value));
+      reading.hasFile = true;
+      break;
+    case Keyword::desc:
+      // A control byte of the description would reach callers' screens, break
+      // a list line the BBS imports (a bare LF), or end the text early (NUL).
+      ticket.desc = blankControlBytes(std::string(value.substr(0, 70)));
+      break;
+    case Keyword::from:
+      ticket.from = trimmedTicketValue(value);
+      break;
+    case Keyword::pw:
+      ticket.password = trimmedTicketValue(value);
+      break;
+    case Keyword::size:
+      ticket.size = trimmedTicketValue(value);
+      reading.hasSize = true;
+      break;
+    case Keyword::crc:
+      ticket.crc = trimmedTicketValue(value);
+      reading.hasCrc = true;
+      break;
+    case Keyword::replaces:
+      ticket.replaces = upperCase(trimmedTicketValue(value));
+      reading.hasReplaces = true;
+      break;
+    case Keyword::none:
+      break;
   }
 }
 
@@ -87,21 +121,14 @@ bool isMailPacketName(std::string_view name) {
 
 TicketReading parseTicket(std::string_view text) {
   TicketReading reading;
-  text = text.substr(0, text.find('\x1A'));
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::size_t position = 0;
-  while (position < text.size()) {
-    const std::size_t lineEnd = findAnyOf(text, "\r\n", position);
-    const std::string_view line = text.substr(position, lineEnd - position);
+  forEachTicketLine(text, [&reading](std::string_view line) {
     if (line.size() > kMaxTextLength) {
       reading.lineTooLong = true;
-      return reading;
+      return false;
     }
     takeField(reading, line);
-    if (lineEnd == std::string_view::npos) break;
-    position = lineEnd + 1;
-    if (text[lineEnd] == '\r' && position < text.size() && text[position] == '\n') ++position;
-  }
+    return true;
+  });
   return reading;
 }
 
@@ -130,9 +157,7 @@ TicketReading readTicket(const std::string& ticketName, std::string& text) {
   return reading;
 }
 
-std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area == nullptr) return {};
+std::string placementClash(const Ticket& ticket, const AreaEntry& area, const AreaTable& areas) {
   // The copy of a move across file systems bears this name until it is whole.
   bool clashes = ticket.file == kCopyName;
   // Only a name that ends as every area's list does can be one.
@@ -140,8 +165,8 @@ std::string placementClash(const Ticket& ticket, const AreaTable& areas) {
   for (const AreaEntry& other : areas.areas) {
     if (clashes || !listLike) break;
     clashes = upperCaseAscii(areaListName(other.tag)) == ticket.file &&
-              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area->targetDirectory) ||
-               sameHostEntry(other.targetDirectory, area->targetDirectory));
+              (upperCaseAscii(other.targetDirectory) == upperCaseAscii(area.targetDirectory) ||
+               sameHostEntry(other.targetDirectory, area.targetDirectory));
   }
   return clashes ? "File has a name the run uses for its own files" : std::string();
 }
@@ -160,11 +185,9 @@ std::string targetProblem(const std::string& target) {
   return {};
 }
 
-std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
-  const AreaEntry* area = areas.find(ticket.area);
-  if (area == nullptr) return {};
+std::string placingProblem(const Ticket& ticket, const AreaEntry& area) {
   std::string target;
-  appendTexts(target, {area->targetDirectory, ticket.file});
+  appendTexts(target, {area.targetDirectory, ticket.file});
   if (std::string problem = targetProblem(target); !problem.empty()) return problem;
   if (isUnreadableFile(ticket.file)) return "File cannot be read";
   return {};
@@ -172,6 +195,10 @@ std::string placingProblem(const Ticket& ticket, const AreaTable& areas) {
 
 bool canNameAreaList(std::string_view tag) {
   return isPlainDosName(areaListName(tag));
+}
+
+bool canBeTicketArea(std::string_view tag) {
+  return tag.size() <= 8 && upperCase(tag) == tag;
 }
 
 std::string ticketProblem(const TicketReading& reading) {

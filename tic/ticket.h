@@ -14,14 +14,14 @@ namespace qv {
 
 /// The facts taken from one TIC file.
 struct Ticket {
-  std::string area;      // "Area " line: characters 6 to 13, upper-cased
-  std::string file;      // "File " line: characters 6 to the end, upper-cased
-  std::string desc;      // "Desc " line: characters 6 to 75, control bytes blanked
-  std::string from;      // "From " line: the sender's address, blanks trimmed
-  std::string password;  // "Pw " line: blanks trimmed; never logged or shown
-  std::string size;      // "Size " line: blanks trimmed; the file's length in decimal
-  std::string crc;       // "Crc " line: blanks trimmed; the file's CRC-32 in hexadecimal
-  std::string replaces;  // "Replaces " line: blanks trimmed, upper-cased; older versions
+  std::string area;      // Area line: at most 8 characters, upper-cased
+  std::string file;      // File line: upper-cased
+  std::string desc;      // Desc line: at most 70 bytes, control bytes blanked
+  std::string from;      // From line: the sender's address
+  std::string password;  // Pw line: never logged or shown
+  std::string size;      // Size line: the file's length in decimal
+  std::string crc;       // Crc line: the file's CRC-32 in hexadecimal
+  std::string replaces;  // Replaces line: upper-cased; older versions
 };
 
 /// What the text of one ticket gives. Every reading starts from empty
@@ -45,11 +45,13 @@ inline constexpr std::int64_t kMaxTicketBytes = 1024 * 1024;
 /// Reads the lines of a ticket's text as readLine does (a line ends at CR LF,
 /// CR or LF alone, Ctrl-Z ends the text; a UTF-8 byte-order mark in front is
 /// passed over) and takes the
-/// fields of the lines that begin exactly with "Area ", "File ", "Desc ",
-/// "From ", "Pw ", "Size ", "Crc " or "Replaces "; the last line of a kind
-/// wins, nothing is trimmed from area, file and description, and every
-/// control byte of the description becomes a blank. A line longer than the
-/// text limit stops the reading with `lineTooLong`.
+/// fields of the lines whose keyword is Area, File, Desc, From, Pw, Size, Crc
+/// or Replaces in any letter case. The keyword ends at the first blank or
+/// tab; a line without one is no keyword line. The last line of a keyword
+/// wins, whatever its spelling. Blanks and tabs around a value are no part of
+/// it, but the description is every byte after the separator, each control
+/// byte a blank. A line longer than the text limit stops the reading with
+/// `lineTooLong`.
 TicketReading parseTicket(std::string_view text);
 
 /// Reads the ticket file of that name in the current directory and parses
@@ -63,19 +65,22 @@ TicketReading readTicket(const std::string& ticketName, std::string& text);
 /// Why the ticket's file may not go into its area's directory: its name is
 /// QUORVANE.CPY, the copy a move there makes, or the list name of an area
 /// that uses the same directory (the same host directory, links resolved).
-/// Empty for an area the table lacks, whose file stays where it is.
-std::string placementClash(const Ticket& ticket, const AreaTable& areas);
+/// `area` is the ticket's own line of the table `areas`.
+std::string placementClash(const Ticket& ticket, const AreaEntry& area, const AreaTable& areas);
 
 /// Why placing the ticket's file would fail, asked before any entry is made
 /// for it, so that one file never ends this run and every later one: its
 /// name is a directory in the area's directory, two spellings of it lie
 /// there (OLD.ZIP and old.zip), the older copy there is read-only, or the
-/// received file cannot be read. Empty when placing can go ahead, and for
-/// an area the table lacks.
-std::string placingProblem(const Ticket& ticket, const AreaTable& areas);
+/// received file cannot be read. Empty when placing can go ahead.
+std::string placingProblem(const Ticket& ticket, const AreaEntry& area);
 
 /// True when the tag followed by ".BBS" is a plain DOS file name.
 bool canNameAreaList(std::string_view tag);
+
+/// True when a ticket's "Area " line can give `tag`: capitals as upperCase
+/// makes them, and at most 8 characters.
+bool canBeTicketArea(std::string_view tag);
 
 /// Why a reading cannot be processed, in words fit for the error log (no
 /// field value is quoted); empty when its fields can be used. Besides names

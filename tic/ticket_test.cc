@@ -29,14 +29,23 @@ TEST(ParseTicketTest, FieldsAsTheKeywordLinesGiveThem) {
       {"desc cut to 70, its case kept",
        "Desc " + desc80 + "\r\n",
        {"", "", std::string(70, 'd'), "", "", "", "", ""}},
-      {"nothing trimmed from area, file or desc",
-       "Area  NET\r\nFile A.ZIP \r\nDesc  x \r\n",
-       {" NET", "A.ZIP ", " x ", "", "", "", "", ""}},
+      {"area and file trimmed of blanks and tabs, desc kept after its separator",
+       "Area  NET\t\r\nFile \tA.ZIP \r\nDesc  x \r\n",
+       {"NET", "A.ZIP", " x ", "", "", "", "", ""}},
+      {"area trimmed before it is cut to 8",
+       "Area   LONGTAG_12 \r\n",
+       {"LONGTAG_", "", "", "", "", "", "", ""}},
       {"the last line of a kind wins",
        "Desc first\r\nArea ONE\r\nDesc second\r\nArea TWO\r\n",
        {"TWO", "", "second", "", "", "", "", ""}},
-      {"keywords are case-sensitive and need their space",
-       "AREA NET\r\narea NET\r\nArea\tNET\r\nFILE X.ZIP\r\nDescription y\r\n",
+      {"keywords in any case, ended by a blank or a tab",
+       "AREA NET\r\nfile x.zip\r\nDeSc\tA tool\r\nfROM\t1:2/3\r\nPW\tpass\r\n",
+       {"NET", "X.ZIP", "A tool", "1:2/3", "pass", "", "", ""}},
+      {"a repeat in another spelling is a repeat of the keyword",
+       "Crc 1111\r\nCRC 2222\r\nArea ONE\r\narea two\r\n",
+       {"TWO", "", "", "", "", "", "2222", ""}},
+      {"a keyword needs its separator, and longer words are other keywords",
+       "Area\r\nAreadesc NET\r\nDescription y\r\nFilename A.ZIP\r\n",
        {"", "", "", "", "", "", "", ""}},
       {"sender and password trimmed",
        "From  1:234/5 \r\nPw  Secret \r\n",
@@ -52,7 +61,7 @@ TEST(ParseTicketTest, FieldsAsTheKeywordLinesGiveThem) {
        "Area A\r\nFile B.ZIP",
        {"A", "B.ZIP", "", "", "", "", "", ""}},
       {"size, crc and replaces trimmed, replaces upper-cased",
-       "Size  1234 \r\nCrc 0a1B \r\nReplaces  foo*.zip \r\nSIZE 5\r\ncrc 6\r\n",
+       "Size  1234 \r\nCrc 0a1B\t\r\nReplaces  foo*.zip \r\n",
        {"", "", "", "", "", "1234", "0a1B", "FOO*.ZIP"}},
       {"Ctrl-Z ends the text",
        "Area A\r\n\x1A"
@@ -90,7 +99,12 @@ TEST(ParseTicketTest, ProblemsThatSetATicketAside) {
       {"Area NET\r\nFile *.*\r\n", "File is not a plain DOS file name"},
       {"Area NET\r\nFile LONGFILENAME.ZIP\r\n", "File is not a plain DOS file name"},
       {"Area \r\nFile A.ZIP\r\n", "Area cannot make a file name"},
-      {"Area  NET\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      {"Area  NET\r\nFile A.ZIP\r\n", ""},
+      {"Area\r\nFile A.ZIP\r\n", "no Area line"},
+      {"area NET\r\nFILE A.ZIP\r\n", ""},
+      {"Area \t\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
+      {"Area NET\r\nFile A.ZIP \r\n", ""},
+      {"Area NET\r\nFile A .ZIP\r\n", "File is not a plain DOS file name"},
       {"Area N.T\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
       {"Area ..\\X\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
       {"Area NUL\r\nFile A.ZIP\r\n", "Area cannot make a file name"},
@@ -191,7 +205,7 @@ TEST_F(ReadTicketTest, NamesThatClashInTheTargetDirectory) {
     Ticket ticket;
     ticket.area = area;
     ticket.file = file;
-    return placementClash(ticket, areas);
+    return placementClash(ticket, *areas.find(area), areas);
   };
   const std::string own = "File has a name the run uses for its own files";
   EXPECT_EQ(own, clash("NET_A", "NET_A.BBS"));
@@ -200,7 +214,6 @@ TEST_F(ReadTicketTest, NamesThatClashInTheTargetDirectory) {
   EXPECT_EQ("", clash("NET_A", "NET_B.BBS"));
   EXPECT_EQ("", clash("NET_B", "NET_A.BBS"));
   EXPECT_EQ("", clash("NET_A", "NEWS.BBS"));
-  EXPECT_EQ("", clash("NO_SUCH", "NET_A.BBS"));
 }
 
 TEST_F(ReadTicketTest, OnlyARegularFileOfItsOwnIsReceived) {

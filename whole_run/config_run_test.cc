@@ -144,7 +144,7 @@ TEST_F(ConfigRunTest, FailuresEndInTheFatalErrorHandler) {
   const Case cases[] = {
       {"a settings line without =", kTable, dosText("BBSID=DEMOBBS\nINBOUND C:\\IN\n"), "5",
        " A flaw in your setup is indicated. Please recheck your QUORVANE.BBS file.\n"
-       " Failed: QUORVANE.CFG line without \"=\": INBOUND C:\\IN\n"},
+       " Failed: reading QUORVANE.CFG: a line without \"=\": INBOUND C:\\IN\n"},
       {"a target directory that does not exist",
        dosText("UTILS Utils C:\\FILES\\UTILS\\ 12\nDOCS Docs C:\\FILES\\DOCS\\ 14\n"),
        dosText(kGoodSettings), "76",
@@ -153,7 +153,7 @@ TEST_F(ConfigRunTest, FailuresEndInTheFatalErrorHandler) {
        " You should also check your configuration file to make sure that you follow\n"
        " the instructions on whether or not to terminate directory names with the '\\'\n"
        " (backslash) character.\n"
-       " Failed: no directory C:\\FILES\\DOCS\n"},
+       " Failed: changing to a directory: C:\\FILES\\DOCS\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -198,6 +198,66 @@ TEST_F(FaultRunTest, ATargetDirectoryRemovedDuringTheRunEndsWithError76AtTheBatc
     EXPECT_TRUE(tree_.exists(file.hostDirectory + "/" + file.name)) << file.name;
 }
 
+// The fatal entry's last line and the line on standard error say what the
+// run was doing, and the DOS path or the cause, in the operator's words.
+TEST(FailedLineRunTest, NamesWhatWasBeingDoneInTheOperatorsWords) {
+  struct Case {
+    const char* reason;
+    const char* program;
+    std::map<std::string, std::string> environment;
+    const char* missingDirectory;  // tree-relative, removed before the run; empty: none
+    int errorNumber;
+    const char* errorText;
+    const char* failed;
+  };
+  const Case cases[] = {
+      {"COMSPEC unset",
+       "quorvane",
+       {{"COMSPEC", ""}},
+       "",
+       5,
+       "Illegal function call",
+       "Failed: starting the command interpreter: COMSPEC is not set"},
+      {"a missing target directory",
+       "quorvane",
+       {},
+       "d/NODES",
+       76,
+       "Path not found",
+       "Failed: changing to a directory: D:\\NODES"},
+      {"a refused rename",
+       "quorvane_interruptible",
+       {{"QUORVANE_TEST_FAULT", "rename:1:EACCES"}},
+       "",
+       75,
+       "Path/File access error",
+       "Failed: renaming a file: C:\\IN\\A.TIC to C:\\IN\\A.QVN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ScopedTempTree tree;
+    testing::writeBoard(tree);
+    if (*c.missingDirectory) std::filesystem::remove(tree.path(c.missingDirectory));
+
+    const ProgramResult result = testing::runOnBoard(tree, c.program, c.environment);
+
+    EXPECT_EQ(2, result.exitStatus) << result.errors;
+    // The place number belongs to the build: it is taken from standard error.
+    const std::string head =
+        "quorvane: error " + std::to_string(c.errorNumber) + " (" + c.errorText + ") at address ";
+    const std::size_t at = result.errors.find(head);
+    ASSERT_NE(std::string::npos, at) << result.errors;
+    const std::size_t placeEnd = result.errors.find(':', at + head.size());
+    ASSERT_NE(std::string::npos, placeEnd) << result.errors;
+    const std::string place = result.errors.substr(at + head.size(), placeEnd - at - head.size());
+    EXPECT_EQ(head + place + ": " + c.failed + "\n", result.errors.substr(at));
+    EXPECT_EQ(testing::kLogHeader + testing::kStamp + "Error " + std::to_string(c.errorNumber) +
+                  " at address " + place + " \r\n" + testing::explanationOf(c.errorNumber) + " " +
+                  c.failed + "\r\n",
+              tree.read("c/BBS/QUORVANE.ERR"));
+  }
+}
+
 // A fault of the host seam on the first call of a kind that reaches a target
 // directory. Every earlier call of that kind fails in turn on the way there,
 // which no received file may suffer from either.

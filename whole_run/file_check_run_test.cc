@@ -362,6 +362,8 @@ TEST(FileCheckRunTest, ReplacesInAnAreaTheTableLacksOrForAMissingFileDeletesNoth
   EXPECT_EQ(std::string::npos, tree.read("c/WC/TIC/QUORVANE.LOG").find("Replaces:"));
   // A refused pattern is told of even when it would not have deleted anything.
   EXPECT_EQ(kLogHeader + kStamp +
+                dosText("Ticket A.TIC set aside as A.BAD: Area NO_SUCH is not in QUORVANE.BBS\n") +
+                kStamp +
                 dosText("Ticket C.TIC: Replaces line refused: its name part is wildcards alone\n"),
             tree.read("c/WC/TIC/QUORVANE.ERR"));
 }

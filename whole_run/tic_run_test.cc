@@ -80,19 +80,20 @@ TEST(TicRunTest, SeveralTicketsOverTwoAreas) {
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   const std::string console = expectedFile("several_console.txt");
   EXPECT_EQ(console, consoleUpTo(result, console));
-  EXPECT_EQ(kLogHeader, tree.read("c/WC/TIC/QUORVANE.ERR"));
+  EXPECT_EQ(kLogHeader + kStamp +
+                dosText("Ticket A6.TIC set aside as A6.BAD: Area NO_SUCH is not in QUORVANE.BBS\n"),
+            tree.read("c/WC/TIC/QUORVANE.ERR"));
   EXPECT_EQ(expectedFile("several_receipt.log"), tree.read("c/WC/TIC/QUORVANE.LOG"));
   EXPECT_EQ(expectedFile("several_bulletin.bbs"), tree.read("c/WC/NEWFILES.BBS"));
-  // The area the table lacks keeps its file in the inbound directory and its
-  // list in the work directory; the zero-length file is gone, and no empty
+  // The ticket of the area the table lacks is set aside and its file stays
+  // in the inbound directory; the zero-length file is gone, and no empty
   // LATE.ZIP was left.
-  EXPECT_EQ((Files{"c/IN/ORPHAN.ZIP"}), tree.files("c/IN"));
-  // The announcement entries wait there, with the notes of the placed lists
-  // and of the batch job that took them, for the next run.
-  EXPECT_EQ((Files{"c/WC/TIC/QVWORK/NO_SUCH.BBS", "c/WC/TIC/QVWORK/QUORVANE.HND",
-                   "c/WC/TIC/QVWORK/QUORVANE.PND", "c/WC/TIC/QVWORK/TEMP.MSG"}),
+  EXPECT_EQ((Files{"c/IN/A6.BAD", "c/IN/ORPHAN.ZIP"}), tree.files("c/IN"));
+  // The announcement entries wait in the work directory, with the notes of
+  // the placed lists and of the batch job that took them, for the next run.
+  EXPECT_EQ((Files{"c/WC/TIC/QVWORK/QUORVANE.HND", "c/WC/TIC/QVWORK/QUORVANE.PND",
+                   "c/WC/TIC/QVWORK/TEMP.MSG"}),
             tree.files("c/WC/TIC/QVWORK"));
-  EXPECT_EQ(dosText("ORPHAN.ZIP   No area for it\n"), tree.read("c/WC/TIC/QVWORK/NO_SUCH.BBS"));
   for (const std::string& file : tree.files("c")) {
     EXPECT_EQ(std::string::npos, file.find("ZERO.ZIP")) << file;
     EXPECT_EQ(std::string::npos, file.find("LATE.ZIP")) << file;
@@ -202,6 +203,7 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   const Aside asides[] = {
       {"BADAREA", "Area cannot make a file name"},
       {"DEVICE", "File is not a plain DOS file name"},
+      {"GOOD", "Area NO_SUCH is not in QUORVANE.BBS"},
       {"LONGLINE", "a line longer than 32750 bytes"},
       {"NOAREA", "no Area line"},
       {"NOFILE", "no File line"},
@@ -211,12 +213,9 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
       {"WILD", "File is not a plain DOS file name"},
       {"WRONGPW", "wrong password"},
   };
-  // GOOD.TIC comes between DEVICE.TIC and LONGLINE.TIC in name order.
   std::string rows, entries;
   for (const Aside& aside : asides) {
     const std::string name = aside.ticket;
-    if (name == "LONGLINE")
-      rows += dosText("GOOD.TIC           NO_SUCH        G.ZIP           (14 bytes)\n");
     const std::string ticket = name + ".TIC";
     rows += dosText(ticket + std::string(19 - ticket.size(), ' ') + "Set aside as " + name +
                     ".BAD: " + aside.reason + "\n");
@@ -230,7 +229,6 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   // Each ticket is kept, unchanged, under its BAD name; every received file
   // stays as it came.
   for (const auto& [path, bytes] : tickets) {
-    if (path == "c/IN/GOOD.TIC") continue;
     EXPECT_EQ(bytes, tree.read(path.substr(0, path.size() - 4) + ".BAD")) << path;
   }
   for (const std::string& file : received)
@@ -242,13 +240,12 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   std::sort(inboundAfter.begin(), inboundAfter.end());
   EXPECT_EQ(inboundAfter, tree.files("c/IN"));
 
-  // Outside the inbound directory only the logs, the list of the area the
-  // table lacks and the batch job are new, and the note and entries that
-  // wait for the next run; no list was placed, so none is noted.
+  // Outside the inbound directory only the error log and the batch job are
+  // new, and the note that waits for the next run; no list was placed, so
+  // none is noted.
   std::map<std::string, std::string> outsideAfter = filesOutsideInbound(tree);
   for (const char* written :
-       {"c/WC/TIC/QUORVANE.ERR", "c/WC/TIC/QUORVANE.LOG", "c/WC/TIC/QVWORK/NO_SUCH.BBS",
-        "c/WC/QVNXYZ.BAT", "c/WC/TIC/QVWORK/QUORVANE.HND", "c/WC/TIC/QVWORK/TEMP.MSG"}) {
+       {"c/WC/TIC/QUORVANE.ERR", "c/WC/QVNXYZ.BAT", "c/WC/TIC/QVWORK/QUORVANE.HND"}) {
     EXPECT_EQ(1u, outsideAfter.erase(written)) << written;
   }
   EXPECT_EQ(outsideBefore, outsideAfter);

@@ -349,7 +349,7 @@ TEST_F(WholeRunTest, AFailureEndsInTheFatalErrorHandlerWithStatusTwo) {
               " You should also check your configuration file to make sure that you follow\n"
               " the instructions on whether or not to terminate directory names with the '\\'\n"
               " (backslash) character.\n"
-              " Failed: no directory C:\\NOPE\n"),
+              " Failed: changing to a directory: C:\\NOPE\n"),
       log.substr(placeEnd));
   EXPECT_NE(std::string::npos,
             tree_.read("display").find(

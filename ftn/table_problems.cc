@@ -1,0 +1,51 @@
+#include "ftn/table_problems.h"
+
+#include <climits>
+
+#include "board/table_lines.h"
+#include "core/error_log.h"
+#include "platform/primitives.h"
+
+namespace qv {
+
+std::vector<std::string> readTableLines(const RunContext& context, std::string_view name,
+                                        bool& present) {
+  const std::string path = startDirectoryFile(context, name);
+  present = isExistingFile(path);
+  if (!present) return {};
+  File table = File::open(path, FileMode::input);
+  table.skipByteOrderMark();
+  std::vector<std::string> lines;
+  while (!table.atEnd()) lines.push_back(table.readLine());
+  table.close();
+  return lines;
+}
+
+std::vector<std::string> tableWords(std::string_view line) {
+  // A tab separates words as a blank does; a line never holds more words
+  // than it has bytes.
+  return splitWords(replaceAll(line, "\t", " "), INT_MAX, ' ');
+}
+
+std::string tableProblem(std::string_view name, std::size_t lineNumber, std::string_view reason) {
+  std::string text(name);
+  appendTexts(text, {" line "});
+  appendDecimal(text, static_cast<long>(lineNumber));
+  appendTexts(text, {": ", reason});
+  return text;
+}
+
+void reportTableProblems(const RunContext& context, const std::vector<std::string>& problems) {
+  Problem problem{.consoleLines = problems,
+                  .logText = problems.front(),
+                  .continuationLines = {},
+                  .beep = true,
+                  .pauseSeconds = 5,
+                  .restoreStartDirectory = false};
+  problem.consoleLines.push_back("Please correct this problem and try again.");
+  for (std::size_t i = 1; i < problems.size(); ++i)
+    problem.continuationLines.push_back(" " + problems[i]);
+  reportProblem(context, problem);
+}
+
+}  // namespace qv
