@@ -521,6 +521,13 @@ void File::writeBytesAt(std::int64_t offset, std::string_view bytes, const Where
   }
 }
 
+void File::seekTo(std::int64_t offset, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::readingFile, name_);
+  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, Doing::readingFile, name_);
+  position_ = offset;
+}
+
 void File::truncateTo(std::int64_t length, const Where& where) {
   requireOpen(where);
   if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::writingFile, name_);

@@ -125,6 +125,8 @@ class File {
   /// only in part cuts the file back to `offset`.
   void writeBytesAt(std::int64_t offset, std::string_view bytes,
                     const Where& where = Where::current());
+  /// Mode binary only: the next read or write happens at `offset`.
+  void seekTo(std::int64_t offset, const Where& where = Where::current());
   /// Mode binary only: cuts the file to `length` bytes.
   void truncateTo(std::int64_t length, const Where& where = Where::current());
 

@@ -25,6 +25,7 @@
 #include "tic/handed_off.h"
 #include "tic/inbound_scan.h"
 #include "tic/scan_list.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -90,8 +91,10 @@ void runSteps(const RunContext& context) {
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
   const ClaimedFiles claimed = scanInbound(context, settings, areas);
-  const bool everyFilePlaced =
-      processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  // A file left unplaced is a failure that the mail program's status shows,
+  // from here or from the batch job.
+  const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -103,12 +106,13 @@ void runSteps(const RunContext& context) {
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory, or lists that wait for a batch job; the test's own empty file
-  // does not stay. A file left unplaced shows in the status the mail program
-  // sees, from here or from the batch job.
+  // does not stay.
   if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
       !listsWaitForBatchJob(context, areas))
-    endRun(everyFilePlaced ? kNormalEnd : kProblemReported);
-  writeHandoffBatch(context, settings, areas, !everyFilePlaced);
+    endRun(fileLeftUnplaced ? kProblemReported : kNormalEnd);
+  // The batch job imports only the lists the runs placed and no batch job took.
+  writeHandoffBatch(context, settings, areasWithPlacedLists(areas, readPlacedLists(context)),
+                    fileLeftUnplaced);
   endRun(kNormalEnd);
 }
 

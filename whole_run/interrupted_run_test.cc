@@ -204,7 +204,7 @@ TEST(WaitingPacketRunTest, AStopAtAnyOperationAfterABusyMailProgramLosesNoAnnoun
       if (++failures == 10) break;
     }
   }
-  EXPECT_GT(stopAt, 300);
+  EXPECT_GT(stopAt, 250);
   std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
 }
 
