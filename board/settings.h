@@ -10,13 +10,17 @@
 namespace qv {
 
 /// The fifteen settings in key order, then the optional checks of received
-/// files, as written and then judged.
+/// files, as written and then judged, then the settings of forwarding, kept
+/// as written (judged with the link table).
 struct Settings {
   std::string BBSID, UPLOADER, REPLY, SUBJECT, CONF, HEADER, CLOSER, TAGLINE, PACKER, INBOUND,
       QWKDIR, WCDIR, SCANLIST, REPORT, BULL;
   std::string CHECK;     // "YES" or "NO": a file must match its ticket's Size and Crc
   std::string HOLD;      // days a ticket waits for its file, "1" to "99"; empty: no waiting
   std::string REPLACES;  // "YES" or "NO": a ticket's Replaces line deletes older versions
+  std::string ADDRESS;   // the board's FTN address
+  std::string OUTBOUND;  // the mail program's outbound of the board's zone
+  std::string TICOUT;    // where outgoing tickets wait
 };
 
 /// A key of QUORVANE.CFG and the field it sets.
@@ -26,7 +30,7 @@ struct SettingKey {
 };
 
 /// Every key, in the order they are recognised.
-extern const std::array<SettingKey, 18> kSettingKeys;
+extern const std::array<SettingKey, 21> kSettingKeys;
 
 /// The name of the reply's message file and packet without extension: BBSID
 /// in capitals, as the host spells every file the program makes, without

@@ -4,11 +4,14 @@
 #include "board/area_table.h"
 #include "board/settings.h"
 #include "core/run_context.h"
+#include "ftn/forwarding.h"
 
 namespace qv {
 
 /// Processes every "*.TIC" in INBOUND, with INBOUND current while it does;
-/// with no ticket, reports it and ends the run.
-void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas);
+/// with no ticket, reports it and ends the run. With `forwarding` its link
+/// table takes the senders of tickets, else QUORVANE.PWD where it exists.
+void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas,
+                 const std::optional<Forwarding>& forwarding);
 
 }  // namespace qv
