@@ -92,8 +92,8 @@ void runSteps(const RunContext& context) {
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
-  scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, settings.INBOUND, settings.SCANLIST);
+  const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
