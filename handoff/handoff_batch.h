@@ -21,9 +21,12 @@ namespace qv {
 void writeBatchFile(const RunContext& context, const Settings& settings, const AreaTable& areas);
 
 /// writeBatchFile, then the command interpreter runs the batch in WCDIR in the
-/// process's place, with WCDIR first on its PATH and its QUORVANE_DOS_PATH;
+/// process's place, with WCDIR first on its PATH and its QUORVANE_DOS_PATH,
+/// QUORVANE_BATCH_RECORD naming the record file in the work directory that it
+/// appends each line's end to, and QUORVANE_RUN_FAILED "1" when
+/// `runLeftWorkUndone` (the batch job then ends with status 1), else "0";
 /// does not return.
 [[noreturn]] void writeHandoffBatch(const RunContext& context, const Settings& settings,
-                                    const AreaTable& areas);
+                                    const AreaTable& areas, bool runLeftWorkUndone);
 
 }  // namespace qv

@@ -331,6 +331,11 @@ void File::close(const Where& where) {
   }
 }
 
+void File::syncToDisk(const Where& where) {
+  requireOpen(where);
+  if (!console_ && host::syncData(fd_) != 0) raiseHost(errno, where, Doing::writingFile, name_);
+}
+
 std::int64_t File::length(const Where& where) {
   requireOpen(where);
   if (console_) return 0;

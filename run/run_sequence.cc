@@ -79,7 +79,7 @@ StartedBoard startUp(const RunContext& context) {
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
   board.forwarding = startForwarding(context, board.settings, board.areas);
-  removeOldAreaLists(board.areas, targetListsTaken(context));
+  removeOldAreaLists(board.areas, takenTargetLists(context));
   prepareWorkDirectory(context);
   return board;
 }
@@ -93,7 +93,8 @@ void runSteps(const RunContext& context) {
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
   const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  const bool everyFilePlaced =
+      processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -104,9 +105,13 @@ void runSteps(const RunContext& context) {
   }
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
-  // directory; the test's own empty file does not stay.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
-  writeHandoffBatch(context, settings, areas);
+  // directory, or lists that wait for a batch job; the test's own empty file
+  // does not stay. A file left unplaced shows in the status the mail program
+  // sees, from here or from the batch job.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
+      !listsWaitForBatchJob(context, areas))
+    endRun(everyFilePlaced ? kNormalEnd : kProblemReported);
+  writeHandoffBatch(context, settings, areas, !everyFilePlaced);
   endRun(kNormalEnd);
 }
 

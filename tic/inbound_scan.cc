@@ -260,7 +260,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
   undoUnfinishedStep(context);
-  forgetHandedOffWork(context, settings);
+  forgetHandedOffWork(context, settings, areas);
   const Senders senders{forwarding, readPasswordTable(context)};
   // Every name first: the checks of a ticket search directories themselves.
   // One buffer of names, each ended by NUL, not one string per ticket; each

@@ -360,8 +360,9 @@ TEST_F(InboundScanTest, WorkAnEarlierRunLeftGoesOnWithoutANewTicket) {
   }
 }
 
-// After a batch job ran, its note goes with the note of placed lists; the
-// announcement entries go too unless the packet made of them still waits in
+// After a batch job ran, its record goes with the note of placed lists; the
+// announcement entries go too, once its TOMCAT line ended, unless the packet
+// made of them still waits in
 // QWKDIR, so that the next packet announces them again.
 TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
   struct Case {
@@ -377,6 +378,9 @@ TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
       {"the packet waits", "MYBBS", "c/QWK/MYBBS.REP", true},
       {"the packet waits under the BBS ID as its name is made", "mybbs ", "c/QWK/MYBBS.REP", true},
   };
+  // Where the note of placed lists goes, no list waits any more.
+  tree_.makeDirectory("c/FILES/A");
+  tree_.makeDirectory("c/FILES/B");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     settings_.BBSID = c.BBSID;
@@ -385,7 +389,7 @@ TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
     if (c.waitingPacket) tree_.write(c.waitingPacket, "packet");
     tree_.write("c/BBS/QVWORK/TEMP.MSG", "earlier entries\r\n");
     tree_.write("c/BBS/QVWORK/QUORVANE.PND", "");
-    tree_.write("c/BBS/QVWORK/QUORVANE.HND", "done\r\n");
+    tree_.write("c/BBS/QVWORK/QUORVANE.HND", "0 TOMCAT SYSOP /U\r\n");
     writeTicket("A.TIC", "Area NET_A\nFile A.ZIP\nDesc Later\n");
     tree_.write("d/IN/A.ZIP", "a");
     scan();

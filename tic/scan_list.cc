@@ -120,10 +120,12 @@ void setAsideChangedFileTicket(const RunContext& context, const std::string& tic
 // done goes, the error log names the operation and its path, and the run
 // goes on with the other files.
 // A file that a ticket of this run took is placed only as its check found
-// it; else its ticket is set aside.
+// it; else its ticket is set aside. `placingFailed` becomes true when the
+// placing failed, which the run's end tells the mail program.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
-               PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
+               PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim,
+               bool& placingFailed) {
   try {
     scanList.closeBefore(hostPathOf(target));
     const MoveOutcome outcome =
@@ -150,6 +152,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
     // Placed after all when the failure came after the move.
     if (!isExistingFile(order.source)) return true;
     abandonInterruptedMove(context, area.targetDirectory);
+    placingFailed = true;
     writeErrorEntry(context, "File " + fileName + " of area " + area.tag +
                                  " left in the inbound directory: error " +
                                  std::to_string(failure.number()) + " in " + failure.what());
@@ -160,13 +163,13 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // The area's list in the work directory names its files in columns 1 to
 // 12. A listed file that never arrived still gets its scan-list line; the
 // move then places nothing. A noted order may name another source for the
-// file and older versions to delete.
-void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
+// file and older versions to delete. False when placing a file failed.
+bool placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
                     const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
                     StepNote& note) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
-  if (!hasContentElseDelete(listPath)) return;
+  if (!hasContentElseDelete(listPath)) return true;
   // Until the list leaves the work directory the area is one step: a run
   // stopped inside it leaves the lengths of the scan list and of the list in
   // the target directory for the next run to cut back to, and that run
@@ -180,6 +183,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   File list = File::open(listPath, FileMode::input);
   const std::string orderTag = upperCaseAscii(area.tag);
   std::vector<std::size_t> unplaced;  // line numbers of the files that stay
+  bool placingFailed = false;
   std::string line;
   std::string target;  // the file's path in the target directory
   for (std::size_t number = 0; !list.atEnd(); ++number) {
@@ -190,7 +194,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
     target.assign(area.targetDirectory).append(fileName);
     if (!placeFile(context, area, order, fileName, target, scanList, placed,
-                   claimed.find(upperCaseAscii(order.source)))) {
+                   claimed.find(upperCaseAscii(order.source)), placingFailed)) {
       unplaced.push_back(number);
       continue;
     }
@@ -199,11 +203,12 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
   appendToTargetList(listPath, unplaced, targetList);
+  return !placingFailed;
 }
 
 }  // namespace
 
-void processScanList(const RunContext& context, const std::string& inbound,
+bool processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST, const ClaimedFiles& claimed) {
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
@@ -216,12 +221,15 @@ void processScanList(const RunContext& context, const std::string& inbound,
   }
   notePlacedLists(context);
   StepNote note(context);
+  bool everyFilePlaced = true;
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, claimed, placed, note);
+    if (!placeAreaFiles(context, area, scanList, orders, claimed, placed, note))
+      everyFilePlaced = false;
   });
   note.finish();
   scanList.file.close();
   deletePlacementOrders(context);
+  return everyFilePlaced;
 }
 
 }  // namespace qv

@@ -119,8 +119,9 @@ TEST_F(FaultRunTest, AFullDiskEndsWithError61AndTheFileStillInTheInbound) {
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 
   // The one file that does not fit stays in the inbound directory, named in
-  // the error log, with nothing of its copy left; the run goes on to its end.
-  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  // the error log, with nothing of its copy left; the run goes on to its end,
+  // and its batch job's status tells the mail program.
+  EXPECT_EQ(1, result.exitStatus) << result.errors;
   expectFileLeft(tree_, "BAR.TXT", 61);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
@@ -159,8 +160,8 @@ TEST(CopyFaultRunTest, AReadOnlyReceivedFileMovesByRenameButStaysWhereItWouldHav
   // A copy to another file system would have to delete the source, which a read-only
   // file refuses: the move refuses it first, so no second copy is made. The
   // file stays in the inbound directory, named in the error log, and the run
-  // goes on to its end.
-  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  // goes on to its end, its batch job ending with status 1.
+  EXPECT_EQ(1, result.exitStatus) << result.errors;
   expectFileLeft(tree_, "BAR.TXT", 75);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/FILES/UTILS/FOO.TXT"));
@@ -327,8 +328,9 @@ TEST_P(SeamFaultRunTest, EndsWithItsEntryAndNoReceivedFileHarmed) {
     const std::string log = tree.read("c/BBS/QUORVANE.ERR");
     const std::size_t left = log.find(" left in the inbound directory: error ");
     if (left != std::string::npos) {
-      // A fault while one file is placed leaves that file where it was.
-      EXPECT_EQ(0, result.exitStatus) << result.errors;
+      // A fault while one file is placed leaves that file where it was, and
+      // the batch job ends with status 1.
+      EXPECT_EQ(1, result.exitStatus) << result.errors;
       EXPECT_NE(std::string::npos,
                 log.find("error " + std::to_string(fault.errorNumber) + " in ", left))
           << log;
