@@ -13,6 +13,7 @@
 #include "core/exit_status.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
+#include "ftn/forwarding.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
 #include "platform/name_lookup.h"
@@ -66,6 +67,7 @@ void holdStartDirectory(const RunContext& context) {
 struct StartedBoard {
   AreaTable areas;
   Settings settings;
+  std::optional<Forwarding> forwarding;  // with QUORVANE.LNK
 };
 
 // The start-up steps read the board's tables, check its directories and make
@@ -74,9 +76,10 @@ struct StartedBoard {
 StartedBoard startUp(const RunContext& context) {
   const ScopedLookupCache lookups;
   prepareErrorLog(context);
-  StartedBoard board{checkAreaTable(context), readSettings(context)};
+  StartedBoard board{checkAreaTable(context), readSettings(context), std::nullopt};
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
+  board.forwarding = startForwarding(context, board.settings, board.areas);
   removeOldAreaLists(board.areas, takenTargetLists(context));
   prepareWorkDirectory(context);
   return board;
@@ -90,7 +93,7 @@ void runSteps(const RunContext& context) {
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
-  const ClaimedFiles claimed = scanInbound(context, settings, areas);
+  const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
   processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
   // A file left unplaced is a failure that the mail program's status shows,
   // from here or from the batch job.

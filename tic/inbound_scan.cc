@@ -175,9 +175,21 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   return appended;
 }
 
+// Who may send a ticket: the links of QUORVANE.LNK, else those of
+// QUORVANE.PWD where the board has one.
+struct Senders {
+  const std::optional<Forwarding>& forwarding;
+  PasswordTable passwords;
+};
+
+std::string senderProblem(const Senders& senders, const Ticket& ticket) {
+  if (senders.forwarding)
+    return linkSenderProblem(*senders.forwarding, ticket.area, ticket.from, ticket.password);
+  return passwordProblem(senders.passwords, ticket.from, ticket.password);
+}
+
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
-                   const PasswordTable& passwords, const std::string& ticketName,
-                   ScanState& state) {
+                   const Senders& senders, const std::string& ticketName, ScanState& state) {
   if (!state.headShown) {
     showProcessingHead();
     state.headShown = true;
@@ -197,8 +209,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  if (problem.empty())
-    problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
+  if (problem.empty()) problem = senderProblem(senders, reading.ticket);
   // A file for an area the table lacks would never be placed, so it is
   // neither listed nor announced.
   const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
@@ -261,7 +272,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
 }  // namespace
 
 ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
-                         const AreaTable& areas) {
+                         const AreaTable& areas, const std::optional<Forwarding>& forwarding) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a file twice.
   {
@@ -273,7 +284,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   undoUnfinishedStep(context);
   finishTakingBack(context);
   forgetHandedOffWork(context, settings, areas);
-  const PasswordTable passwords = readPasswordTable(context);
+  const Senders senders{forwarding, readPasswordTable(context)};
   // Every name first: the checks of a ticket search directories themselves.
   // One buffer of names, each ended by NUL, not one string per ticket; each
   // ticket is looked at as its turn comes.
@@ -300,7 +311,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
     at += ticketName.size() + 1;
-    processTicket(context, settings, areas, passwords, ticketName, state);
+    processTicket(context, settings, areas, senders, ticketName, state);
   }
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();

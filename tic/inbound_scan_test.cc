@@ -49,7 +49,7 @@ class InboundScanTest : public testing::PlatformTest {
   void scan() {
     AreaTable areas;
     forEachArea(context_, [&](const AreaEntry& area) { areas.add(area); });
-    scanInbound(context_, settings_, areas);
+    scanInbound(context_, settings_, areas, std::nullopt);
   }
   std::string inbound(const std::string& name) { return tree_.read("d/IN/" + name); }
   std::string work(const std::string& name) { return tree_.read("c/BBS/QVWORK/" + name); }
