@@ -11,25 +11,18 @@
 namespace qv {
 
 // The keys in the order they are recognised.
-const std::array<SettingKey, 18> kSettingKeys = {{
-    {"BBSID", &Settings::BBSID},
-    {"UPLOADER", &Settings::UPLOADER},
-    {"REPLY", &Settings::REPLY},
-    {"SUBJECT", &Settings::SUBJECT},
-    {"CONF", &Settings::CONF},
-    {"HEADER", &Settings::HEADER},
-    {"CLOSER", &Settings::CLOSER},
-    {"TAGLINE", &Settings::TAGLINE},
-    {"PACKER", &Settings::PACKER},
-    {"INBOUND", &Settings::INBOUND},
-    {"QWKDIR", &Settings::QWKDIR},
-    {"WCDIR", &Settings::WCDIR},
-    {"SCANLIST", &Settings::SCANLIST},
-    {"REPORT", &Settings::REPORT},
-    {"BULL", &Settings::BULL},
-    {"CHECK", &Settings::CHECK},
-    {"HOLD", &Settings::HOLD},
-    {"REPLACES", &Settings::REPLACES},
+const std::array<SettingKey, 21> kSettingKeys = {{
+    {"BBSID", &Settings::BBSID},       {"UPLOADER", &Settings::UPLOADER},
+    {"REPLY", &Settings::REPLY},       {"SUBJECT", &Settings::SUBJECT},
+    {"CONF", &Settings::CONF},         {"HEADER", &Settings::HEADER},
+    {"CLOSER", &Settings::CLOSER},     {"TAGLINE", &Settings::TAGLINE},
+    {"PACKER", &Settings::PACKER},     {"INBOUND", &Settings::INBOUND},
+    {"QWKDIR", &Settings::QWKDIR},     {"WCDIR", &Settings::WCDIR},
+    {"SCANLIST", &Settings::SCANLIST}, {"REPORT", &Settings::REPORT},
+    {"BULL", &Settings::BULL},         {"CHECK", &Settings::CHECK},
+    {"HOLD", &Settings::HOLD},         {"REPLACES", &Settings::REPLACES},
+    {"ADDRESS", &Settings::ADDRESS},   {"OUTBOUND", &Settings::OUTBOUND},
+    {"TICOUT", &Settings::TICOUT},
 }};
 
 namespace {

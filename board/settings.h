@@ -12,13 +12,17 @@
 namespace qv {
 
 /// The fifteen settings in key order, then the optional checks of received
-/// files, as written and then judged.
+/// files, as written and then judged, then the settings of forwarding, kept
+/// as written (judged with the link table).
 struct Settings {
   std::string BBSID, UPLOADER, REPLY, SUBJECT, CONF, HEADER, CLOSER, TAGLINE, PACKER, INBOUND,
       QWKDIR, WCDIR, SCANLIST, REPORT, BULL;
   std::string CHECK;     // "YES" or "NO": a file must match its ticket's Size and Crc
   std::string HOLD;      // days a ticket waits for its file, "1" to "99"; empty: no waiting
   std::string REPLACES;  // "YES" or "NO": a ticket's Replaces line deletes older versions
+  std::string ADDRESS;   // the board's FTN address
+  std::string OUTBOUND;  // the mail program's outbound of the board's zone
+  std::string TICOUT;    // where outgoing tickets wait
 };
 
 /// A key of QUORVANE.CFG and the field it sets.
@@ -28,7 +32,7 @@ struct SettingKey {
 };
 
 /// Every key, in the order they are recognised.
-extern const std::array<SettingKey, 18> kSettingKeys;
+extern const std::array<SettingKey, 21> kSettingKeys;
 
 /// The name of the reply's message file and packet without extension: BBSID
 /// in capitals, as the host spells every file the program makes, without
@@ -38,7 +42,7 @@ std::string replyBaseName(const Settings& settings);
 /// The line of QUORVANE.CFG that gave each key its value (the last one to
 /// name it), 0 for a key the file does not name.
 struct SettingLines {
-  std::array<int, 18> lines{};  // in the order of kSettingKeys
+  std::array<int, 21> lines{};  // in the order of kSettingKeys
   /// The setting's place in QUORVANE.CFG.
   BoardPlace of(std::string_view key) const;
 };

@@ -12,8 +12,9 @@ namespace qv {
 
 /// Writes QVNXYZ.BAT in WCDIR, emptying an older one:
 /// "@echo off", the TOMCAT line when BBSID is set, one WCFILE line per area of
-/// the table read at start-up (in table order) whose list TAG.BBS in its
-/// target directory is not empty and which is no passthrough area, then
+/// `areas` (the table's areas whose lists wait for a batch job, in table
+/// order) whose list TAG.BBS in its target directory is not empty and which
+/// is no passthrough area, then
 /// "@cls", the start drive, "@cd" the start directory and "@exit". An empty
 /// list is deleted; a missing one leaves nothing behind. A missing WCDIR
 /// raises 76 before anything is written; a target directory gone since

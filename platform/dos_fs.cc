@@ -633,6 +633,39 @@ bool sameHostEntry(std::string_view first, std::string_view second) {
   return sameHostEntry(hostEntryIdentity(first), hostEntryIdentity(second));
 }
 
+std::optional<std::vector<std::string>> hostDirectoryTrail(std::string_view dosPath) {
+  std::string path(dosPath);
+  std::vector<std::string> below;  // names under the part that exists, the last first
+  const HostName* resolved = nullptr;
+  while (resolved == nullptr) {
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    try {
+      resolved = &resolveName(path, Where::current());
+    } catch (const DosError& failure) {
+      std::string directory, name;
+      splitDirectoryPart(path, directory, name);
+      if (failure.number() != kPathNotFound || name.empty()) return std::nullopt;
+      below.push_back(upperCaseAscii(name));
+      path = directory;
+    }
+  }
+  // A missing last name, or a link that leads nowhere, lies in its directory.
+  std::string host = host::canonicalPath(resolved->path().c_str());
+  if (host.empty()) {
+    host = host::canonicalPath(resolved->directoryPath.c_str());
+    if (host.empty() || resolved->entry.empty()) return std::nullopt;
+    below.push_back(upperCaseAscii(resolved->entry));
+  }
+  std::vector<std::string> trail;
+  for (std::size_t at = 1; at < host.size();) {
+    const std::size_t slash = std::min(host.find('/', at), host.size());
+    trail.push_back(upperCaseAscii(std::string_view(host).substr(at, slash - at)));
+    at = slash + 1;
+  }
+  trail.insert(trail.end(), below.rbegin(), below.rend());
+  return trail;
+}
+
 std::string currentDirectory() {
   const PlatformState& state = platformState();
   std::string text(1, static_cast<char>('A' + state.currentDrive));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,12 @@ HostEntryIdentity hostEntryIdentity(std::string_view path);
 
 /// sameHostEntry for two paths taken by hostEntryIdentity.
 bool sameHostEntry(const HostEntryIdentity& first, const HostEntryIdentity& second);
+
+/// The names from the host's root to the directory a DOS path names, every
+/// one in capitals: links resolved as far as the path exists, the names
+/// below that as written. So directories can be compared, one lying in
+/// another, before they are made. Nothing for a path that reaches no drive.
+std::optional<std::vector<std::string>> hostDirectoryTrail(std::string_view dosPath);
 
 /// "D:\PATH" of the current drive, "D:\" at a root.
 std::string currentDirectory();

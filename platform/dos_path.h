@@ -81,6 +81,8 @@ std::string creationName(std::string_view dosName);
 void noteEntryChangeComing(const std::string& directoryPath);
 void noteEntryCreated(const std::string& directoryPath, const std::string& entry);
 void noteEntryRemoved(const std::string& directoryPath, const std::string& entry);
+/// The program has written the entry, a file: its length as found is gone.
+void noteEntryWritten(const std::string& directoryPath, const std::string& entry) noexcept;
 /// A rename of the program's own: within a lookup cache's scope, what the
 /// lookup found of a file under its old name holds for the new one, so the
 /// new name needs no look at the host.

@@ -227,6 +227,10 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
     }
   }
   if (!target.exists) noteEntryCreated(target.directoryPath, target.entry);
+  if (mode != FileMode::input && !opened.readOnly_) {
+    opened.hostDirectory_ = target.directoryPath;
+    opened.hostEntry_ = target.entry;
+  }
   opened.fd_ = fd;
   opened.open_ = true;
   if (mode == FileMode::append) {
@@ -311,11 +315,20 @@ void File::takeFrom(File& other) noexcept {
   hostEnd_ = other.hostEnd_;
   plainLength_ = other.plainLength_;
   plainFile_ = other.plainFile_;
+  hostDirectory_ = std::move(other.hostDirectory_);
+  hostEntry_ = std::move(other.hostEntry_);
 }
 
 // What a failed close would report is of no use to a step that is leaving.
+void File::forgetWhatWasFound() noexcept {
+  if (hostEntry_.empty()) return;
+  noteEntryWritten(hostDirectory_, hostEntry_);
+  hostEntry_.clear();
+}
+
 void File::closeQuietly() noexcept {
   if (open_ && !console_) host::close(fd_);
+  if (open_) forgetWhatWasFound();
   open_ = false;
 }
 
@@ -325,6 +338,7 @@ File::~File() {
 void File::close(const Where& where) {
   if (!open_) return;
   open_ = false;
+  forgetWhatWasFound();
   if (!console_ && host::close(fd_) != 0) {
     int cause = errno;
     raiseHost(cause, where, Doing::writingFile, name_);
@@ -519,6 +533,13 @@ void File::writeBytesAt(std::int64_t offset, std::string_view bytes, const Where
     bytes.remove_prefix(static_cast<std::size_t>(put));
     at += put;
   }
+}
+
+void File::seekTo(std::int64_t offset, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::readingFile, name_);
+  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, Doing::readingFile, name_);
+  position_ = offset;
 }
 
 void File::truncateTo(std::int64_t length, const Where& where) {

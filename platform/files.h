@@ -125,12 +125,15 @@ class File {
   /// only in part cuts the file back to `offset`.
   void writeBytesAt(std::int64_t offset, std::string_view bytes,
                     const Where& where = Where::current());
+  /// Mode binary only: the next read or write happens at `offset`.
+  void seekTo(std::int64_t offset, const Where& where = Where::current());
   /// Mode binary only: cuts the file to `length` bytes.
   void truncateTo(std::int64_t length, const Where& where = Where::current());
 
  private:
   void takeFrom(File& other) noexcept;
   void closeQuietly() noexcept;
+  void forgetWhatWasFound() noexcept;
   void requireOpen(const Where& where) const;
   void putBytes(std::string_view bytes, const Where& where);
   [[noreturn]] void raiseWriteFailure(int cause, const Where& where) const;
@@ -159,6 +162,10 @@ class File {
   bool hostEnd_ = false;
   std::int64_t plainLength_ = -1;
   HostEntryIdentity plainFile_;
+  // Where a file opened for writing lies on the host: what a lookup found of
+  // it, its length above all, no longer holds once it is closed.
+  std::string hostDirectory_;
+  std::string hostEntry_;
 };
 
 /// Every line of a text file, as readLine splits them (mode input).

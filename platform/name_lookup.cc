@@ -359,6 +359,22 @@ void noteEntryRemoved(const std::string& directoryPath, const std::string& entry
   noteRemoved(directoryPath, entry, foundKeyOf(directoryPath, entry));
 }
 
+void noteEntryWritten(const std::string& directoryPath, const std::string& entry) noexcept {
+  // Only a scope's findings hold a file; the run's memory holds directories.
+  LookupMemory& memory = lookups();
+  if (memory.scopes == 0) return;
+  try {
+    const auto found = memory.foundInScope.find(foundKeyOf(directoryPath, entry));
+    if (found == memory.foundInScope.end()) return;
+    memory.foundInScope.erase(found);
+    ++memory.changes;
+  } catch (...) {
+    // Making the key failed for want of memory: forget everything the scope found.
+    memory.foundInScope.clear();
+    ++memory.changes;
+  }
+}
+
 void noteEntryMoved(const std::string& fromDirectoryPath, const std::string& fromEntry,
                     const std::string& toDirectoryPath, const std::string& toEntry) {
   LookupMemory& memory = lookups();

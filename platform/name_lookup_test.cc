@@ -143,21 +143,27 @@ TEST_F(NameLookupDirectoryTest, ScopedCacheAsksOncePerNameAndFollowsOwnChanges) 
 }
 
 // Another program's entry made while a scope changes the same directory,
-// as a mail program receives a file while the run places the files of an
-// area, is found once the scope has gone.
-TEST_F(NameLookupDirectoryTest, AnEntryMadeDuringAScopeThatChangesItsDirectoryIsFound) {
+// as a mail program receives a file while the run places the files, is
+// taken for the scope's own change and found once the lookups start anew,
+// as the next run's do; the directory is stamped once, as the scope ends.
+TEST_F(NameLookupDirectoryTest, AnEntryMadeDuringAScopeThatChangesItsDirectoryIsFoundAnew) {
   tree_.makeDirectory("c/inbound");
-  tree_.write("c/inbound/first.zip", "data");
-  tree_.write("c/inbound/other.zip", "data");
+  for (const char* name : {"first.zip", "second.zip", "other.zip"})
+    tree_.write(std::string("c/inbound/") + name, "data");
   changeDirectory("INBOUND");
   {
     const ScopedLookupCache oneLook;
     EXPECT_TRUE(isExistingFile("FIRST.ZIP"));  // the listing is read for its spelling
+    host::resetCallCounts();
     deleteMatching("FIRST.ZIP");
     tree_.write("c/inbound/ARRIVED.ZIP", "new");
+    deleteMatching("SECOND.ZIP");
+    EXPECT_EQ(0, host::callCount(host::Call::stat));
   }
-  EXPECT_TRUE(isExistingFile("ARRIVED.ZIP"));
   EXPECT_TRUE(isExistingFile("OTHER.ZIP"));
+  EXPECT_FALSE(isExistingFile("SECOND.ZIP"));
+  forgetDirectoryListings();
+  EXPECT_TRUE(isExistingFile("ARRIVED.ZIP"));
 }
 
 // The stamp after the program's own change serves the next scope as its

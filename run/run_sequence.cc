@@ -13,6 +13,7 @@
 #include "core/exit_status.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
+#include "ftn/forwarding.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
 #include "platform/name_lookup.h"
@@ -25,6 +26,7 @@
 #include "tic/handed_off.h"
 #include "tic/inbound_scan.h"
 #include "tic/scan_list.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -66,6 +68,7 @@ void holdStartDirectory(const RunContext& context) {
 struct StartedBoard {
   AreaTable areas;
   Settings settings;
+  std::optional<Forwarding> forwarding;  // with QUORVANE.LNK
 };
 
 // The start-up steps read the board's tables, check its directories and make
@@ -74,9 +77,10 @@ struct StartedBoard {
 StartedBoard startUp(const RunContext& context) {
   const ScopedLookupCache lookups;
   prepareErrorLog(context);
-  StartedBoard board{checkAreaTable(context), readSettings(context)};
+  StartedBoard board{checkAreaTable(context), readSettings(context), std::nullopt};
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
+  board.forwarding = startForwarding(context, board.settings, board.areas);
   requireWritableTargets(board.areas);
   removeOldAreaLists(board.areas, takenTargetLists(context));
   prepareWorkDirectory(context);
@@ -91,9 +95,11 @@ void runSteps(const RunContext& context) {
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
-  const ClaimedFiles claimed = scanInbound(context, settings, areas);
-  const bool everyFilePlaced =
-      processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  // A file left unplaced is a failure that the mail program's status shows,
+  // from here or from the batch job.
+  const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -105,12 +111,13 @@ void runSteps(const RunContext& context) {
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
   // directory, or lists that wait for a batch job; the test's own empty file
-  // does not stay. A file left unplaced shows in the status the mail program
-  // sees, from here or from the batch job.
+  // does not stay.
   if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
       !listsWaitForBatchJob(context, areas))
-    endRun(everyFilePlaced ? kNormalEnd : kProblemReported);
-  writeHandoffBatch(context, settings, areas, !everyFilePlaced);
+    endRun(fileLeftUnplaced ? kProblemReported : kNormalEnd);
+  // The batch job imports only the lists the runs placed and no batch job took.
+  writeHandoffBatch(context, settings, areasWithPlacedLists(areas, readPlacedLists(context)),
+                    fileLeftUnplaced);
   endRun(kNormalEnd);
 }
 

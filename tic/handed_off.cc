@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/error_log.h"
 #include "core/work_directory.h"
@@ -31,15 +32,34 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
   return words;
 }
 
-std::string listPathOf(const AreaEntry& area) {
+// The key of an area's list: its path in capitals, as the note names it.
+std::string listKey(const AreaEntry& area) {
   return upperCaseAscii(area.targetDirectory + areaListName(area.tag));
 }
 
-bool ordinaryListWaits(const AreaTable& areas) {
-  for (const AreaEntry& area : areas.areas)
+// The lists of ordinary areas that the note names and that still wait in
+// their target directories, their imports not yet recorded.
+std::vector<std::string> waitingOrdinaryLists(const RunContext& context, const AreaTable& areas) {
+  std::vector<std::string> waiting;
+  for (const AreaEntry& area : areasWithPlacedLists(areas, readPlacedLists(context)).areas)
     if (!area.isPassthrough() && existingLength(area.targetDirectory + areaListName(area.tag)) > 0)
-      return true;
-  return false;
+      waiting.push_back(listKey(area));
+  return waiting;
+}
+
+// Rewritten in place: a stop while it is written leaves it empty, which
+// names every list, so no list that still waits is forgotten.
+void writePlacedLists(const RunContext& context, const std::vector<std::string>& paths) {
+  const std::string notePath = workFilePath(context, kPlacedNoteName);
+  if (paths.empty()) {
+    deleteWhetherPresent(notePath);
+    return;
+  }
+  std::string text;
+  for (const std::string& path : paths) appendTexts(text, {path, "\r\n"});
+  File note = File::open(notePath, FileMode::output);
+  note.writeText(text);
+  note.close();
 }
 
 }  // namespace
@@ -78,7 +98,7 @@ std::function<bool(const AreaEntry&)> takenTargetLists(const RunContext& context
   const BatchJobRecord record = readBatchJobRecord(recordPath);
   return [imported = record.importedLists](const AreaEntry& area) {
     return area.isPassthrough() ||
-           std::find(imported.begin(), imported.end(), listPathOf(area)) != imported.end();
+           std::find(imported.begin(), imported.end(), listKey(area)) != imported.end();
   };
 }
 
@@ -94,15 +114,37 @@ void forgetHandedOffWork(const RunContext& context, const Settings& settings,
   if (announcementTaken) deleteWhetherPresent(workFilePath(context, kEntriesMessage));
   for (const std::string& line : record.failedLines)
     writeErrorEntry(context, "Batch job line failed: " + line);
-  if (!ordinaryListWaits(areas)) deleteWhetherPresent(workFilePath(context, kPlacedNoteName));
+  // The lists imported went at start-up; the note keeps those still waiting.
+  writePlacedLists(context, waitingOrdinaryLists(context, areas));
   deleteMatching(recordPath);
 }
 
-void notePlacedLists(const RunContext& context) {
-  const std::string placed = workFilePath(context, kPlacedNoteName);
-  if (isExistingFile(placed)) return;
-  File note = File::open(placed, FileMode::output);
+bool PlacedLists::holds(const AreaEntry& area) const {
+  return every || paths.contains(listKey(area));
+}
+
+PlacedLists readPlacedLists(const RunContext& context) {
+  const std::string notePath = workFilePath(context, kPlacedNoteName);
+  PlacedLists lists;
+  if (!isExistingFile(notePath)) return lists;
+  for (std::string& line : readClosedLines(notePath)) lists.paths.insert(std::move(line));
+  lists.every = lists.paths.empty();
+  return lists;
+}
+
+void notePlacedList(const RunContext& context, const AreaEntry& area, PlacedLists& lists) {
+  if (lists.holds(area)) return;
+  File note = File::open(workFilePath(context, kPlacedNoteName), FileMode::append);
+  note.writeLine(listKey(area));
   note.close();
+  lists.paths.insert(listKey(area));
+}
+
+AreaTable areasWithPlacedLists(const AreaTable& areas, const PlacedLists& lists) {
+  AreaTable placed;
+  for (const AreaEntry& area : areas.areas)
+    if (lists.holds(area)) placed.add(area);
+  return placed;
 }
 
 bool hasWaitingWork(const RunContext& context, const AreaTable& areas) {
@@ -113,7 +155,7 @@ bool hasWaitingWork(const RunContext& context, const AreaTable& areas) {
 }
 
 bool listsWaitForBatchJob(const RunContext& context, const AreaTable& areas) {
-  return isExistingFile(workFilePath(context, kPlacedNoteName)) && ordinaryListWaits(areas);
+  return !waitingOrdinaryLists(context, areas).empty();
 }
 
 }  // namespace qv

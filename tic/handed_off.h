@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,26 @@ std::function<bool(const AreaEntry&)> takenTargetLists(const RunContext& context
 void forgetHandedOffWork(const RunContext& context, const Settings& settings,
                          const AreaTable& areas);
 
-/// Before the first list is placed: lists wait in the target directories.
-void notePlacedLists(const RunContext& context);
+/// The lists that runs placed in the target directories and that no batch
+/// job has taken, as QUORVANE.PND names them: each list's DOS path in
+/// capitals. A note that names none, as an older version wrote it, holds
+/// `every` list of the table.
+struct PlacedLists {
+  bool every = false;
+  std::set<std::string> paths;
+
+  bool holds(const AreaEntry& area) const;
+};
+
+/// The note's lists; none without a note.
+PlacedLists readPlacedLists(const RunContext& context);
+
+/// Before the area's list is placed: notes it in QUORVANE.PND (and in
+/// `lists`) unless it is held already.
+void notePlacedList(const RunContext& context, const AreaEntry& area, PlacedLists& lists);
+
+/// The table's areas whose lists `lists` holds, in table order.
+AreaTable areasWithPlacedLists(const AreaTable& areas, const PlacedLists& lists);
 
 /// True when lists of ordinary areas placed for a batch job wait in their
 /// target directories, so that the run hands off even with nothing to

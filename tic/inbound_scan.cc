@@ -1,6 +1,7 @@
 #include "tic/inbound_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tic/set_aside.h"
 #include "tic/ticket.h"
 #include "tic/undo_note.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -30,7 +32,8 @@ struct ScanState {
       : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
-        note(context) {}
+        note(context),
+        entriesRecord(context) {}
 
   // The run's own files that every ticket's step appends to, named once.
   const std::string orderNotePath;
@@ -47,6 +50,8 @@ struct ScanState {
   bool ordersNoted = false;  // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
+  EntriesRecord entriesRecord;
+  EntryStarts starts;  // where the ticket's entries begin
   // The files of the ticket's step and the path of its area's list, which
   // is one of them; their buffers are reused from ticket to ticket.
   std::vector<AppendedFile> appended;
@@ -138,9 +143,9 @@ bool distinctFiles(const std::vector<std::string>& names) {
 }
 
 // The files that the ticket's step may append to, with their lengths, in
-// `state.appended`: those the scan holds open tell them without a look at
-// the host, and the placement note is missing while the scan has written
-// none.
+// `state.appended`, and where its entries begin in `state.starts`: those the
+// scan holds open tell them without a look at the host, and the placement
+// note is missing while the scan has written none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
                                                        const AreaEntry& area, const Ticket& ticket,
@@ -151,20 +156,40 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   appended.push_back(
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
+  appended.push_back(appendedFile(state.entriesRecord.path(), &state.entriesRecord.file()));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
+  state.starts = EntryStarts{.receiptLog = std::max<std::int64_t>(appended.back().length, 0),
+                             .pageLines = state.announce.pageLines};
   if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
   appended.push_back(appendedFile(state.entriesPath, &state.announce.messageText));
-  if (!settings.BULL.empty())
+  state.starts.entries = std::max<std::int64_t>(appended.back().length, 0);
+  if (!settings.BULL.empty()) {
     appended.push_back(appendedFile(settings.BULL, &state.announce.bulletin));
+    // A bulletin begun anew is written from its start.
+    state.starts.bulletin =
+        state.announce.begun ? std::max<std::int64_t>(appended.back().length, 0) : 0;
+  }
   return appended;
 }
 
+// Who may send a ticket: the links of QUORVANE.LNK, else those of
+// QUORVANE.PWD where the board has one.
+struct Senders {
+  const std::optional<Forwarding>& forwarding;
+  PasswordTable passwords;
+};
+
+std::string senderProblem(const Senders& senders, const Ticket& ticket) {
+  if (senders.forwarding)
+    return linkSenderProblem(*senders.forwarding, ticket.area, ticket.from, ticket.password);
+  return passwordProblem(senders.passwords, ticket.from, ticket.password);
+}
+
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
-                   const PasswordTable& passwords, const std::string& ticketName,
-                   ScanState& state) {
+                   const Senders& senders, const std::string& ticketName, ScanState& state) {
   if (!state.headShown) {
     showProcessingHead();
     state.headShown = true;
@@ -183,8 +208,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  if (problem.empty())
-    problem = passwordProblem(passwords, reading.ticket.from, reading.ticket.password);
+  if (problem.empty()) problem = senderProblem(senders, reading.ticket);
   // A file for an area the table lacks would never be placed, so it is
   // neither listed nor announced.
   const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
@@ -203,6 +227,14 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                             holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
+  // A ticket whose file could not be placed is tried again for as many days.
+  const auto unplaced = state.heldBefore.find(unplacedTicketKey(ticketName));
+  if (problem.empty() && unplaced != state.heldBefore.end()) {
+    if (waitedLongerThan(unplaced->second, state.now, placingDays(settings)))
+      problem = "File could not be placed";
+    else
+      state.heldNow.insert(*unplaced);
+  }
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
     return;
@@ -221,6 +253,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
                    filesTheTicketAppends(context, settings, *area, ticket, state));
+  state.entriesRecord.note(ticketName, ticket, state.starts);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
@@ -238,7 +271,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
 }  // namespace
 
 ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
-                         const AreaTable& areas) {
+                         const AreaTable& areas, const std::optional<Forwarding>& forwarding) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a file twice.
   {
@@ -248,8 +281,9 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
   undoUnfinishedStep(context);
+  finishTakingBack(context);
   forgetHandedOffWork(context, settings, areas);
-  const PasswordTable passwords = readPasswordTable(context);
+  const Senders senders{forwarding, readPasswordTable(context)};
   // Every name first: the checks of a ticket search directories themselves.
   // One buffer of names, each ended by NUL, not one string per ticket; each
   // ticket is looked at as its turn comes.
@@ -271,10 +305,8 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
-  if (holdDays(settings) > 0) {
-    state.heldBefore = readHeldTickets(context);
-    state.now = readClock();
-  }
+  state.heldBefore = readHeldTickets(context);
+  if (holdDays(settings) > 0 || !state.heldBefore.empty()) state.now = readClock();
   // Each name is asked of the host once in the scan, and each directory
   // looked at once: what another program changes meanwhile is seen by the
   // next run.
@@ -282,11 +314,12 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
     at += ticketName.size() + 1;
-    processTicket(context, settings, areas, passwords, ticketName, state);
+    processTicket(context, settings, areas, senders, ticketName, state);
   }
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();
   writeHeldTickets(context, state.heldNow);
+  state.entriesRecord.close();
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);

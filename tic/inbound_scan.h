@@ -4,14 +4,16 @@
 #include "board/area_table.h"
 #include "board/settings.h"
 #include "core/run_context.h"
+#include "ftn/forwarding.h"
 #include "tic/claimed_files.h"
 
 namespace qv {
 
 /// Processes every "*.TIC" in INBOUND, with INBOUND current while it does;
-/// with no ticket, reports it and ends the run. The files its tickets took,
-/// for the placing.
+/// with no ticket, reports it and ends the run. With `forwarding` its link
+/// table takes the senders of tickets, else QUORVANE.PWD where it exists.
+/// The files its tickets took, for the placing.
 ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
-                         const AreaTable& areas);
+                         const AreaTable& areas, const std::optional<Forwarding>& forwarding);
 
 }  // namespace qv

@@ -49,7 +49,7 @@ class InboundScanTest : public testing::PlatformTest {
   void scan() {
     AreaTable areas;
     forEachArea(context_, [&](const AreaEntry& area) { areas.add(area); });
-    scanInbound(context_, settings_, areas);
+    scanInbound(context_, settings_, areas, std::nullopt);
   }
   std::string inbound(const std::string& name) { return tree_.read("d/IN/" + name); }
   std::string work(const std::string& name) { return tree_.read("c/BBS/QVWORK/" + name); }
@@ -74,9 +74,10 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   EXPECT_EQ((Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.BAD",
                    "d/IN/FILE1.ZIP", "d/IN/PASS.ZIP", "d/IN/X.ZIP"}),
             tree_.files("d/IN"));
-  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
-                   "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/TEMP.MSG"}),
-            tree_.files("c/BBS/QVWORK"));
+  EXPECT_EQ(
+      (Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
+             "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG"}),
+      tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText("Area net_a\nFile file1.zip\nDesc First\n"), inbound("A1.QVN"));
   EXPECT_EQ(dosText("FILE1.ZIP    First\n"
                     "EMPTY.ZIP    Fourth\n"),
@@ -194,7 +195,7 @@ TEST_F(InboundScanTest, UnknownAreaIsSetAsideAfterThePasswordBeforeTheFile) {
                 dosText("Ticket C.TIC set aside as C.BAD: Area OTHER_AR" + notInTable) + kStamp +
                 dosText("Ticket D.TIC set aside as D.BAD: Area OTHER" + notInTable),
             errorLog());
-  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/TEMP.MSG"}),
+  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG"}),
             tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n File: E.ZIP (1 bytes)\n Desc: Known\n"),
             work("TEMP.MSG"));

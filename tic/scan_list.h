@@ -14,9 +14,7 @@ namespace qv {
 /// A file in `claimed` is placed only as its ticket's check found it; when
 /// it changed, it stays in the inbound directory, is left out of the lists,
 /// and its ticket is set aside ("File changed while it was placed").
-/// Returns false when placing a file failed and it stays in the inbound
-/// directory, so that the run's end tells the mail program.
-bool processScanList(const RunContext& context, const std::string& inbound,
+void processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST, const ClaimedFiles& claimed);
 
 }  // namespace qv
