@@ -65,6 +65,14 @@ void holdStartDirectory(const RunContext& context) {
                           false});
 }
 
+// The areas whose lists the records say a run placed: only these are looked
+// at for old lists, and a stray list in another area stays where it is,
+// which no batch job hands on. None before the first run.
+AreaTable areasWithListsPlacedBefore(const RunContext& context, const AreaTable& areas) {
+  if (!isDirectory(workDirectory(context))) return {};
+  return areasWithPlacedLists(areas, readPlacedLists(context));
+}
+
 struct StartedBoard {
   AreaTable areas;
   Settings settings;
@@ -82,7 +90,7 @@ StartedBoard startUp(const RunContext& context) {
   refuseUnsafeDirectories(context, board.settings, board.areas);
   board.forwarding = startForwarding(context, board.settings, board.areas);
   requireWritableTargets(board.areas);
-  removeOldAreaLists(board.areas, takenTargetLists(context));
+  removeOldAreaLists(areasWithListsPlacedBefore(context, board.areas), takenTargetLists(context));
   prepareWorkDirectory(context);
   return board;
 }
