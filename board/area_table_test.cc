@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/area_walk.h"
 #include "core/exit_status.h"
+#include "platform/host_calls.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -232,6 +235,30 @@ TEST_F(ConfigAreaTableTest, CheckRaisesForTargetsThatCannotBeEntered) {
     SCOPED_TRACE(c.line);
     startWithTable(std::string(c.line) + "\n");
     EXPECT_DOS_ERROR(removeOldAreaLists(checkAreaTable(context_)), c.number);
+  }
+  EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS"}), allFiles());
+}
+
+// A directory the program may not make files in fails as making the list
+// there would, after every directory was found, and nothing is made.
+TEST_F(ConfigAreaTableTest, TargetsWhereNoFileCanBeMadeRaiseAsMakingTheListWould) {
+  tree_.makeDirectory("c/FILES/UTILS");
+  tree_.makeDirectory("d/FILES/NODES");
+  startWithTable(
+      "UTILS Utils C:\\FILES\\UTILS\\ 1\n"
+      "NODES Nodes D:\\FILES\\NODES\\ 2\n");
+  const AreaTable areas = checkAreaTable(context_);
+  for (const auto& [hostErrno, number] : {std::pair{EROFS, 70}, std::pair{EACCES, 75}}) {
+    SCOPED_TRACE(number);
+    // The second area's directory refuses.
+    host::ScopedHostFault refused(host::Call::access, 2, hostErrno);
+    try {
+      requireWritableTargets(areas);
+      ADD_FAILURE() << "no failure";
+    } catch (const DosError& failure) {
+      EXPECT_EQ(number, failure.number());
+      EXPECT_EQ("opening a file: D:\\FILES\\NODES\\NODES.BBS", std::string(failure.what()));
+    }
   }
   EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.BBS"}), allFiles());
 }

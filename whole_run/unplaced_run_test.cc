@@ -297,5 +297,29 @@ TEST(FoundListRunTest, WcfileGetsOnlyTheListTheRunPlaced) {
   EXPECT_EQ(0, testing::occurrences(tree.read("c/WC/QVNXYZ.BAT"), "NET_B"));
 }
 
+// Start-up looks only where the note of placed lists points: the list a
+// batch job took goes even when the area receives nothing more, and a list
+// found in an area that never received a file stays there, handed to no one.
+TEST(FoundListRunTest, StartUpDeletesTheListsABatchJobTookAndLeavesStrayOnes) {
+  ScopedTempTree tree;
+  makeBoard(tree, "");
+  tree.write("c/FILES/B/NET_B.BBS", dosText("OLD.ZIP      a stray list\n"));
+  writeTicket(tree, "T1.TIC", "Area NET_A\nFile FOO1.ZIP\nDesc One\n");
+  tree.write("c/IN/FOO1.ZIP", "one");
+  const std::string imported = tree.path("imported.lst");
+  tree.writeScript("bin/wcfile", "echo \"$1\" >> " + imported + "\n");
+  const char* hostPath = std::getenv("PATH");
+  const std::map<std::string, std::string> path{
+      {"PATH", tree.path("bin") + ":" + (hostPath ? hostPath : "")}};
+  ASSERT_EQ(0, runBoard(tree, "quorvane", path).exitStatus);
+  ASSERT_TRUE(tree.exists("c/FILES/A/NET_A.BBS"));
+
+  // No new ticket: the run ends at the scan, after start-up.
+  EXPECT_EQ(1, runBoard(tree, "quorvane", path).exitStatus);
+  EXPECT_EQ((Files{"c/FILES/A/FOO1.ZIP"}), tree.files("c/FILES/A"));
+  EXPECT_EQ(dosText("OLD.ZIP      a stray list\n"), tree.read("c/FILES/B/NET_B.BBS"));
+  EXPECT_EQ("/D:C:\\FILES\\A\\NET_A.BBS\n", tree.read("imported.lst"));
+}
+
 }  // namespace
 }  // namespace qv
