@@ -13,11 +13,14 @@
 namespace qv {
 namespace {
 
-// The list is looked at in its own directory.
+// The list is looked at in the directory that entering the target
+// directory would make current, without entering it.
 bool areaListHasContent(const AreaEntry& area) {
-  const ScopedDirectory target(targetDirectoryPath(area));
+  const std::string directory = targetDirectoryPath(area);
+  requireEnterableDirectory(directory);
   // The presence test creates a missing list; an empty one must not stay.
-  return hasContentElseDelete(areaListName(area.tag));
+  return hasContentElseDelete(directory + (directory.ends_with(':') ? "" : "\\") +
+                              areaListName(area.tag));
 }
 
 std::string wcfileLine(const AreaEntry& area, const Settings& settings) {

@@ -134,9 +134,9 @@ PlacedLists readPlacedLists(const RunContext& context) {
 
 void notePlacedList(const RunContext& context, const AreaEntry& area, PlacedLists& lists) {
   if (lists.holds(area)) return;
-  File note = File::open(workFilePath(context, kPlacedNoteName), FileMode::append);
-  note.writeLine(listKey(area));
-  note.close();
+  if (!lists.note.isOpen())
+    lists.note = File::open(workFilePath(context, kPlacedNoteName), FileMode::append);
+  lists.note.writeLine(listKey(area));
   lists.paths.insert(listKey(area));
 }
 

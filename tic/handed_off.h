@@ -19,6 +19,7 @@
 #include "board/area_table.h"
 #include "board/settings.h"
 #include "core/run_context.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -55,6 +56,9 @@ void forgetHandedOffWork(const RunContext& context, const Settings& settings,
 struct PlacedLists {
   bool every = false;
   std::set<std::string> paths;
+  // The note, open for appending from the first list noted by a placing to
+  // its end, a line written at each list.
+  File note;
 
   bool holds(const AreaEntry& area) const;
 };
@@ -63,7 +67,8 @@ struct PlacedLists {
 PlacedLists readPlacedLists(const RunContext& context);
 
 /// Before the area's list is placed: notes it in QUORVANE.PND (and in
-/// `lists`) unless it is held already.
+/// `lists`) unless it is held already. The note stays open in `lists` for
+/// the next list; the placing closes it.
 void notePlacedList(const RunContext& context, const AreaEntry& area, PlacedLists& lists);
 
 /// The table's areas whose lists `lists` holds, in table order.

@@ -245,6 +245,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
   });
   note.finish();
   scanList.file.close();
+  placedLists.note.close();
   deletePlacementOrders(context);
 }
 
