@@ -411,7 +411,17 @@ bool renameEntry(std::string_view oldName, std::string_view newName, bool within
   LookupMemory& memory = platformState().lookups;
   // Held apart while the new name is resolved, in room used again.
   HostName& from = memory.renamedFrom;
-  from = resolveName(oldName, where);
+  // The old name's spelling is all the rename needs of it.
+  memory.spellingOnly = true;
+  try {
+    from = resolveName(oldName, where);
+  } catch (...) {
+    memory.spellingOnly = false;
+    throw;
+  }
+  memory.spellingOnly = false;
+  // What was resolved so describes nothing: no later lookup may take it up.
+  ++memory.changes;
   if (!from.exists || from.entry.empty())
     raise(kFileNotFound, where, Doing::renamingFile, dosPathInFull(oldName));
   std::string_view rest = newName;
@@ -511,6 +521,19 @@ void makeDirectory(std::string_view path, const Where& where) {
           cause);
   }
   noteEntryCreated(name.directoryPath, name.entry);
+}
+
+std::string listedHostPath(std::string_view name) {
+  if (name.empty() || findAnyOf(name, std::string_view("\\:/*?\0", 6)) != std::string_view::npos)
+    return {};
+  const PlatformState& state = platformState();
+  const auto& drive = state.drives[static_cast<std::size_t>(state.currentDrive)];
+  if (!drive) return {};
+  std::string directoryPath;
+  joinHost(directoryPath, drive->hostRoot, drive->current);
+  const std::string spelling = spellingListedInScope(directoryPath, name);
+  if (spelling.empty()) return {};
+  return directoryPath + "/" + spelling;
 }
 
 bool isDirectory(std::string_view path, const Where& where) {

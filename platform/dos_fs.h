@@ -44,6 +44,11 @@ void endSearch();
 /// for a missing directory on its way.
 void makeDirectory(std::string_view path, const Where& where = Where::current());
 
+/// The host path of a plain name in the current directory as the current
+/// lookup cache's scope has listed it, asking the host nothing; empty when
+/// the scope's listing does not hold it (a lookup must ask then).
+std::string listedHostPath(std::string_view name);
+
 /// True when the path names an existing directory (76 when a directory on
 /// its way is missing).
 bool isDirectory(std::string_view path, const Where& where = Where::current());

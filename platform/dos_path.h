@@ -134,6 +134,11 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
 /// a capitals spelling first), from the remembered listing; the directory is
 /// read again only when it has changed behind the program's back. Raises as
 /// findEntry for a directory that cannot be read.
+/// Within a lookup cache's scope: the first spelling of `dosName` in the
+/// directory's listing as the scope has looked at it, without asking the
+/// host; empty when the scope holds no such listing or it lacks the name.
+std::string spellingListedInScope(const std::string& directoryPath, std::string_view dosName);
+
 std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,
                                          const Where& where);
 /// The entry's spelling alone; empty when missing.

@@ -246,18 +246,26 @@ File File::openPlain(std::string_view name, const Where& where) {
   std::string dosName = upperCaseAscii(name);
   if (dosName.empty() || findAnyOf(dosName, "*?:") != std::string::npos)
     raise(kBadFileName, where, Doing::openingFile, fileNameTold(dosName));
-  HostName target = resolveName(dosName, where);
   const std::string shownName = dosPathInFull(dosName);
-  if (!target.exists || target.entry.empty())
-    raise(kFileNotFound, where, Doing::openingFile, shownName);
+  // A name the scope's listing of the current directory holds is opened by
+  // that spelling at once: the descriptor tells all that a look would.
+  std::string hostPath = listedHostPath(dosName);
+  const bool listed = !hostPath.empty();
+  if (!listed) {
+    const HostName& target = resolveName(dosName, where);
+    if (!target.exists || target.entry.empty())
+      raise(kFileNotFound, where, Doing::openingFile, shownName);
+    hostPath = target.path();
+  }
   // Not through a link, and without waiting for a writer on a FIFO; what is
   // opened is then judged by the descriptor itself, so nothing can be put in
   // its place between the test and the reading.
-  int fd = host::open(target.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  int fd = host::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     int cause = errno;
+    // Gone from the directory the listing named it in: a missing file.
     const int number = cause == ELOOP    ? kPathFileAccessError
-                       : cause == ENOENT ? kPathNotFound
+                       : cause == ENOENT ? (listed ? kFileNotFound : kPathNotFound)
                                          : errorNumberFromErrno(cause);
     raise(number, where, Doing::openingFile, shownName, cause);
   }

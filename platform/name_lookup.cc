@@ -252,6 +252,14 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   }
   if (const auto cached = memory.foundEntries.find(key); cached != memory.foundEntries.end())
     return cached->second;
+  if (memory.spellingOnly && memory.scopes > 0) {
+    const DirectoryListing* known = knownListing(directoryPath);
+    if (known && known->checkedInScope) {
+      FoundEntry spelt;
+      spelt.entry = known->names.firstSpelling(key.text.substr(directoryPath.size() + 1));
+      return spelt;
+    }
+  }
   FoundEntry found = lookUpEntry(directoryPath, key, where);
   if (memory.scopes > 0) {
     if (memory.foundInScope.size() >= kMaxFoundEntries) {
@@ -280,6 +288,13 @@ void rememberDirectory(const std::string& key, const ResolvedDirectory& resolved
   LookupMemory& memory = lookups();
   if (memory.resolvedDirectories.size() >= kMaxFoundEntries) memory.resolvedDirectories.clear();
   memory.resolvedDirectories.insert_or_assign(key, resolved);
+}
+
+std::string spellingListedInScope(const std::string& directoryPath, std::string_view dosName) {
+  if (lookups().scopes == 0) return {};
+  const DirectoryListing* known = knownListing(directoryPath);
+  if (!known || !known->checkedInScope) return {};
+  return known->names.firstSpelling(upperCaseAscii(dosName));
 }
 
 std::vector<std::string> listedSpellings(const std::string& directoryPath, std::string_view dosName,

@@ -92,6 +92,10 @@ using FoundBy = std::unordered_map<FoundKey, FoundEntry, FoundKeyHash, FoundKeyE
 // path or by that path, "/" and the name in capitals.
 struct LookupMemory {
   KeyedBy<DirectoryListing> listings;
+  // Set while a lookup needs the entry's spelling alone (the old name of a
+  // rename): a listing the scope has looked at tells it without a look at
+  // the entry, which is then neither described nor kept.
+  bool spellingOnly = false;
   // The listing asked for last, and its directory; nullptr when it went.
   DirectoryListing* lastListing = nullptr;
   std::string lastListingPath;

@@ -1,6 +1,7 @@
 #include "tic/inbound_scan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -198,15 +199,20 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     leaveUnusableTicket(context, ticketName);
     return;
   }
-  // Gone since the scan began, as a search would no longer yield it.
-  if (!isExistingFile(ticketName)) return;
-  // A ticket that shares its bytes with another file is not read; the search
-  // yields no link, FIFO or device.
-  if (inspectEntry(ticketName).kind != EntryKind::plainFile) {
+  TicketReading reading;
+  try {
+    reading = readTicket(ticketName, state.ticketText);
+  } catch (const DosError& failure) {
+    // Gone since the scan began, as a search would no longer yield it.
+    if (failure.number() == kFileNotFound || failure.number() == kPathNotFound) return;
+    // A ticket that shares its bytes with another file is not read; the
+    // search yields no link, FIFO or device, so one is there only since.
+    const bool notPlain = failure.number() == kPathFileAccessError &&
+                          (failure.hostErrno() == 0 || failure.hostErrno() == ELOOP);
+    if (!notPlain) throw;
     setAsideTicket(context, ticketName, "Ticket has more than one link");
     return;
   }
-  const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
   if (problem.empty()) problem = senderProblem(senders, reading.ticket);
   // A file for an area the table lacks would never be placed, so it is
