@@ -133,4 +133,20 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
   return send;
 }
 
+bool flowFileHolds(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
+                   std::string_view ticketHostPath) {
+  // A flow file lists paths, a line each; the mail program's are far shorter.
+  constexpr std::size_t kFlowFileLimit = std::size_t{1} << 30;
+  const OutboundPlace place = outboundPlace(link.address, ownZone);
+  const ForeignDirectory directory = linkDirectory(outbound, place);
+  const std::string flowName =
+      foreignSpelling(directory, place.baseName + std::string(flowExtension(link.flavour)));
+  if (flowName.empty()) return false;
+  const std::optional<std::string> lines = readForeignFile(directory, flowName, kFlowFileLimit);
+  if (!lines) return false;
+  std::string line = "^";
+  appendTexts(line, {ticketHostPath, "\r\n"});
+  return lines->find(line) != std::string::npos;
+}
+
 }  // namespace qv

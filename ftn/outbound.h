@@ -54,4 +54,10 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
                          std::string_view fileHostPath, std::string_view ticketHostPath,
                          BusyBudget& budget);
 
+/// Whether the link's flow file (of its flavour, in any letter case) holds
+/// the line "^" and the ticket's host path: the send of that ticket was
+/// appended. Directories on the way are made when missing, as for a send.
+bool flowFileHolds(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
+                   std::string_view ticketHostPath);
+
 }  // namespace qv

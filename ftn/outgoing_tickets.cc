@@ -27,4 +27,12 @@ std::string OutgoingTickets::create(const ForeignDirectory& ticout, std::string_
   }
 }
 
+std::string OutgoingTickets::nextFreeName(const ForeignDirectory& ticout) {
+  for (;;) {
+    const std::string name = ticketName(next_);
+    next_ = (next_ + 1) % kNameCount;
+    if (foreignSpelling(ticout, name).empty()) return name;
+  }
+}
+
 }  // namespace qv

@@ -24,6 +24,11 @@ class OutgoingTickets {
   /// name it made.
   std::string create(const ForeignDirectory& ticout, std::string_view bytes);
 
+  /// The name that create would make next, passed on from: one that no entry
+  /// in `ticout` holds now. For a ticket whose name is noted before it is
+  /// made (createForeignFile then makes it).
+  std::string nextFreeName(const ForeignDirectory& ticout);
+
  private:
   std::uint64_t next_;
 };

@@ -13,6 +13,7 @@
 #include "core/exit_status.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
+#include "forward/file_sends.h"
 #include "ftn/forwarding.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
@@ -63,6 +64,14 @@ void holdStartDirectory(const RunContext& context) {
                           false});
 }
 
+// The placing step's word of each placed file, for its sends.
+FilePlaced forwardPlacedFiles(std::optional<FileSends>& sends) {
+  if (!sends) return {};
+  return [&sends](const AreaEntry& area, const std::string& fileName, const std::string& target) {
+    sends->filePlaced(area, fileName, target);
+  };
+}
+
 struct StartedBoard {
   AreaTable areas;
   Settings settings;
@@ -92,8 +101,14 @@ void runSteps(const RunContext& context) {
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
+  std::optional<FileSends> sends;
+  if (board.forwarding) {
+    sends.emplace(context, *board.forwarding, areas, settings.REPORT);
+    sends->finishEarlierWork();
+  }
   scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, settings.INBOUND, settings.SCANLIST);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, forwardPlacedFiles(sends));
+  if (sends) sends->finishPlacing();
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);

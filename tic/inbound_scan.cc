@@ -12,6 +12,7 @@
 #include "platform/primitives.h"
 #include "tic/announce.h"
 #include "tic/file_check.h"
+#include "tic/forward_orders.h"
 #include "tic/handed_off.h"
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
@@ -27,12 +28,14 @@ struct ScanState {
       : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
+        forwardOrdersPath(qv::forwardOrdersPath(context)),
         note(context) {}
 
   // The run's own files that every ticket's step appends to, named once.
   const std::string orderNotePath;
   const std::string entriesPath;
   const std::string passthroughPath;
+  const std::string forwardOrdersPath;
 
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
@@ -174,7 +177,7 @@ bool distinctFiles(const std::vector<std::string>& names) {
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
                                                        const AreaEntry& area, const Ticket& ticket,
-                                                       ScanState& state) {
+                                                       bool forwarded, ScanState& state) {
   state.areaListPath = workFilePath(context, areaListName(ticket.area));
   std::vector<AppendedFile>& appended = state.appended;
   appended.clear();
@@ -182,6 +185,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
+  if (forwarded) appended.push_back(appendedFile(state.forwardOrdersPath));
   if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
@@ -257,17 +261,21 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
       olderVersions(context, settings, areas, *area, reading, ticketName, !arrival.source.empty());
+  // Only a file that has arrived is passed on, once it is placed.
+  const bool forwarded = !arrival.source.empty() && senders.forwarding &&
+                         senders.forwarding->areas.find(area->tag) != nullptr;
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
-                   filesTheTicketAppends(context, settings, *area, ticket, state));
+                   filesTheTicketAppends(context, settings, *area, ticket, forwarded, state));
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
       state.ordersNoted);
+  if (forwarded) noteForwardOrder(context, area->tag, ticket.file, state.ticketText);
   const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
                                               ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,

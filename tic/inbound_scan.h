@@ -10,7 +10,9 @@ namespace qv {
 
 /// Processes every "*.TIC" in INBOUND, with INBOUND current while it does;
 /// with no ticket, reports it and ends the run. With `forwarding` its link
-/// table takes the senders of tickets, else QUORVANE.PWD where it exists.
+/// table takes the senders of tickets, else QUORVANE.PWD where it exists,
+/// and the text of each ticket taken for an area of its forwarding table is
+/// noted for the forwarding of its file.
 void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas,
                  const std::optional<Forwarding>& forwarding);
 

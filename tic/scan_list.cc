@@ -140,7 +140,8 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, PlacedFiles& placed, StepNote& note) {
+                    const PlacementOrders& orders, PlacedFiles& placed, StepNote& note,
+                    const FilePlaced& filePlaced) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
@@ -171,6 +172,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
       continue;
     }
     if (!area.isPassthrough()) scanList.append(target);
+    if (filePlaced && !isExistingFile(order.source) && isExistingFile(target))
+      filePlaced(area, fileName, target);
   }
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
@@ -180,7 +183,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 }  // namespace
 
 void processScanList(const RunContext& context, const std::string& inbound,
-                     const std::string& SCANLIST) {
+                     const std::string& SCANLIST, const FilePlaced& filePlaced) {
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
   PlacedFiles placed(orders);
@@ -193,7 +196,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
   notePlacedLists(context);
   StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, placed, note);
+    placeAreaFiles(context, area, scanList, orders, placed, note, filePlaced);
   });
   note.finish();
   scanList.file.close();
