@@ -10,42 +10,49 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void reportMissingTable(const RunContext& context) {
-  reportProblem(context, Problem{.consoleLines = {"QUORVANE.BBS is not in the current directory!",
-                                                  "Please correct this problem and try again."},
-                                 .logText = "No QUORVANE.BBS in current directory.",
-                                 .continuationLines = {},
-                                 .beep = true,
-                                 .pauseSeconds = 5,
-                                 .restoreStartDirectory = false});
+// The only report without a beep.
+Problem improperLine() {
+  return Problem{
+      .consoleLines = {"Your QUORVANE.BBS must have exactly four parameters for each line.",
+                       "Please correct this problem and try again."},
+      .logText = "QUORVANE.BBS contains improper parameters.",
+      .continuationLines =
+          {" The four parameters are (1) File Area (2) Description (3) Target Directory",
+           " and (4) Makewild File Area Number. See the example below.",
+           " KRS_WC3 VUDIV_Wildcat_Utilities C:\\WC30\\KRSWC3\\ 35"},
+      .beep = false,
+      .pauseSeconds = 5,
+      .restoreStartDirectory = false};
 }
 
-// The only report without a beep.
-[[noreturn]] void reportImproperLine(const RunContext& context) {
-  reportProblem(
-      context,
-      Problem{.consoleLines = {"Your QUORVANE.BBS must have exactly four parameters for each line.",
-                               "Please correct this problem and try again."},
-              .logText = "QUORVANE.BBS contains improper parameters.",
-              .continuationLines =
-                  {" The four parameters are (1) File Area (2) Description (3) Target Directory",
-                   " and (4) Makewild File Area Number. See the example below.",
-                   " KRS_WC3 VUDIV_Wildcat_Utilities C:\\WC30\\KRSWC3\\ 35"},
-              .beep = false,
-              .pauseSeconds = 5,
-              .restoreStartDirectory = false});
+std::string unenterable(const AreaEntry& area, const DosError& failure) {
+  const std::string& target = area.targetDirectory;
+  if (!target.ends_with('\\')) return "Target directory " + target + " has no closing backslash.";
+  if (failure.number() == kPathNotFound) return "Target directory " + target + " does not exist.";
+  return "Target directory " + target + " cannot be entered: error " +
+         std::to_string(failure.number()) + " (" + std::string(errorText(failure.number())) + ").";
 }
 
 // Entering the directory proves it exists (76 otherwise).
-void probeTargetDirectory(const AreaEntry& area) {
-  const ScopedDirectory target(targetDirectoryPath(area));
+void probeTargetDirectory(const AreaEntry& area, const BoardPlace& place, BoardFindings& findings) {
+  try {
+    const ScopedDirectory target(targetDirectoryPath(area));
+  } catch (const DosError& failure) {
+    findings.failure(place, failure, unenterable(area, failure));
+    return;
+  }
+  // A path cut by one letter may still name a directory, just not this one.
+  if (!area.targetDirectory.ends_with('\\'))
+    findings.remark(place,
+                    "Target directory " + area.targetDirectory + " has no closing backslash.");
 }
 
 }  // namespace
 
-void AreaTable::add(AreaEntry area) {
+void AreaTable::add(AreaEntry area, int line) {
   firstByTag.emplace(area.tag, areas.size());
   areas.push_back(std::move(area));
+  lines.push_back(line);
 }
 
 const AreaEntry* AreaTable::find(std::string_view tag) const {
@@ -53,15 +60,35 @@ const AreaEntry* AreaTable::find(std::string_view tag) const {
   return first == firstByTag.end() ? nullptr : &areas[first->second];
 }
 
-AreaTable checkAreaTable(const RunContext& context) {
-  if (!hasContentElseDelete(areaTablePath(context))) reportMissingTable(context);
+Problem missingAreaTable() {
+  return Problem{.consoleLines = {"QUORVANE.BBS is not in the current directory!",
+                                  "Please correct this problem and try again."},
+                 .logText = "No QUORVANE.BBS in current directory.",
+                 .continuationLines = {},
+                 .beep = true,
+                 .pauseSeconds = 5,
+                 .restoreStartDirectory = false};
+}
+
+AreaTable readAreaTable(const RunContext& context, BoardFindings& findings) {
   AreaTable table;
-  forEachAreaLine(context, [&](const std::vector<std::string>& words) {
-    if (words.size() != 4) reportImproperLine(context);
-    table.add(areaEntryFromWords(words));
-    probeTargetDirectory(table.areas.back());
+  forEachAreaLine(context, [&](const std::vector<std::string>& words, int line) {
+    const BoardPlace place{kAreaTableName, line};
+    if (words.size() != 4) {
+      findings.problem(place, improperLine());
+      return;
+    }
+    table.add(areaEntryFromWords(words), line);
+    probeTargetDirectory(table.areas.back(), place, findings);
   });
   return table;
+}
+
+AreaTable checkAreaTable(const RunContext& context) {
+  RunFindings findings(context);
+  if (!hasContentElseDelete(areaTablePath(context)))
+    findings.problem({kAreaTableName}, missingAreaTable());
+  return readAreaTable(context, findings);
 }
 
 void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken) {

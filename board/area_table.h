@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "board/findings.h"
+#include "core/error_log.h"
 #include "core/run_context.h"
 
 namespace qv {
@@ -26,12 +28,23 @@ struct AreaEntry {
 /// with the first area of each tag at hand for the tickets that name it.
 struct AreaTable {
   std::vector<AreaEntry> areas;  // added by add(), which keeps the index
+  std::vector<int> lines;        // each area's line in QUORVANE.BBS; 0: none
   std::unordered_map<std::string, std::size_t> firstByTag;
 
-  void add(AreaEntry area);
+  void add(AreaEntry area, int line = 0);
   /// The first area whose tag equals `tag` byte for byte; nullptr for none.
   const AreaEntry* find(std::string_view tag) const;
 };
+
+/// The report of a missing or empty table.
+Problem missingAreaTable();
+
+/// Reads the area lines of the table, which exists: a line without four
+/// words is a problem (and no area), a target directory that cannot be
+/// entered a failure (76 for a missing one), and one without its closing
+/// backslash says so in place of the path cut by one letter. Returns the
+/// areas read, with the start drive and directory current.
+AreaTable readAreaTable(const RunContext& context, BoardFindings& findings);
 
 /// Start-up check: the table exists, every area line has four words, and
 /// every target directory can be entered. Returns the areas, with the start

@@ -22,22 +22,24 @@ std::string targetDirectoryPath(const AreaEntry& area) {
   return path;
 }
 
-void forEachAreaLine(const RunContext& context,
-                     const std::function<void(const std::vector<std::string>& words)>& visit) {
+void forEachAreaLine(
+    const RunContext& context,
+    const std::function<void(const std::vector<std::string>& words, int line)>& visit) {
   File table = File::open(areaTablePath(context), FileMode::input);
   table.skipByteOrderMark();
-  while (!table.atEnd()) {
+  for (int number = 1; !table.atEnd(); ++number) {
     const std::string line = table.readLine();
     if (isSkippedTableLine(line)) continue;
-    visit(splitWords(line, 10, ' '));
+    visit(splitWords(line, 10, ' '), number);
   }
   table.close();
 }
 
 void forEachArea(const RunContext& context,
                  const std::function<void(const AreaEntry& area)>& visit) {
-  forEachAreaLine(context,
-                  [&](const std::vector<std::string>& words) { visit(areaEntryFromWords(words)); });
+  forEachAreaLine(context, [&](const std::vector<std::string>& words, int) {
+    visit(areaEntryFromWords(words));
+  });
 }
 
 }  // namespace qv

@@ -30,10 +30,12 @@ std::string targetDirectoryPath(const AreaEntry& area);
 
 /// Opens the table by its full path, splits every line
 /// that isSkippedTableLine passes (splitWords, 10 words, a space) and hands
-/// the words to `visit` in file order, then closes the table. A missing
-/// table raises 53. `visit` may change drives and directories.
-void forEachAreaLine(const RunContext& context,
-                     const std::function<void(const std::vector<std::string>& words)>& visit);
+/// the words and the line's number (from 1, every line counted) to `visit`
+/// in file order, then closes the table. A missing table raises 53. `visit`
+/// may change drives and directories.
+void forEachAreaLine(
+    const RunContext& context,
+    const std::function<void(const std::vector<std::string>& words, int line)>& visit);
 
 /// forEachAreaLine with each line's words taken as an AreaEntry.
 void forEachArea(const RunContext& context,

@@ -12,16 +12,15 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void reportArea(const RunContext& context, const AreaEntry& area,
-                             const std::string& consoleText, const std::string& logText) {
+Problem areaReport(const AreaEntry& area, const std::string& consoleText,
+                   const std::string& logText) {
   const std::string name = "Area " + area.tag + " in QUORVANE.BBS ";
-  reportProblem(context, Problem{.consoleLines = {name + consoleText,
-                                                  "Please correct this problem and try again."},
-                                 .logText = name + logText,
-                                 .continuationLines = {},
-                                 .beep = true,
-                                 .pauseSeconds = 5,
-                                 .restoreStartDirectory = false});
+  return Problem{.consoleLines = {name + consoleText, "Please correct this problem and try again."},
+                 .logText = name + logText,
+                 .continuationLines = {},
+                 .beep = true,
+                 .pauseSeconds = 5,
+                 .restoreStartDirectory = false};
 }
 
 // The directory a file path names; "." for a plain name, which lies in the
@@ -55,6 +54,13 @@ bool isAny(const HostEntryIdentity& path, const Identities& others) {
 
 void refuseUnsafeDirectories(const RunContext& context, const Settings& settings,
                              const AreaTable& areas) {
+  RunFindings findings(context);
+  judgeOwnDirectories(context, settings, areas, findings, SettingLines{});
+}
+
+void judgeOwnDirectories(const RunContext& context, const Settings& settings,
+                         const AreaTable& areas, BoardFindings& findings,
+                         const SettingLines& lines) {
   const Identities programDirectories = identitiesOf(
       {context.startDirectory, workDirectory(context), settings.WCDIR, settings.QWKDIR});
   std::vector<std::string> targetPaths;
@@ -62,7 +68,7 @@ void refuseUnsafeDirectories(const RunContext& context, const Settings& settings
   const Identities targets = identitiesOf(targetPaths);
   const HostEntryIdentity inbound = identityOf(settings.INBOUND);
   if (isAny(inbound, programDirectories) || isAny(inbound, targets))
-    reportImproperSetting(context, "INBOUND");
+    findings.problem(lines.of("INBOUND"), improperSetting("INBOUND"));
 
   const Identities ownFiles = identitiesOf(
       {startDirectoryFile(context, kSettingsName), startDirectoryFile(context, kAreaTableName),
@@ -73,12 +79,14 @@ void refuseUnsafeDirectories(const RunContext& context, const Settings& settings
     if (!path.empty()) areaRefused.push_back(identityOf(directoryOf(path)));
   for (std::size_t i = 0; i < areas.areas.size(); ++i) {
     const AreaEntry& area = areas.areas[i];
+    const BoardPlace place{kAreaTableName, i < areas.lines.size() ? areas.lines[i] : 0};
     const HostEntryIdentity list = identityOf(area.targetDirectory + areaListName(area.tag));
     if (isAny(list, ownFiles))
-      reportArea(context, area, "would overwrite one of Quorvane's own files!",
-                 "would overwrite one of Quorvane's own files");
+      findings.problem(place, areaReport(area, "would overwrite one of Quorvane's own files!",
+                                         "would overwrite one of Quorvane's own files"));
     if (isAny(targets[i], areaRefused))
-      reportArea(context, area, "may not use that directory!", "may not use its target directory");
+      findings.problem(place, areaReport(area, "may not use that directory!",
+                                         "may not use its target directory"));
   }
 }
 

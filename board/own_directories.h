@@ -22,4 +22,10 @@ namespace qv {
 void refuseUnsafeDirectories(const RunContext& context, const Settings& settings,
                              const AreaTable& areas);
 
+/// refuseUnsafeDirectories, each refusal a problem at its line: INBOUND's
+/// in QUORVANE.CFG, an area's in QUORVANE.BBS.
+void judgeOwnDirectories(const RunContext& context, const Settings& settings,
+                         const AreaTable& areas, BoardFindings& findings,
+                         const SettingLines& lines);
+
 }  // namespace qv

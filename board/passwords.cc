@@ -5,7 +5,13 @@
 #include "platform/primitives.h"
 
 namespace qv {
+
 PasswordTable readPasswordTable(const RunContext& context) {
+  RunFindings findings(context);
+  return readPasswordTable(context, findings);
+}
+
+PasswordTable readPasswordTable(const RunContext& context, BoardFindings& findings) {
   PasswordTable table;
   const std::string path = startDirectoryFile(context, kPasswordTableName);
   // Asked by search rather than by the binary open, which would leave an
@@ -15,12 +21,16 @@ PasswordTable readPasswordTable(const RunContext& context) {
   table.present = true;
   File file = File::open(path, FileMode::input);
   file.skipByteOrderMark();
-  while (!file.atEnd()) {
+  for (int number = 1; !file.atEnd(); ++number) {
     const std::string line = file.readLine();
     if (isSkippedTableLine(line)) continue;
     // A tab separates the address from the password as a blank does.
     const std::vector<std::string> words = splitWords(replaceAll(line, "\t", " "), 10, ' ');
-    if (words.size() == 2) table.links.push_back({words[0], words[1]});
+    if (words.size() == 2)
+      table.links.push_back({words[0], words[1]});
+    else
+      findings.remark({kPasswordTableName, number},
+                      "A line of other than two words (address and password) names no link.");
   }
   file.close();
   return table;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/findings.h"
 #include "core/run_context.h"
 
 namespace qv {
@@ -24,6 +25,9 @@ struct PasswordTable {
 /// of other than two words names no link. Uses the directory search, so it
 /// must not run while a search is in progress.
 PasswordTable readPasswordTable(const RunContext& context);
+
+/// readPasswordTable, each line that names no link a remark at its line.
+PasswordTable readPasswordTable(const RunContext& context, BoardFindings& findings);
 
 /// Why the table refuses a ticket from `from` with the password `password`
 /// (its sender is not listed, or its "Pw " differs from that link's password,

@@ -27,26 +27,24 @@ const std::array<SettingKey, 21> kSettingKeys = {{
 
 namespace {
 
-[[noreturn]] void reportMissingSettings(const RunContext& context) {
-  reportProblem(context, Problem{.consoleLines = {"QUORVANE.CFG is not in the current directory.",
-                                                  "Please correct this problem and try again."},
-                                 .logText = "No QUORVANE.CFG in current directory.",
-                                 .continuationLines = {},
-                                 .beep = true,
-                                 .pauseSeconds = 5,
-                                 .restoreStartDirectory = false});
-}
-
 // Nothing around the key is trimmed: "BBSID =x" names no setting and is
 // passed over like any unknown key, as is a line that starts with "=".
-void storeSetting(Settings& settings, const std::string& line) {
+void storeSetting(Settings& settings, SettingLines& lines, const std::string& line, int number,
+                  BoardFindings& findings) {
   const long equals = findText(1, line, "=");
-  if (equals == 0)
-    raise(kIllegalCall, Where::current(), Doing::readingSettings, "a line without \"=\": " + line);
+  if (equals == 0) {
+    const BoardPlace place{kSettingsName, number};
+    findings.failure(place,
+                     DosError(kIllegalCall, Where::current(), Doing::readingSettings,
+                              "a line without \"=\": " + line),
+                     "Line is neither KEY=value, nor empty, nor a comment beginning with \";\".");
+    return;
+  }
   const std::string key = upperCase(leftPart(line, equals - 1));
-  for (const SettingKey& known : kSettingKeys) {
-    if (compareText(key, known.name)) {
-      settings.*known.field = midPart(line, equals + 1);
+  for (std::size_t i = 0; i < kSettingKeys.size(); ++i) {
+    if (compareText(key, kSettingKeys[i].name)) {
+      settings.*kSettingKeys[i].field = midPart(line, equals + 1);
+      lines.lines[i] = number;
       return;
     }
   }
@@ -58,36 +56,56 @@ void defaultUnlessFits(std::string& value, std::size_t limit, const char* fallba
 }
 
 // YES or NO in any letter case; empty is NO.
-void judgeYesOrNo(const RunContext& context, std::string& value, std::string_view key) {
+void judgeYesOrNo(std::string& value, std::string_view key, BoardFindings& findings,
+                  const SettingLines& lines) {
   const std::string capitals = upperCaseAscii(value);
   if (capitals.empty() || capitals == "NO")
     value = "NO";
   else if (capitals == "YES")
     value = "YES";
   else
-    reportImproperSetting(context, key);
+    findings.problem(lines.of(key), improperSetting(key));
 }
 
 // A whole number of days from 1 to 99, of one or two digits; empty is off.
-void judgeHoldDays(const RunContext& context, std::string& value) {
+void judgeHoldDays(std::string& value, BoardFindings& findings, const SettingLines& lines) {
   if (value.empty()) return;
   const bool digits =
       value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || std::stoi(value) == 0) reportImproperSetting(context, "HOLD");
+  if (!digits || std::stoi(value) == 0) {
+    findings.problem(lines.of("HOLD"), improperSetting("HOLD"));
+    return;
+  }
   value = std::to_string(std::stoi(value));
 }
 
 }  // namespace
 
-void reportImproperSetting(const RunContext& context, std::string_view key) {
+BoardPlace SettingLines::of(std::string_view key) const {
+  for (std::size_t i = 0; i < kSettingKeys.size(); ++i)
+    if (key == kSettingKeys[i].name) return {kSettingsName, lines[i]};
+  return {kSettingsName, 0};
+}
+
+Problem improperSetting(std::string_view key) {
   const std::string name(key);
-  reportProblem(context, Problem{.consoleLines = {"Improper " + name + " variable.",
-                                                  "Please correct this problem and try again."},
-                                 .logText = "Improper " + name + " variable in QUORVANE.CFG",
-                                 .continuationLines = {},
-                                 .beep = true,
-                                 .pauseSeconds = 5,
-                                 .restoreStartDirectory = false});
+  return Problem{.consoleLines = {"Improper " + name + " variable.",
+                                  "Please correct this problem and try again."},
+                 .logText = "Improper " + name + " variable in QUORVANE.CFG",
+                 .continuationLines = {},
+                 .beep = true,
+                 .pauseSeconds = 5,
+                 .restoreStartDirectory = false};
+}
+
+Problem missingSettings() {
+  return Problem{.consoleLines = {"QUORVANE.CFG is not in the current directory.",
+                                  "Please correct this problem and try again."},
+                 .logText = "No QUORVANE.CFG in current directory.",
+                 .continuationLines = {},
+                 .beep = true,
+                 .pauseSeconds = 5,
+                 .restoreStartDirectory = false};
 }
 
 std::string replyBaseName(const Settings& settings) {
@@ -98,49 +116,64 @@ int holdDays(const Settings& settings) {
   return settings.HOLD.empty() ? 0 : std::stoi(settings.HOLD);
 }
 
-Settings readSettings(const RunContext& context) {
-  if (!hasContentElseDelete(kSettingsName)) reportMissingSettings(context);
+Settings readSettingsFile(BoardFindings& findings, SettingLines& lines) {
   Settings settings;
   File file = File::open(kSettingsName, FileMode::input);
   file.skipByteOrderMark();
-  while (!file.atEnd()) {
+  for (int number = 1; !file.atEnd(); ++number) {
     const std::string line = file.readLine();
     if (isSkippedTableLine(line)) continue;
-    storeSetting(settings, line);
+    storeSetting(settings, lines, line, number, findings);
   }
   file.close();
   return settings;
 }
 
+Settings readSettings(const RunContext& context) {
+  RunFindings findings(context);
+  if (!hasContentElseDelete(kSettingsName)) findings.problem({kSettingsName}, missingSettings());
+  SettingLines lines;
+  return readSettingsFile(findings, lines);
+}
+
 void validateSettings(const RunContext& context, Settings& settings) {
-  if (settings.BBSID.size() > 8) reportImproperSetting(context, "BBSID");
+  RunFindings findings(context);
+  judgeSettings(context, settings, findings, SettingLines{});
+}
+
+void judgeSettings(const RunContext& context, Settings& settings, BoardFindings& findings,
+                   const SettingLines& lines) {
+  auto improper = [&](std::string_view key) {
+    findings.problem(lines.of(key), improperSetting(key));
+  };
+  if (settings.BBSID.size() > 8) improper("BBSID");
   defaultUnlessFits(settings.UPLOADER, 25, "SYSOP");
   defaultUnlessFits(settings.REPLY, 25, "ALL");
   defaultUnlessFits(settings.SUBJECT, 25, "New Files!");
   if (settings.BBSID.empty())
     settings.CONF.clear();
   else if (settings.CONF.empty() || settings.CONF.size() > 7)
-    reportImproperSetting(context, "CONF");
+    improper("CONF");
   defaultUnlessFits(settings.HEADER, 65, "The following files have been received:");
   defaultUnlessFits(settings.CLOSER, 65, "Now available for download from this BBS.");
   defaultUnlessFits(settings.TAGLINE, 60, "The simple TIC processor for Wildcat!");
   if (settings.PACKER.empty()) settings.PACKER = "PKZIP";
-  if (settings.INBOUND.empty()) reportImproperSetting(context, "INBOUND");
+  if (settings.INBOUND.empty()) improper("INBOUND");
   if (settings.BBSID.empty())
     settings.QWKDIR.clear();
   else if (settings.QWKDIR.empty())
-    reportImproperSetting(context, "QWKDIR");
+    improper("QWKDIR");
   // The packet's path is QWKDIR and the packet name joined without a
   // separator; without its closing backslash the packet would land beside
   // the QWK directory, where the mail program never looks.
   else if (!settings.QWKDIR.ends_with('\\'))
     settings.QWKDIR += '\\';
-  if (settings.WCDIR.empty()) reportImproperSetting(context, "WCDIR");
+  if (settings.WCDIR.empty()) improper("WCDIR");
   if (settings.SCANLIST.empty()) settings.SCANLIST = settings.WCDIR + "\\RUNLATER.TXT";
   if (settings.REPORT.empty()) settings.REPORT = startDirectoryFile(context, kReceiptLogName);
-  judgeYesOrNo(context, settings.CHECK, "CHECK");
-  judgeHoldDays(context, settings.HOLD);
-  judgeYesOrNo(context, settings.REPLACES, "REPLACES");
+  judgeYesOrNo(settings.CHECK, "CHECK", findings, lines);
+  judgeHoldDays(settings.HOLD, findings, lines);
+  judgeYesOrNo(settings.REPLACES, "REPLACES", findings, lines);
 }
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/findings.h"
+#include "core/error_log.h"
 #include "core/run_context.h"
 
 namespace qv {
@@ -37,11 +39,27 @@ extern const std::array<SettingKey, 21> kSettingKeys;
 /// trailing blanks, which no file name holds.
 std::string replyBaseName(const Settings& settings);
 
-/// Reports the setting as improper ("Improper KEY variable.") and ends the run.
-[[noreturn]] void reportImproperSetting(const RunContext& context, std::string_view key);
+/// The line of QUORVANE.CFG that gave each key its value (the last one to
+/// name it), 0 for a key the file does not name.
+struct SettingLines {
+  std::array<int, 21> lines{};  // in the order of kSettingKeys
+  /// The setting's place in QUORVANE.CFG.
+  BoardPlace of(std::string_view key) const;
+};
+
+/// The report of an improper setting ("Improper KEY variable.").
+Problem improperSetting(std::string_view key);
 
 /// The number of days of HOLD; 0 when tickets do not wait.
 int holdDays(const Settings& settings);
+
+/// The report of a missing or empty QUORVANE.CFG.
+Problem missingSettings();
+
+/// Reads QUORVANE.CFG, which exists, in the current (start) directory and
+/// notes each key's line in `lines`. A malformed line is a failure (5), and
+/// the lines after it are read on.
+Settings readSettingsFile(BoardFindings& findings, SettingLines& lines);
 
 /// Reads QUORVANE.CFG in the current (start) directory. A missing or empty file
 /// is reported and ends the run; a malformed line raises 5.
@@ -52,5 +70,9 @@ Settings readSettings(const RunContext& context);
 /// improper setting, which ends the run. CHECK and REPLACES come out as
 /// "YES" or "NO", HOLD as empty or a number of days without leading zeros.
 void validateSettings(const RunContext& context, Settings& settings);
+
+/// validateSettings, each improper setting a problem at its line.
+void judgeSettings(const RunContext& context, Settings& settings, BoardFindings& findings,
+                   const SettingLines& lines);
 
 }  // namespace qv

@@ -66,8 +66,9 @@ void refuseGuardedDirectories(const RunContext& context, const Settings& setting
     return !trail || std::any_of(guarded.begin(), guarded.end(),
                                  [&](const Trail& other) { return clash(*trail, other); });
   };
-  if (refused(judged.outbound, overlapsOutbounds)) reportImproperSetting(context, "OUTBOUND");
-  if (refused(judged.ticout, overlap)) reportImproperSetting(context, "TICOUT");
+  if (refused(judged.outbound, overlapsOutbounds))
+    reportProblem(context, improperSetting("OUTBOUND"));
+  if (refused(judged.ticout, overlap)) reportProblem(context, improperSetting("TICOUT"));
 }
 
 // TICOUT itself is made; the directory it lies in must be there.
@@ -86,7 +87,7 @@ std::optional<Forwarding> startForwarding(const RunContext& context, const Setti
   FtnSettings judged;
   const std::string improper = improperFtnSetting(settings.ADDRESS, settings.OUTBOUND,
                                                   settings.TICOUT, linksPresent, judged);
-  if (!improper.empty()) reportImproperSetting(context, improper);
+  if (!improper.empty()) reportProblem(context, improperSetting(improper));
   refuseGuardedDirectories(context, settings, areas, judged);
   if (linksPresent && isExistingFile(startDirectoryFile(context, kPasswordTableName)))
     reportTableProblems(context, {"Use QUORVANE.LNK or QUORVANE.PWD, not both."});

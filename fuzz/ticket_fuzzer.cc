@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the scan does with CHECK=YES, waiting (HOLD) or not.
     FileExpectation expectation;
     if (!readExpectation(reading, expectation).empty()) return;
-    std::set<std::string> taken;
-    findArrival(reading.ticket.file, expectation, true, bytes.size() % 2 == 0, taken);
+    findArrival(reading.ticket.file, expectation, true, bytes.size() % 2 == 0, ClaimedFiles{});
     renamedTicket("00000001.TIC", ".QVN");
   });
   // Looking for a received file leaves no file behind and changes none.

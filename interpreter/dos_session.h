@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/dos_setup.h"
+#include "platform/dos_setup.h"
 
 namespace qv::qvcmd {
 

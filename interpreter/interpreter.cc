@@ -9,10 +9,10 @@
 #include "interpreter/child_process.h"
 #include "interpreter/command_line.h"
 #include "interpreter/dos_session.h"
-#include "interpreter/program_search.h"
 #include "platform/dos_error.h"
 #include "platform/dos_fs.h"
 #include "platform/files.h"
+#include "platform/program_search.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "interpreter/dos_setup.h"
+#include "platform/dos_setup.h"
 
 namespace qv::qvcmd {
 

@@ -2,7 +2,7 @@
 // it runs one DOS command line over the drives of QUORVANE_DRIVE_A..Z, as
 // quorvane's packer command and hand-off batch file need, and the BBS's DOS
 // programs in DOSBox when QUORVANE_DOS names it. "qvcmd --version"
-// prints its name and version.
+// prints its name and version, "qvcmd --help" its usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,14 +13,33 @@
 #include "platform/setup.h"
 #include "platform/text.h"
 
+namespace {
+
+const char* const kUsage = "usage: qvcmd /C command\n";
+
+const char* const kHelp =
+    "Runs one DOS command line, or the batch file it names, over the drives of\n"
+    "QUORVANE_DRIVE_A to QUORVANE_DRIVE_Z, as quorvane's packer command and\n"
+    "hand-off batch job need: @, echo, rem, cls, X:, cd, exit, >NUL, > FILE,\n"
+    ">> FILE, NAME.BAT, and programs from the host PATH. DOS programs (NAME.COM,\n"
+    "NAME.EXE, on QUORVANE_DOS_PATH) run in DOSBox when QUORVANE_DOS is set.\n"
+    "qvcmd --version prints its version. See man qvcmd.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace qv::qvcmd;
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::puts("qvcmd " QUORVANE_VERSION);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   if (argc < 2 || qv::upperCaseAscii(argv[1]) != "/C") {
-    std::fputs("usage: qvcmd /C command\n", stderr);
+    std::fputs(kUsage, stderr);
     return kCommandRefused;
   }
   // The command comes as one argument from quorvane, but may come in words.
@@ -29,7 +48,7 @@ int main(int argc, char** argv) {
   // The run lock that quorvane hands over lasts until this interpreter ends;
   // a program the batch job leaves running must not keep it.
   qv::host::keepInheritedDescriptorsFromChildren();
-  DosSetup dos;
+  qv::DosSetup dos;
   try {
     qv::PlatformSetup platform = qv::setupFromEnvironment();
     dos = dosSetupFromEnvironment(platform);

@@ -33,17 +33,43 @@ void noteMove(const std::string& notePath, const std::string& source, std::strin
   note.close();
 }
 
-void copyAcrossFileSystems(const std::string& notePath, const std::string& source,
-                           std::string_view directory, const std::string& targetName) {
+// False when the source is not the file `checked` (nothing is placed then).
+bool copyAcrossFileSystems(const std::string& notePath, const std::string& source,
+                           std::string_view directory, const std::string& targetName,
+                           const FileState* checked = nullptr) {
   noteMove(notePath, source, directory, targetName);
   const std::string copy = std::string(directory) + kCopyName;
   deleteWhetherPresent(copy);
-  copyFileKeepingTimes(source, copy);
+  if (!copyFileKeepingTimes(source, copy, checked)) {
+    deleteWhetherPresent(copy);
+    deleteMatching(notePath);
+    return false;
+  }
   const std::string target = std::string(directory) + targetName;
   deleteWhetherPresent(target);
   renameFile(copy, target);
   deleteMatching(source);
   deleteMatching(notePath);
+  return true;
+}
+
+// What a rename brought into the area's directory as `placed` goes back into
+// the inbound directory under its own name `source` when it is not the file
+// `checked`; where that name is taken meanwhile, it leaves the area all the
+// same (a link goes by itself, never what it leads to). True when it was the
+// file.
+bool confirmPlaced(const RunContext& context, const std::string& placed, const std::string& source,
+                   const FileState& checked) {
+  FileState found;
+  if (plainFileState(placed, found) && found == checked) return true;
+  try {
+    renameOnHostFileSystem(placed, source);
+  } catch (const DosError&) {
+    deleteMatching(placed);
+    writeErrorEntry(context, "File " + source + " removed from " + placed +
+                                 ": it changed while it was placed and its name is taken");
+  }
+  return false;
 }
 
 // The move itself; moveIntoDirectory tells what its failures were part of.
@@ -104,6 +130,49 @@ bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
   }
 }
 
+MoveOutcome placeCheckedFile(const RunContext& context, const std::string& source,
+                             std::string_view directory, const std::string& targetName,
+                             const FileState& checked) {
+  // Nothing moves unless the entry is still the file the check found.
+  FileState now;
+  if (!plainFileState(source, now) || now != checked) return MoveOutcome::changed;
+  std::string target;
+  appendTexts(target, {directory, targetName});
+  if (hostPathOf(source) == hostPathOf(target)) return MoveOutcome::nothing;
+  const std::string currentDrive = currentDirectory().substr(0, 1);
+  const std::string targetDrive = upperCase(directory.substr(0, 1));
+  const std::string notePath = startDirectoryFile(context, kMoveNoteName);
+  if (targetDrive == currentDrive || onOneHostFileSystem(source, directory)) {
+    // The name is given only to what is confirmed as the file: a fresh one
+    // by a rename that never replaces, over an older copy from a work name,
+    // so that nothing else ever takes the older file's place.
+    if (inspectEntry(target).kind == EntryKind::missing) {
+      if (renameOnHostFileSystem(source, target))
+        return confirmPlaced(context, target, source, checked) ? MoveOutcome::placed
+                                                               : MoveOutcome::changed;
+    } else {
+      noteMove(notePath, source, directory, targetName);
+      const std::string work = std::string(directory) + kCopyName;
+      deleteWhetherPresent(work);
+      if (renameOnHostFileSystem(source, work)) {
+        const bool confirmed = confirmPlaced(context, work, source, checked);
+        if (confirmed) {
+          deleteWhetherPresent(target);
+          renameFile(work, target);
+        }
+        deleteMatching(notePath);
+        return confirmed ? MoveOutcome::placed : MoveOutcome::changed;
+      }
+      deleteMatching(notePath);
+    }
+  }
+  if (isReadOnlyFile(source))
+    raise(kPathFileAccessError, Where::current(), Doing::movingFile, dosPathInFull(source));
+  return copyAcrossFileSystems(notePath, source, directory, targetName, &checked)
+             ? MoveOutcome::placed
+             : MoveOutcome::changed;
+}
+
 void finishInterruptedMove(const RunContext& context) {
   const std::string notePath = startDirectoryFile(context, kMoveNoteName);
   if (findFirstFile(notePath).empty()) return;
@@ -113,9 +182,19 @@ void finishInterruptedMove(const RunContext& context) {
   // another directory waits for a run whose inbound directory that is.
   const bool whole = lines.size() == 3 || lines.size() == 4;
   if (whole && lines[0] != currentDirectory()) return;
-  // Still there: the move is made again, from the start; gone: it was done.
-  if (whole && !lines[1].empty() && !findFirstFile(lines[1]).empty())
-    moveIntoDirectory(context, lines[1], lines[2], lines.size() == 4 ? lines[3] : lines[1]);
+  // Still there: the move is made again, from the start; gone: it was done,
+  // but for a rename into the work name that is still to take the file's name.
+  if (whole && !lines[1].empty()) {
+    const std::string targetName = lines.size() == 4 ? lines[3] : lines[1];
+    const std::string work = lines[2] + kCopyName;
+    FileState found;
+    if (!findFirstFile(lines[1]).empty()) {
+      moveIntoDirectory(context, lines[1], lines[2], targetName);
+    } else if (plainFileState(work, found)) {
+      deleteWhetherPresent(lines[2] + targetName);
+      renameFile(work, lines[2] + targetName);
+    }
+  }
   deleteAnyMatching(notePath);
 }
 

@@ -2,9 +2,11 @@
 // copy across file systems, and finishing a move that a stopped run left noted.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/run_context.h"
+#include "platform/dos_fs.h"
 
 namespace qv {
 
@@ -22,6 +24,23 @@ namespace qv {
 /// done (see finishInterruptedMove).
 bool moveIntoDirectory(const RunContext& context, std::string_view fileName,
                        std::string_view directory, std::string_view targetName = {});
+
+enum class MoveOutcome {
+  placed,
+  nothing,  // the file lies in the directory already
+  changed,  // not the file checked: it stays, or went back, in the inbound directory
+};
+
+/// moveIntoDirectory for a received file that its ticket's check found as
+/// `checked`: placed only when it is still that very file (the same device
+/// and inode, one link, the same length and time), confirmed once it lies
+/// in `directory` and given its name there only then; anything else is left
+/// in, or moved back into, the current directory under its name (changed).
+/// Over an older copy it comes by the work name QUORVANE.CPY, noted as a
+/// copy is.
+MoveOutcome placeCheckedFile(const RunContext& context, const std::string& source,
+                             std::string_view directory, const std::string& targetName,
+                             const FileState& checked);
 
 /// Finishes the copy across file systems that a run stopped dead or failed part
 /// way left noted: when the note names the current directory, a file that is

@@ -547,9 +547,32 @@ EntryFacts inspectEntry(std::string_view path, const Where& where) {
   return facts;
 }
 
+FileState fileStateOf(const struct ::stat& info) {
+  return FileState{
+      static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+      static_cast<std::int64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool plainFileState(std::string_view path, FileState& state, const Where& where) {
+  const HostName& name = resolveName(path, where);
+  struct ::stat info;
+  if (name.entry.empty() || host::lstat(name.pathIn(platformState().lookups.hostPath), &info) != 0)
+    return false;
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  state = fileStateOf(info);
+  return true;
+}
+
 bool isReadOnlyFile(std::string_view path, const Where& where) {
   const HostName& name = resolveName(path, where);
   return name.exists && !name.isDirectory && isReadOnly(name.path(), name.mode);
+}
+
+bool isWritableDirectory(std::string_view path, const Where& where) {
+  const HostName& name = resolveName(path, where);
+  return name.exists && name.isDirectory &&
+         host::access(name.pathIn(platformState().lookups.hostPath), W_OK | X_OK) == 0;
 }
 
 bool isUnreadableFile(std::string_view path, const Where& where) {

@@ -71,6 +71,23 @@ struct EntryFacts {
 /// its way is missing.
 EntryFacts inspectEntry(std::string_view path, const Where& where = Where::current());
 
+/// Which regular file the host holds and how it stood: the same device and
+/// inode, length and modification time (to the nanosecond) mean the same
+/// bytes, as far as the host tells.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t length = 0;
+  std::int64_t modified = 0;  // nanoseconds since the epoch
+  bool operator==(const FileState&) const = default;
+};
+
+/// The state of the regular file with one link that a DOS path names, asked
+/// of the host now (never of what a lookup remembers) and without following a
+/// link; false for anything else or nothing. 76 when a directory on its way
+/// is missing.
+bool plainFileState(std::string_view path, FileState& state, const Where& where = Where::current());
+
 /// How many host entries the last name of a DOS path reaches without regard
 /// to case (OLD.ZIP and old.zip are two); 0 when there is none.
 std::size_t spellingCount(std::string_view path, const Where& where = Where::current());
@@ -78,6 +95,9 @@ std::size_t spellingCount(std::string_view path, const Where& where = Where::cur
 /// True for an existing file that the program may not write (no write
 /// permission, or refused by the host).
 bool isReadOnlyFile(std::string_view path, const Where& where = Where::current());
+
+/// True for an existing directory in which the program may make files.
+bool isWritableDirectory(std::string_view path, const Where& where = Where::current());
 
 /// True for an existing file that the program may not read.
 bool isUnreadableFile(std::string_view path, const Where& where = Where::current());

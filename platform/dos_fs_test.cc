@@ -302,6 +302,21 @@ TEST_F(DosFsTest, OwnerBitsSettleAccessWithoutAskingTheHost) {
   EXPECT_EQ((Names{"c/HIDDEN.ME", "c/KEEP.MSG", "c/READ.ME"}), tree_.files());
 }
 
+// A directory the host refuses to write in (as for another account, which a
+// test run as root cannot be) is no place to put files; a file is no
+// directory at all.
+TEST_F(DosFsTest, WritableDirectoryIsAnExistingDirectoryTheHostLetsUsWriteIn) {
+  tree_.makeDirectory("c/Files");
+  tree_.write("c/A.TXT", "a");
+  EXPECT_TRUE(isWritableDirectory("files"));
+  EXPECT_FALSE(isWritableDirectory("A.TXT"));
+  EXPECT_FALSE(isWritableDirectory("NONE"));
+  EXPECT_DOS_ERROR(isWritableDirectory("NONE\\DEEPER"), 76);
+  host::ScopedHostFault refused(host::Call::access, 1, EACCES);
+  EXPECT_FALSE(isWritableDirectory("FILES"));
+  EXPECT_EQ(1, refused.hits());
+}
+
 TEST_F(DosFsTest, RenameMovesWithinADrive) {
   tree_.write("c/A.TXT", "a");
   tree_.write("c/Sub/deep/x", "");

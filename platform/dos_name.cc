@@ -22,10 +22,14 @@ bool allNameCharacters(std::string_view part) {
   return true;
 }
 
-// DOS opens a device for these names whatever extension follows them.
+// DOS opens a device for these names whatever extension follows them. The
+// BBS's programs may run under DOSBox, which adds its expanded-memory driver
+// (EMMXXXX0) and its CD-ROM driver (MSCD001): a copy of such a "file" reads
+// the device and never ends.
 bool isDeviceName(std::string_view base) {
-  constexpr std::array<std::string_view, 12> kDevices = {
-      "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  constexpr std::array<std::string_view, 14> kDevices = {
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",     "COM3",
+      "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$", "EMMXXXX0", "MSCD001"};
   const std::string capitals = upperCaseAscii(base);
   for (std::string_view device : kDevices)
     if (capitals == device) return true;

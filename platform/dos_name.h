@@ -8,7 +8,7 @@ namespace qv {
 /// True for a plain DOS file name of the current directory: a name part of
 /// 1 to 8 and an optional extension of 1 to 3 characters that DOS allows in
 /// names, no path, drive, wildcard, blank or control byte, and no device
-/// name (CON, NUL, LPT1 and the others).
+/// name of DOS or of DOSBox (CON, NUL, LPT1, EMMXXXX0 and the others).
 bool isPlainDosName(std::string_view name);
 
 }  // namespace qv

@@ -17,6 +17,8 @@ TEST(PlainDosNameTest, OnlyNamesOfTheCurrentDirectory) {
   EXPECT_TRUE(isPlainDosName("_`{}~.\x8E\x99"));
   EXPECT_TRUE(isPlainDosName("CONSOLE.TXT"));  // only the device names themselves
   EXPECT_TRUE(isPlainDosName("COM5"));
+  EXPECT_TRUE(isPlainDosName("EMMXXXX1.ZIP"));
+  EXPECT_TRUE(isPlainDosName("MSCD0011.ZIP"));
 
   EXPECT_FALSE(isPlainDosName(""));
   EXPECT_FALSE(isPlainDosName("123456789.ZIP"));  // name part over 8
@@ -43,7 +45,8 @@ TEST(PlainDosNameTest, OnlyNamesOfTheCurrentDirectory) {
   for (const char* refused : {"\"", "+", ",", ";", "<", "=", ">", "[", "]", "|"})
     EXPECT_FALSE(isPlainDosName(std::string("A") + refused + "B.ZIP")) << refused;
   for (const char* device :
-       {"CON", "PRN", "AUX", "NUL", "COM1", "COM4", "LPT1", "LPT3", "CLOCK$", "NUL.ZIP", "con.txt"})
+       {"CON", "PRN", "AUX", "NUL", "COM1", "COM4", "LPT1", "LPT3", "CLOCK$", "NUL.ZIP", "con.txt",
+        "EMMXXXX0", "EMMXXXX0.ZIP", "emmxxxx0.zip", "MSCD001", "MSCD001.ARJ"})
     EXPECT_FALSE(isPlainDosName(device)) << device;
 }
 

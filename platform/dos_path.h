@@ -3,6 +3,8 @@
 // to platform/.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_fs.h"
 
 namespace qv {
 
@@ -143,6 +146,9 @@ void forEachDirectoryName(const std::string& directoryPath, const Where& where,
                           const std::function<void(std::string_view name)>& visit);
 /// Every entry of a host directory, read anew.
 std::vector<std::string> readDirectory(const std::string& directoryPath, const Where& where);
+
+/// The state a host status gives of a file.
+FileState fileStateOf(const struct ::stat& info);
 
 /// A file the process may not write: no write permission bit, or refused.
 bool isReadOnly(const std::string& hostPath, unsigned mode);

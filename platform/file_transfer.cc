@@ -127,7 +127,8 @@ bool onOneHostFileSystem(std::string_view dosPath, std::string_view dosDirectory
          fileDevice == deviceOf(resolveName(std::string(dosDirectory) + ".", where));
 }
 
-void copyFileKeepingTimes(std::string_view source, std::string_view target, const Where& where) {
+bool copyFileKeepingTimes(std::string_view source, std::string_view target,
+                          const FileState* expected, const Where& where) {
   const HostName from = resolveName(upperCaseAscii(source), where);
   const std::string sourceName = dosPathInFull(source);
   if (!from.exists || from.isDirectory) raise(kFileNotFound, where, Doing::copyingFile, sourceName);
@@ -145,6 +146,7 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
   if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, sourceName);
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
     raise(kPathFileAccessError, where, Doing::copyingFile, sourceName);
+  if (expected && fileStateOf(info) != *expected) return false;
   // Created only where nothing is, never through a link.
   const int create = to.exists ? 0 : O_CREAT | O_EXCL;
   if (!to.exists) noteEntryChangeComing(to.directoryPath);
@@ -157,7 +159,12 @@ void copyFileKeepingTimes(std::string_view source, std::string_view target, cons
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   host::futimens(out.fd(), times);
   out.closeChecked(where, targetName);
+  // Written to while it was copied: the copy holds no one state of it.
+  struct ::stat after;
+  const bool unchanged =
+      !expected || (host::fstat(in.fd(), &after) == 0 && fileStateOf(after) == *expected);
   in.closeChecked(where, sourceName);
+  return unchanged;
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dos_error.h"
+#include "platform/dos_fs.h"
 
 namespace qv {
 
@@ -30,8 +31,11 @@ bool renameOnHostFileSystem(std::string_view oldName, std::string_view newName,
 /// Raises 53 for a missing source, 75 for one that is a symbolic link or no
 /// regular file with one link, 76 for a missing directory of the target,
 /// and the numbers of the host's errors. The target is created only where no
-/// entry is, never through a link.
-void copyFileKeepingTimes(std::string_view source, std::string_view target,
+/// entry is, never through a link. With `expected`, false when the source is
+/// not that file as it stood, before the copy (nothing is copied) or after
+/// it (the target then holds what was read); true otherwise.
+bool copyFileKeepingTimes(std::string_view source, std::string_view target,
+                          const FileState* expected = nullptr,
                           const Where& where = Where::current());
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,47 @@ constexpr std::int64_t kMapWindow = 8 * 1024 * 1024;
 // that stay in the processor's cache.
 constexpr std::size_t kVisitPiece = 128 * 1024;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Another process may cut a file short while a window of it is mapped: the
+// host then stops the process with SIGBUS at the first byte that is gone.
+// While one window is visited, that signal ends the visit instead, and the
+// handler that was there before comes back after it.
+sigjmp_buf* windowVisit = nullptr;
+
+void endWindowVisit(int) {
+  if (windowVisit) siglongjmp(*windowVisit, 1);
+}
+
+class ScopedBusErrorCatch {
+ public:
+  explicit ScopedBusErrorCatch(sigjmp_buf& visit) {
+    struct sigaction action {};
+    action.sa_handler = endWindowVisit;
+    sigemptyset(&action.sa_mask);
+    windowVisit = &visit;
+    host::setSignalAction(SIGBUS, &action, &previous_);
+  }
+  ~ScopedBusErrorCatch() {
+    host::setSignalAction(SIGBUS, &previous_, nullptr);
+    windowVisit = nullptr;
+  }
+  ScopedBusErrorCatch(const ScopedBusErrorCatch&) = delete;
+  ScopedBusErrorCatch& operator=(const ScopedBusErrorCatch&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Visits one mapped window; false when the file lost bytes of it meanwhile.
+// A jump out of `visit` skips nothing that needs releasing as long as the
+// visit only reads the bytes, as a checksum does.
+bool visitWindow(const std::function<void(std::string_view)>& visit, std::string_view bytes) {
+  sigjmp_buf jump;
+  const ScopedBusErrorCatch cut(jump);
+  if (sigsetjmp(jump, 1) != 0) return false;
+  visit(bytes);
+  return true;
+}
 
 [[noreturn]] void raiseHost(int cause, const Where& where, Doing doing, const std::string& path) {
   raise(errorNumberFromErrno(cause), where, doing, path, cause);
@@ -232,6 +275,13 @@ File File::openPlain(std::string_view name, const Where& where) {
   return opened;
 }
 
+FileState File::hostState(const Where& where) const {
+  requireOpen(where);
+  struct ::stat info;
+  if (host::fstat(fd_, &info) != 0) raiseHost(errno, where, Doing::readingFile, name_);
+  return fileStateOf(info);
+}
+
 File::File(File&& other) noexcept {
   takeFrom(other);
 }
@@ -429,13 +479,16 @@ void File::visitMapped(std::int64_t end, const std::function<void(std::string_vi
     if (!window) return;
     host::adviseSequential(window, size);  // advice: the pieces are right without it
     const std::size_t skip = static_cast<std::size_t>(position_ - from);
+    bool whole = false;
     try {
-      visit(std::string_view(static_cast<const char*>(window) + skip, size - skip));
+      whole = visitWindow(visit,
+                          std::string_view(static_cast<const char*>(window) + skip, size - skip));
     } catch (...) {
       host::unmap(window, size);
       throw;
     }
     if (host::unmap(window, size) != 0) raiseHost(errno, where, Doing::readingFile, name_);
+    if (!whole) raise(kDeviceIoError, where, Doing::readingFile, name_);
     position_ = from + static_cast<std::int64_t>(size);
   }
 }

@@ -49,6 +49,9 @@ class File {
   /// After openPlain: the host file the descriptor holds; none otherwise.
   const HostEntryIdentity& plainFile() const { return plainFile_; }
 
+  /// The file the descriptor holds, as the host tells it now.
+  FileState hostState(const Where& where = Where::current()) const;
+
   /// Holds no file, as a closed one.
   File() = default;
   File(File&& other) noexcept;
@@ -107,7 +110,9 @@ class File {
   /// from the host's cache, which spares copying them, as far as the length
   /// at the call goes and while the file still holds them; beyond that, or
   /// where the host maps nothing, they are read. A piece lasts only for its
-  /// call of `visit`.
+  /// call of `visit`, which only reads it. A file cut short by another
+  /// process while a mapped piece is visited raises 57 (that visit ends at
+  /// the first byte gone).
   void visitBytes(const std::function<void(std::string_view)>& visit,
                   const Where& where = Where::current());
   /// Mode binary only: the bytes at the position, extending the file.

@@ -37,19 +37,17 @@ std::string spellingIn(const std::string& hostDirectory, std::string_view name,
   return found;
 }
 
+// The mail program looks only at its own spelling of an outbound directory
+// (binkd never sends from 139C0002.PNT beside 139c0002.pnt), so the name is
+// taken exactly as given, never in another letter case.
 ForeignDirectory directoryIn(const std::string& hostParent, const std::string& dosPath,
                              std::string_view name, const Where& where) {
-  std::string spelling = spellingIn(hostParent, name, where);
-  if (spelling.empty()) {
-    const std::string made = hostParent + "/" + std::string(name);
-    // Another program making it at the same moment is no failure.
-    if (host::mkdir(made.c_str(), 0777) != 0 && errno != EEXIST)
-      raiseHost(errno, where, Doing::makingDirectory, dosPath);
-    spelling = spellingIn(hostParent, name, where);
-  }
-  const std::string hostPath = hostParent + "/" + spelling;
+  const std::string hostPath = hostParent + "/" + std::string(name);
+  // Another program making it at the same moment is no failure.
+  if (host::mkdir(hostPath.c_str(), 0777) != 0 && errno != EEXIST)
+    raiseHost(errno, where, Doing::makingDirectory, dosPath);
   struct ::stat info;
-  if (spelling.empty() || host::stat(hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+  if (host::stat(hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     raise(kPathFileAccessError, where, Doing::changingDirectory, dosPath);
   return {dosPath, hostPath};
 }

@@ -24,15 +24,15 @@ struct ForeignDirectory {
 /// directory.
 ForeignDirectory foreignDirectory(std::string_view dosPath, const Where& where = Where::current());
 
-/// The directory `name` in `parent`: an entry of that name in any letter
-/// case, else made spelt exactly as `name`. 75 when the name is taken by
-/// something other than a directory.
+/// The directory `name` in `parent`, spelt exactly as `name` (the mail
+/// program looks at no other spelling), made when missing. 75 when the name
+/// is taken by something other than a directory.
 ForeignDirectory foreignSubdirectory(const ForeignDirectory& parent, std::string_view name,
                                      const Where& where = Where::current());
 
 /// The directory beside `directory` whose name is the host's spelling of
-/// its name followed by `suffix` (outb and ".002" give outb.002), found in
-/// any case or made, as foreignSubdirectory does.
+/// its name followed by `suffix` (outb and ".002" give outb.002), spelt
+/// exactly so and made when missing, as foreignSubdirectory does.
 ForeignDirectory foreignSibling(const ForeignDirectory& directory, std::string_view suffix,
                                 const Where& where = Where::current());
 

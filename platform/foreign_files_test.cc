@@ -48,16 +48,18 @@ class ForeignFilesTest : public testing::PlatformTest {
   ForeignDirectory outbound_;
 };
 
-TEST_F(ForeignFilesTest, DirectoriesAreFoundInAnyCaseElseMadeSpeltExactly) {
+TEST_F(ForeignFilesTest, DirectoriesAreTakenAndMadeSpeltExactly) {
   EXPECT_EQ(tree_.path("c/ftn/outb"), outbound_.hostPath);
   EXPECT_EQ("C:\\FTN\\OUTB", outbound_.dosPath);
 
   const ForeignDirectory point = foreignSubdirectory(outbound_, "139c0003.pnt");
   EXPECT_EQ(tree_.path("c/ftn/outb/139c0003.pnt"), point.hostPath);
   EXPECT_EQ("C:\\FTN\\OUTB\\139C0003.PNT", point.dosPath);
+  // The mail program never sends from another spelling of its directory.
   tree_.makeDirectory("c/ftn/outb/00010002.PNT");
-  EXPECT_EQ(tree_.path("c/ftn/outb/00010002.PNT"),
+  EXPECT_EQ(tree_.path("c/ftn/outb/00010002.pnt"),
             foreignSubdirectory(outbound_, "00010002.pnt").hostPath);
+  EXPECT_TRUE(tree_.exists("c/ftn/outb/00010002.PNT"));
 
   const ForeignDirectory zone = foreignSibling(outbound_, ".002");
   EXPECT_EQ(tree_.path("c/ftn/outb.002"), zone.hostPath);
@@ -65,7 +67,7 @@ TEST_F(ForeignFilesTest, DirectoriesAreFoundInAnyCaseElseMadeSpeltExactly) {
   EXPECT_EQ(zone.hostPath, foreignSibling(outbound_, ".002").hostPath);
 
   tree_.write("c/ftn/outb/00000001.flo", "");
-  EXPECT_DOS_ERROR(foreignSubdirectory(outbound_, "00000001.FLO"), 75);
+  EXPECT_DOS_ERROR(foreignSubdirectory(outbound_, "00000001.flo"), 75);
   EXPECT_DOS_ERROR(foreignDirectory("C:\\FTN\\NONE"), 76);
 }
 

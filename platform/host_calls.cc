@@ -52,6 +52,7 @@ std::vector<char*> environmentIn(const char* hostDirectory, char* const envp[]) 
 void (*fileOperationHook)() = nullptr;
 void (*pathWatch)(const char* call, const char* path) = nullptr;
 void (*programWatch)(const char* call, const char* program) = nullptr;
+void (*mapWatch)(int fd) = nullptr;
 
 void watchPath(const char* call, const char* path) {
   if (pathWatch) pathWatch(call, path);
@@ -254,6 +255,7 @@ int futimens(int fd, const struct timespec times[2]) {
 
 const void* mapForReading(int fd, off_t offset, std::size_t n) {
   if (failsNow(Call::mapForReading)) return nullptr;
+  if (mapWatch) mapWatch(fd);
   void* start = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, offset);
   return start == MAP_FAILED ? nullptr : start;
 }
@@ -422,6 +424,10 @@ void setPathWatch(void (*watch)(const char* call, const char* path)) {
 
 void setProgramWatch(void (*watch)(const char* call, const char* program)) {
   programWatch = watch;
+}
+
+void setMapWatch(void (*watch)(int fd)) {
+  mapWatch = watch;
 }
 
 std::size_t openFileLimit() {

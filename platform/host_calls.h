@@ -173,6 +173,10 @@ void setFileOperationHook(void (*hook)());
 void setPathWatch(void (*watch)(const char* call, const char* path));
 void setProgramWatch(void (*watch)(const char* call, const char* program));
 
+/// Called with the descriptor before every mapForReading, so that a test
+/// build can change the file as another process would while it is mapped.
+void setMapWatch(void (*watch)(int fd));
+
 /// RAII form of injectFault; the real calls come back in the destructor.
 class ScopedHostFault {
  public:

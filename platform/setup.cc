@@ -122,6 +122,17 @@ PlatformSetup setupFromEnvironment() {
   return setup;
 }
 
+std::vector<std::pair<char, std::string>> dropDrivesNamingNoDirectory(PlatformSetup& setup) {
+  std::vector<std::pair<char, std::string>> dropped;
+  for (int drive = 0; drive < 26; ++drive) {
+    std::string& root = setup.driveRoots[static_cast<std::size_t>(drive)];
+    if (root.empty() || !host::canonicalPath(root.c_str()).empty()) continue;
+    dropped.emplace_back(char('A' + drive), root);
+    root.clear();
+  }
+  return dropped;
+}
+
 void startPlatform(const PlatformSetup& setup) {
   PlatformState state;
   state.setup = setup;

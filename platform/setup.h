@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -41,6 +43,11 @@ struct HostSetupError : std::runtime_error {
 /// names it when it names that directory), QUORVANE_CLOCK, QUORVANE_NO_WAIT,
 /// QUORVANE_DISPLAY, COMSPEC, QUORVANE_LOCK_WAIT and QUORVANE_BUSY_WAIT (whole seconds).
 PlatformSetup setupFromEnvironment();
+
+/// Takes every drive whose root names no directory out of `setup`, so that a
+/// check can name each and go on where a run ends; returns each one's letter
+/// and root.
+std::vector<std::pair<char, std::string>> dropDrivesNamingNoDirectory(PlatformSetup& setup);
 
 /// Installs the setup: drives with their roots current, the start drive
 /// current at the start directory, no file open, no search. Replaces any

@@ -12,6 +12,10 @@
 // kErrnoNames. Once the fault has struck, the line "quorvane_interruptible:
 // injected fault hit" goes to standard error, so a test can tell a fault that
 // the run survived from one that it never reached.
+//
+// QUORVANE_TEST_CUT_AT_MAP=n cuts the file to n bytes right before the first
+// mapping of a file for reading, as another process cutting a received file
+// short while its checksum is taken would.
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +73,7 @@ constexpr ErrnoName kErrnoNames[] = {
 };
 
 long stopAt = 0;
+long cutAtMap = -1;
 long operations = 0;
 bool faultArmed = false;
 bool faultReported = false;
@@ -80,6 +85,13 @@ void beforeFileOperation() {
     std::fputs("quorvane_interruptible: injected fault hit\n", stderr);
   }
   if (++operations == stopAt) _exit(99);
+}
+
+void cutFirstMappedFile(int fd) {
+  if (cutAtMap < 0) return;
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+  if (::truncate(descriptor.c_str(), cutAtMap) != 0) std::perror("quorvane_interruptible: cut");
+  cutAtMap = -1;
 }
 
 // The next ':'-separated field of `rest`, taken off its front.
@@ -117,6 +129,7 @@ bool injectDescribedFault(std::string_view description) {
 
 int main() {
   if (const char* text = std::getenv("QUORVANE_STOP_AT")) stopAt = std::atol(text);
+  if (const char* text = std::getenv("QUORVANE_TEST_CUT_AT_MAP")) cutAtMap = std::atol(text);
   try {
     qv::startPlatform(qv::setupFromEnvironment());
   } catch (const qv::HostSetupError& problem) {
@@ -130,5 +143,6 @@ int main() {
     }
   }
   qv::host::setFileOperationHook(beforeFileOperation);
+  qv::host::setMapWatch(cutFirstMappedFile);
   return qv::runQuorvane();
 }

@@ -106,8 +106,8 @@ void runSteps(const RunContext& context) {
     sends.emplace(context, *board.forwarding, areas, settings.REPORT);
     sends->finishEarlierWork();
   }
-  scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, settings.INBOUND, settings.SCANLIST, forwardPlacedFiles(sends));
+  const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed, forwardPlacedFiles(sends));
   if (sends) sends->finishPlacing();
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);

@@ -60,52 +60,88 @@ std::uint32_t fileCrc32(const std::string& name) {
   return crc;
 }
 
-std::string fileMismatch(const std::string& name, std::int64_t length,
+namespace {
+
+constexpr std::string_view kChangedWhileChecked = "File changed while it was checked";
+
+// The CRC-32 of the file `name` as long as it stays the file `found`: false
+// when another file is there now or it changed while it was read.
+bool crcOfFound(const std::string& name, const FileState& found, std::uint32_t& crc) {
+  crc = 0;
+  File received = File::openPlain(name);
+  if (received.hostState() != found) return false;
+  try {
+    received.visitBytes([&crc](std::string_view bytes) {
+      crc =
+          crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    });
+  } catch (const DosError&) {
+    // Cut short under the reading: the file is not as it was found.
+    if (received.hostState() != found) return false;
+    throw;
+  }
+  const bool unchanged = received.hostState() == found;
+  received.close();
+  return unchanged;
+}
+
+}  // namespace
+
+std::string fileMismatch(const std::string& name, const FileState& found,
                          const FileExpectation& expectation) {
-  if (expectation.hasSize && length < expectation.size)
+  if (expectation.hasSize && found.length < expectation.size)
     return "File is shorter than the ticket says";
-  if (expectation.hasSize && length > expectation.size)
+  if (expectation.hasSize && found.length > expectation.size)
     return "File is longer than the ticket says";
-  if (expectation.hasCrc && fileCrc32(name) != expectation.crc)
-    return "File CRC-32 differs from the ticket";
+  if (!expectation.hasCrc) return {};
+  std::uint32_t crc = 0;
+  try {
+    if (!crcOfFound(name, found, crc)) return std::string(kChangedWhileChecked);
+  } catch (const DosError& failure) {
+    // Gone, or a link or another kind of entry put in its place.
+    if (failure.number() == kFileNotFound || failure.number() == kPathFileAccessError)
+      return std::string(kChangedWhileChecked);
+    throw;
+  }
+  if (crc != expectation.crc) return "File CRC-32 differs from the ticket";
   return {};
 }
 
 std::string findMatchingDuplicate(const std::string& file, const FileExpectation& expectation,
-                                  const std::set<std::string>& taken, std::int64_t& length) {
+                                  const ClaimedFiles& claimed, FileState& checked) {
   if (!expectation.hasSize && !expectation.hasCrc) return {};
   std::vector<std::string> candidates;
   for (std::string name = findFirstFile(file + ".*"); !name.empty(); name = findNextFile())
-    if (isDuplicateName(name, file) && !taken.contains(name)) candidates.push_back(name);
+    if (isDuplicateName(name, file) && !claimed.find(name)) candidates.push_back(name);
   for (const std::string& name : candidates) {
     // Only a regular file with one link is received, a second copy too.
-    const EntryFacts copy = inspectEntry(name);
-    if (copy.kind != EntryKind::plainFile) continue;
-    length = copy.length;
-    if (length > 0 && fileMismatch(name, length, expectation).empty()) return name;
+    if (!plainFileState(name, checked)) continue;
+    if (checked.length > 0 && fileMismatch(name, checked, expectation).empty()) return name;
   }
   return {};
 }
 
 Arrival findArrival(const std::string& file, const FileExpectation& expectation, bool checking,
-                    bool holding, std::set<std::string>& taken) {
+                    bool holding, const ClaimedFiles& claimed) {
   Arrival arrival;
   // Looked at, never followed or made: only a regular file with one link
-  // is received.
-  const EntryFacts entry = inspectEntry(file);
-  const bool plain = entry.kind == EntryKind::plainFile;
-  const std::int64_t length = plain ? entry.length : 0;
+  // is received, and what is placed later must be this very file.
+  FileState found;
+  const bool plain = plainFileState(file, found);
+  const std::int64_t length = plain ? found.length : 0;
   if (plain && length == 0 && !holding) deleteMatching(file);
-  if (length > 0) {
-    arrival.problem = checking ? fileMismatch(file, length, expectation) : std::string();
-    if (arrival.problem.empty()) return Arrival{file, length, {}};
+  const auto claim = length > 0 ? claimed.find(file) : std::nullopt;
+  if (claim) {
+    arrival.problem = "File was taken by ticket " + std::string(claim->ticket);
+  } else if (length > 0) {
+    arrival.problem = checking ? fileMismatch(file, found, expectation) : std::string();
+    if (arrival.problem.empty()) return Arrival{file, length, found, {}};
   }
   if (!checking) return arrival;
-  std::int64_t duplicateLength = 0;
-  const std::string duplicate = findMatchingDuplicate(file, expectation, taken, duplicateLength);
+  FileState copy;
+  const std::string duplicate = findMatchingDuplicate(file, expectation, claimed, copy);
   if (duplicate.empty()) return arrival;
-  taken.insert(duplicate);
-  return Arrival{duplicate, duplicateLength, {}};
+  return Arrival{duplicate, copy.length, copy, {}};
 }
 
 }  // namespace qv

@@ -139,19 +139,24 @@ TEST_F(FileCheckTest, ArrivalUnderTheNameOrAsAMatchingSecondCopy) {
     SCOPED_TRACE(c.reason);
     for (const std::string& file : tree_.files("c/IN")) std::filesystem::remove(tree_.path(file));
     for (const auto& [name, bytes] : c.files) tree_.write("c/IN/" + name, bytes);
-    std::set<std::string> taken;
-    const Arrival arrival = findArrival("FOO.ZIP", nine, c.checking, c.holding, taken);
+    const Arrival arrival = findArrival("FOO.ZIP", nine, c.checking, c.holding, ClaimedFiles{});
     EXPECT_EQ(c.source, arrival.source);
     EXPECT_EQ(c.problem, arrival.problem);
     EXPECT_EQ(c.left, tree_.files("c/IN"));
     if (c.source.empty()) continue;
     EXPECT_EQ(static_cast<std::int64_t>(c.source == "FOO.ZIP" && !c.checking ? 8 : 9),
               arrival.length);
-    EXPECT_EQ(c.checking && c.source != "FOO.ZIP", taken.contains(c.source));
+    EXPECT_EQ(arrival.length, arrival.checked.length);
   }
-  // A second copy that a ticket of the run took is not taken again.
-  std::set<std::string> taken = {"FOO.ZIP.999"};
-  EXPECT_EQ("", findArrival("FOO.ZIP", nine, true, false, taken).source);
+  // A file or a second copy that a ticket of the run took is not taken again.
+  ClaimedFiles claimed;
+  claimed.add("FOO.ZIP.999", "A.TIC", FileState{});
+  EXPECT_EQ("", findArrival("FOO.ZIP", nine, true, false, claimed).source);
+  claimed.add("FOO.ZIP", "B.TIC", FileState{});
+  tree_.write("c/IN/FOO.ZIP", "123456789");
+  const Arrival taken = findArrival("FOO.ZIP", nine, true, false, claimed);
+  EXPECT_EQ("", taken.source);
+  EXPECT_EQ("File was taken by ticket B.TIC", taken.problem);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tic/inbound_scan.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "board/passwords.h"
@@ -17,6 +19,7 @@
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
+#include "tic/set_aside.h"
 #include "tic/ticket.h"
 #include "tic/undo_note.h"
 
@@ -41,10 +44,10 @@ struct ScanState {
   bool firstOfRun = true;  // until a ticket has been processed
   AnnounceState announce;
   ReceiptFiles receiptFiles;
-  std::set<std::string> takenDuplicates;  // second copies that a ticket of this run took
-  HeldTickets heldBefore;                 // as earlier runs noted them
-  HeldTickets heldNow;                    // the tickets this run holds
-  bool ordersNoted = false;               // QUORVANE.PLC exists
+  ClaimedFiles claimed;      // the files, second copies too, that tickets of this run took
+  HeldTickets heldBefore;    // as earlier runs noted them
+  HeldTickets heldNow;       // the tickets this run holds
+  bool ordersNoted = false;  // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
   // The files of the ticket's step and the path of its area's list, which
@@ -79,39 +82,6 @@ void leaveUnusableTicket(const RunContext& context, const std::string& ticketNam
   const std::string shown = visibleText(ticketName);
   writeErrorEntry(context, "Ticket " + shown + " left as it is: its name is no DOS file name");
   showTicketRow(shown, "Left as it is: its name is no DOS file name");
-}
-
-// The ticket takes the first of X.BAD, X.B01 to X.B99 that holds nothing,
-// so an earlier set-aside ticket of the same name stays for the operator.
-// Empty when every one of them is taken; the ticket then keeps its name.
-std::string renameAside(const std::string& ticketName) {
-  for (int number = 0; number < 100; ++number) {
-    const std::string extension =
-        number == 0 ? std::string(kSetAsideExtension)
-                    : std::string(".B") + char('0' + number / 10) + char('0' + number % 10);
-    const std::string asideName = renamedTicket(ticketName, extension);
-    // Whatever holds the name stays, a link included, but for an empty file;
-    // asking creates nothing.
-    const EntryFacts holder = inspectEntry(asideName);
-    if (holder.kind == EntryKind::plainFile && holder.length == 0)
-      deleteMatching(asideName);
-    else if (holder.kind != EntryKind::missing)
-      continue;
-    renameFile(ticketName, asideName);
-    return asideName;
-  }
-  return {};
-}
-
-// The received file is left as it is; only the ticket changes its name, so
-// it is never processed again.
-void setAsideTicket(const RunContext& context, const std::string& ticketName,
-                    const std::string& reason) {
-  const std::string asideName = renameAside(ticketName);
-  const std::string outcome =
-      asideName.empty() ? "set aside, no free name to rename it to" : "set aside as " + asideName;
-  writeErrorEntry(context, "Ticket " + ticketName + " " + outcome + ": " + reason);
-  showTicketRow(ticketName, "S" + outcome.substr(1) + ": " + reason);
 }
 
 // A work file that a failed run left under the same name is replaced.
@@ -246,7 +216,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   const Ticket& ticket = reading.ticket;
   const Arrival arrival = problem.empty()
                               ? findArrival(ticket.file, expectation, settings.CHECK == "YES",
-                                            holdDays(settings) > 0, state.takenDuplicates)
+                                            holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
   if (!problem.empty()) {
@@ -257,6 +227,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     holdTicket(context, settings, ticket, ticketName, state);
     return;
   }
+  if (!arrival.source.empty()) state.claimed.add(arrival.source, ticketName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
@@ -286,8 +257,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
 
 }  // namespace
 
-void scanInbound(const RunContext& context, const Settings& settings, const AreaTable& areas,
-                 const std::optional<Forwarding>& forwarding) {
+ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
+                         const AreaTable& areas, const std::optional<Forwarding>& forwarding) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a file twice.
   {
@@ -314,6 +285,8 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
   ScanState state(context);
+  state.claimed.reserve(
+      static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
@@ -333,6 +306,7 @@ void scanInbound(const RunContext& context, const Settings& settings, const Area
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);
+  return std::move(state.claimed);
 }
 
 }  // namespace qv

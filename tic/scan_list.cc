@@ -1,5 +1,6 @@
 #include "tic/scan_list.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/primitives.h"
 #include "tic/handed_off.h"
 #include "tic/placement_orders.h"
+#include "tic/set_aside.h"
+#include "tic/ticket.h"
 #include "tic/undo_note.h"
 
 namespace qv {
@@ -104,17 +107,36 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
   }
 }
 
+// The ticket whose file was not the one its check found when it was to be
+// placed takes its own name again and is set aside from there.
+void setAsideChangedFileTicket(const RunContext& context, const std::string& ticketName) {
+  renameFile(renamedTicket(ticketName, kWorkNameExtension), ticketName);
+  setAsideTicket(context, ticketName, "File changed while it was placed");
+}
+
 // Places one listed file; false when that failed. A failure is the file's
 // own (a disk that refuses it, a directory that changed since the ticket was
 // read): the file stays in the inbound directory, whatever a copy left half
 // done goes, the error log names the operation and its path, and the run
 // goes on with the other files.
+// A file that a ticket of this run took is placed only as its check found
+// it; else its ticket is set aside.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
-               PlacedFiles& placed) {
+               PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
   try {
     scanList.closeBefore(hostPathOf(target));
-    if (moveIntoDirectory(context, order.source, area.targetDirectory, fileName)) {
+    const MoveOutcome outcome =
+        claim ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
+                                 claim->checked)
+        : moveIntoDirectory(context, order.source, area.targetDirectory, fileName)
+            ? MoveOutcome::placed
+            : MoveOutcome::nothing;
+    if (outcome == MoveOutcome::changed) {
+      setAsideChangedFileTicket(context, std::string(claim->ticket));
+      return false;
+    }
+    if (outcome == MoveOutcome::placed) {
       placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
     } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
@@ -140,8 +162,8 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, PlacedFiles& placed, StepNote& note,
-                    const FilePlaced& filePlaced) {
+                    const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
+                    StepNote& note, const FilePlaced& filePlaced) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
@@ -167,7 +189,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
     const PlacementOrder order =
         noted == orders.end() ? PlacementOrder{fileName, {}} : noted->second;
     target.assign(area.targetDirectory).append(fileName);
-    if (!placeFile(context, area, order, fileName, target, scanList, placed)) {
+    if (!placeFile(context, area, order, fileName, target, scanList, placed,
+                   claimed.find(upperCaseAscii(order.source)))) {
       unplaced.push_back(number);
       continue;
     }
@@ -183,7 +206,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 }  // namespace
 
 void processScanList(const RunContext& context, const std::string& inbound,
-                     const std::string& SCANLIST, const FilePlaced& filePlaced) {
+                     const std::string& SCANLIST, const ClaimedFiles& claimed,
+                     const FilePlaced& filePlaced) {
   const ScopedDirectory here(inbound);
   const PlacementOrders orders = readPlacementOrders(context);
   PlacedFiles placed(orders);
@@ -196,7 +220,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
   notePlacedLists(context);
   StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, placed, note, filePlaced);
+    placeAreaFiles(context, area, scanList, orders, claimed, placed, note, filePlaced);
   });
   note.finish();
   scanList.file.close();

@@ -197,6 +197,10 @@ bool canNameAreaList(std::string_view tag) {
   return isPlainDosName(areaListName(tag));
 }
 
+bool canBeTicketArea(std::string_view tag) {
+  return tag.size() <= 8 && upperCase(tag) == tag;
+}
+
 std::string ticketProblem(const TicketReading& reading) {
   if (reading.fileTooLarge) return "larger than " + std::to_string(kMaxTicketBytes) + " bytes";
   if (reading.lineTooLong) return "a line longer than " + std::to_string(kMaxTextLength) + " bytes";

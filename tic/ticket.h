@@ -78,6 +78,10 @@ std::string placingProblem(const Ticket& ticket, const AreaEntry& area);
 /// True when the tag followed by ".BBS" is a plain DOS file name.
 bool canNameAreaList(std::string_view tag);
 
+/// True when a ticket's "Area " line can give `tag`: capitals as upperCase
+/// makes them, and at most 8 characters.
+bool canBeTicketArea(std::string_view tag);
+
 /// Why a reading cannot be processed, in words fit for the error log (no
 /// field value is quoted); empty when its fields can be used. Besides names
 /// that are no plain DOS names, a `file` is refused under the names the run

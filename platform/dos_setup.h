@@ -3,11 +3,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/setup.h"
 
-namespace qv::qvcmd {
+namespace qv {
 
 struct DosSetup {
   /// QUORVANE_DOS: the DOSBox program ("dosbox" or a host path); empty: DOS
@@ -20,10 +21,13 @@ struct DosSetup {
   int timeoutSeconds = 600;
 };
 
+/// True for a path that begins with a drive letter, a colon and a backslash.
+bool isFullDosPath(std::string_view path);
+
 /// QUORVANE_DOS, QUORVANE_DOS_PATH and QUORVANE_DOS_TIMEOUT. Raises
 /// HostSetupError for a DOS path entry that is not a full DOS path, a timeout
 /// that is not a whole number of seconds from 1 to 86400, and for
 /// QUORVANE_DOS beside a drive Z: in `platform`, which DOSBox keeps for itself.
 DosSetup dosSetupFromEnvironment(const PlatformSetup& platform);
 
-}  // namespace qv::qvcmd
+}  // namespace qv

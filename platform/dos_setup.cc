@@ -1,9 +1,9 @@
-#include "interpreter/dos_setup.h"
+#include "platform/dos_setup.h"
 
 #include <cstdlib>
 #include <string_view>
 
-namespace qv::qvcmd {
+namespace qv {
 namespace {
 
 constexpr int kLongestTimeout = 86400;
@@ -11,12 +11,6 @@ constexpr int kLongestTimeout = 86400;
 std::string variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-bool isFullDosPath(std::string_view entry) {
-  return entry.size() >= 3 &&
-         ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
-         entry[1] == ':' && entry[2] == '\\';
 }
 
 // A DOS path list as DOS writes one: entries apart by ";", empty ones skipped.
@@ -57,6 +51,12 @@ int timeoutSeconds(const std::string& text) {
 
 }  // namespace
 
+bool isFullDosPath(std::string_view entry) {
+  return entry.size() >= 3 &&
+         ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
+         entry[1] == ':' && entry[2] == '\\';
+}
+
 DosSetup dosSetupFromEnvironment(const PlatformSetup& platform) {
   DosSetup setup;
   setup.emulator = variable("QUORVANE_DOS");
@@ -68,4 +68,4 @@ DosSetup dosSetupFromEnvironment(const PlatformSetup& platform) {
   return setup;
 }
 
-}  // namespace qv::qvcmd
+}  // namespace qv

@@ -1,4 +1,4 @@
-#include "interpreter/program_search.h"
+#include "platform/program_search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +12,16 @@
 #include "platform/setup.h"
 #include "platform/text.h"
 
-namespace qv::qvcmd {
+namespace qv {
 namespace {
 
 bool isNormalFile(const std::string& hostPath) {
   struct ::stat info;
-  return qv::host::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return host::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool isExecutableFile(const std::string& hostPath) {
-  return isNormalFile(hostPath) && qv::host::access(hostPath.c_str(), X_OK) == 0;
+  return isNormalFile(hostPath) && host::access(hostPath.c_str(), X_OK) == 0;
 }
 
 bool endsWithBat(const std::string& name) {
@@ -94,6 +94,14 @@ std::string searchDosPath(const std::string& name, bool bare,
 
 }  // namespace
 
+bool isHostProgram(const std::string& hostPath) {
+  return isExecutableFile(hostPath);
+}
+
+std::string findOnHostPath(const std::string& name) {
+  return searchHostPath(name);
+}
+
 FoundCommand findCommand(const std::string& name, const std::vector<std::string>& dosPath) {
   FoundCommand found;
   if (endsWithBat(name)) {
@@ -117,4 +125,4 @@ FoundCommand findCommand(const std::string& name, const std::vector<std::string>
   return found;
 }
 
-}  // namespace qv::qvcmd
+}  // namespace qv

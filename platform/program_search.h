@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::qvcmd {
+namespace qv {
 
 struct FoundCommand {
   enum class Kind { none, program, batch, dosProgram };
@@ -27,4 +27,12 @@ struct FoundCommand {
 /// reaches nothing, or a path whose directory is missing, gives Kind::none.
 FoundCommand findCommand(const std::string& name, const std::vector<std::string>& dosPath);
 
-}  // namespace qv::qvcmd
+/// The host path of an executable `name` in a directory of the host PATH,
+/// found without regard to case as findCommand finds a bare name; empty for
+/// none.
+std::string findOnHostPath(const std::string& name);
+
+/// True for a normal file at the host path that this account may run.
+bool isHostProgram(const std::string& hostPath);
+
+}  // namespace qv
