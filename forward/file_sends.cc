@@ -195,12 +195,17 @@ bool FileSends::sendOne(const NotedFile& file, const Link& link, NotedSend& send
     // A ticket that a stopped run made may be cut short; no flow line names
     // it yet, so nothing has sent it.
     if (resumed) removeForeignFile(ticout_, send.ticket);
+    if (!placed_) {
+      // Measured once for all the file's tickets, in its own directory.
+      const ScopedDirectory directory(file.target.substr(0, file.target.size() - file.file.size()));
+      placed_ = PlacedFacts{existingLength(file.file), fileCrc32(file.file)};
+    }
     const ForwardFacts facts{.ownAddress = forwarding_.address,
                              .link = send.address,
                              .linkPassword = link.password,
                              .areaLinks = area->links,
-                             .placedSize = existingLength(file.target),
-                             .placedCrc = fileCrc32(file.target),
+                             .placedSize = placed_->size,
+                             .placedCrc = placed_->crc,
                              .unixTime = unixTime_};
     if (!createForeignFile(ticout_, send.ticket,
                            composeForwardedTicket(context_, order->second.text, facts), 0600))
@@ -216,6 +221,7 @@ bool FileSends::sendOne(const NotedFile& file, const Link& link, NotedSend& send
 
 void FileSends::runSends(NotedFile& file, bool resumed) {
   const std::string fileHostPath = hostPathOf(file.target);
+  placed_.reset();
   for (NotedSend& send : file.sends) {
     if (send.state != NotedSend::State::open) continue;
     const Link* link = forwarding_.links.find(send.address);
@@ -333,6 +339,7 @@ void FileSends::finishEarlierWork() {
       length += static_cast<std::int64_t>(line.size()) + 2;
     cutBackTo(notePath_, length);
   }
+  std::set<std::string> tried;  // kept sends that a stopped run was making again
   for (NotedFile& file : files) {
     if (file.done) continue;
     if (!file.whole) continue;  // no send was made: the placing names it again
@@ -341,22 +348,20 @@ void FileSends::finishEarlierWork() {
       ordersRead_ = true;
     }
     runSends(file, true);
+    if (file.kept)
+      for (const NotedSend& send : file.sends) tried.insert(send.ticket);
   }
-  // Kept sends that a stopped run made again are settled unless still kept;
-  // either way this run does not try them twice.
-  std::set<std::string> tried;
-  std::set<std::string> settled;  // tickets that no kept send waits for any longer
+  // Kept sends made or dropped since are settled.
+  std::set<std::string> settled;
   for (const NotedFile& file : files)
     for (const NotedSend& send : file.sends)
-      if (file.kept) {
-        tried.insert(send.ticket);
-        if (send.state != NotedSend::State::kept && send.state != NotedSend::State::open)
-          settled.insert(send.ticket);
-      }
+      if (file.kept &&
+          (send.state == NotedSend::State::sent || send.state == NotedSend::State::dropped))
+        settled.insert(send.ticket);
   // The kept sends of each file, made again in one go, in the order kept.
   std::vector<NotedFile> again;
   for (const KeptSend& send : kept) {
-    if (tried.contains(send.ticket)) continue;
+    if (tried.contains(send.ticket) || settled.contains(send.ticket)) continue;
     auto file = std::find_if(again.begin(), again.end(), [&](const NotedFile& each) {
       return each.tag == send.tag && each.file == send.file && each.target == send.target;
     });

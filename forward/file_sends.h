@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ class FileSends {
   File note_;
   File receiptLog_;
   std::string text_;  // a note line or an entry being composed
+  struct PlacedFacts {
+    std::int64_t size;
+    std::uint32_t crc;
+  };
+  std::optional<PlacedFacts> placed_;  // of the file whose sends are made
 };
 
 }  // namespace qv
