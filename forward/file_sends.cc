@@ -174,12 +174,21 @@ File& FileSends::receiptLog() {
   return receiptLog_;
 }
 
+void FileSends::logStaleFlags(const FlowSend& flow) {
+  for (const std::string& flag : flow.staleFlagsRemoved)
+    writeErrorEntry(context_, "Busy flag " + flag + " removed: the process it named has ended");
+}
+
 bool FileSends::sendOne(const NotedFile& file, const Link& link, NotedSend& send, bool resumed,
                         const std::string& fileHostPath) {
   const std::string ticketHostPath = foreignHostPath(ticout_, send.ticket);
-  // A stop after the lines went in and before the note said so.
-  if (resumed && flowFileHolds(outbound_, forwarding_.address.zone, link, ticketHostPath))
+  // A stop after the lines went in and before the note said so: they are
+  // not made twice, and the flag that the stopped run held goes.
+  if (resumed && flowFileHolds(outbound_, forwarding_.address.zone, link, ticketHostPath)) {
+    logStaleFlags(appendFlowLines(outbound_, forwarding_.address.zone, link, fileHostPath,
+                                  ticketHostPath, budget_, true));
     return true;
+  }
   if (file.kept) {
     if (foreignSpelling(ticout_, send.ticket).empty()) {
       writeErrorEntry(context_, "Kept send of " + file.file + " to " +
@@ -196,9 +205,16 @@ bool FileSends::sendOne(const NotedFile& file, const Link& link, NotedSend& send
     // it yet, so nothing has sent it.
     if (resumed) removeForeignFile(ticout_, send.ticket);
     if (!placed_) {
-      // Measured once for all the file's tickets, in its own directory.
-      const ScopedDirectory directory(file.target.substr(0, file.target.size() - file.file.size()));
-      placed_ = PlacedFacts{existingLength(file.file), fileCrc32(file.file)};
+      // Measured once for all the file's tickets, and only what the
+      // received ticket lacks: the CRC-32 reads the whole file.
+      const MissingFacts missing = missingPlacedFacts(order->second.text);
+      placed_ = PlacedFacts{0, 0};
+      if (missing.size) placed_->size = existingLength(file.target);
+      if (missing.crc) {
+        const ScopedDirectory directory(
+            file.target.substr(0, file.target.size() - file.file.size()));
+        placed_->crc = fileCrc32(file.file);
+      }
     }
     const ForwardFacts facts{.ownAddress = forwarding_.address,
                              .link = send.address,
@@ -213,9 +229,8 @@ bool FileSends::sendOne(const NotedFile& file, const Link& link, NotedSend& send
                      foreignDosPath(ticout_, send.ticket));
   }
   const FlowSend flow = appendFlowLines(outbound_, forwarding_.address.zone, link, fileHostPath,
-                                        ticketHostPath, budget_);
-  for (const std::string& flag : flow.staleFlagsRemoved)
-    writeErrorEntry(context_, "Busy flag " + flag + " removed: the process it named has ended");
+                                        ticketHostPath, budget_, resumed);
+  logStaleFlags(flow);
   return flow.sent;
 }
 
@@ -251,10 +266,7 @@ void FileSends::runSends(NotedFile& file, bool resumed) {
     // The file waits in its directory until the mail program has sent and
     // deleted every ticket of it.
     const HostEntryIdentity placed = hostEntryIdentity(file.target);
-    std::string line;
-    appendDecimal(line, placed.device);
-    line += ' ';
-    appendDecimal(line, placed.inode);
+    std::string line = std::to_string(placed.device) + " " + std::to_string(placed.inode);
     appendTexts(line, {" ", file.target});
     for (const NotedSend& send : file.sends) appendTexts(line, {" ", send.ticket});
     appendNoteLine(context_, kPassingFilesName, line);
@@ -312,7 +324,8 @@ void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
   appendDecimal(text_, file.logLength);
   appendTexts(text_, {" ", file.tag, " ", file.file, " ", file.target, "\r\n"});
   for (const FtnAddress& link : links) {
-    file.sends.push_back(NotedSend{link, tickets_.nextFreeName(ticout_)});
+    if (!ticketNames_) ticketNames_ = foreignNamesInCapitals(ticout_);
+    file.sends.push_back(NotedSend{link, tickets_.nextFreeName(*ticketNames_)});
     appendTexts(text_, {"L ", ftnAddressText(link), " ", file.sends.back().ticket, "\r\n"});
   }
   text_ += "E\r\n";
@@ -395,11 +408,13 @@ void FileSends::finishEarlierWork() {
   const std::vector<std::string> passing =
       linesOfBoth(context_, kPassingFilesName, kPassingFilesNextName);
   std::vector<std::string> waiting;
+  const std::set<std::string> waitingTickets =
+      passing.empty() ? std::set<std::string>{} : foreignNamesInCapitals(ticout_);
   for (const std::string& line : passing) {
     const std::vector<std::string> words = wordsOf(line);
     if (words.size() < 3) continue;
     const bool ticketWaits = std::any_of(words.begin() + 3, words.end(), [&](const std::string& t) {
-      return !foreignSpelling(ticout_, t).empty();
+      return waitingTickets.contains(t);
     });
     if (ticketWaits) {
       waiting.push_back(line);

@@ -66,6 +66,7 @@ class FileSends {
   void runSends(NotedFile& file, bool resumed);
   bool sendOne(const NotedFile& file, const Link& link, NotedSend& send, bool resumed,
                const std::string& fileHostPath);
+  void logStaleFlags(const FlowSend& flow);
   void writeReceipt(const NotedFile& file, bool resumed);
   void appendNote(const std::string& lines);
   File& receiptLog();
@@ -82,6 +83,9 @@ class FileSends {
   ForwardOrders orders_;
   bool ordersRead_ = false;
   std::set<std::int64_t> ordersSent_;  // orders the note of sends names
+  // The names in TICOUT at the first send and those this run gave since:
+  // the mail program only ever deletes tickets there.
+  std::optional<std::set<std::string>> ticketNames_;
   std::string notePath_;
   File note_;
   File receiptLog_;

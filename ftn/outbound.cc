@@ -61,6 +61,18 @@ ForeignDirectory linkDirectory(const ForeignDirectory& outbound, const OutboundP
   return directory;
 }
 
+// Whether the flow file holds the line "^" and the ticket's host path.
+bool holdsLine(const ForeignDirectory& directory, const std::string& flowName,
+               std::string_view ticketHostPath) {
+  // A flow file lists paths, a line each; the mail program's are far shorter.
+  constexpr std::size_t kFlowFileLimit = std::size_t{1} << 30;
+  const std::optional<std::string> lines = readForeignFile(directory, flowName, kFlowFileLimit);
+  if (!lines) return false;
+  std::string line = "^";
+  appendTexts(line, {ticketHostPath, "\r\n"});
+  return lines->find(line) != std::string::npos;
+}
+
 }  // namespace
 
 OutboundPlace outboundPlace(const FtnAddress& link, std::uint16_t ownZone) {
@@ -94,16 +106,22 @@ std::string_view flowExtension(Flavour flavour) {
 
 FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
                          std::string_view fileHostPath, std::string_view ticketHostPath,
-                         BusyBudget& budget) {
+                         BusyBudget& budget, bool unlessThere) {
   const OutboundPlace place = outboundPlace(link.address, ownZone);
   const ForeignDirectory directory = linkDirectory(outbound, place);
   const std::string flagName = place.baseName + ".bsy";
   std::string processLine;
   appendDecimal(processLine, ownProcessId());
   processLine += '\n';
+  const std::string flowName = place.baseName + std::string(flowExtension(link.flavour));
+  // The flow file's spelling from the first look, which finds the flag
+  // free as a rule: the mail program deletes a flow file only while it
+  // holds the flag, and an append makes it anew under that spelling.
+  std::vector<std::string> spellings = foreignSpellings(directory, {flagName, flowName});
+  const std::string existing = spellings[1];
   FlowSend send;
-  for (;;) {
-    const std::string heldFlag = foreignSpelling(directory, flagName);
+  for (bool firstLook = true;; firstLook = false) {
+    const std::string heldFlag = firstLook ? spellings[0] : foreignSpelling(directory, flagName);
     if (heldFlag.empty()) {
       if (!createForeignFile(directory, flagName, processLine, 0644)) continue;  // taken meanwhile
       break;
@@ -124,10 +142,12 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
     budget.millisecondsLeft -= step;
   }
   const HeldFlag held(directory, flagName);
-  const std::string flowName = place.baseName + std::string(flowExtension(link.flavour));
-  const std::string existing = foreignSpelling(directory, flowName);
   std::string lines(fileHostPath);
   appendTexts(lines, {"\r\n^", ticketHostPath, "\r\n"});
+  if (unlessThere && !existing.empty() && holdsLine(directory, existing, ticketHostPath)) {
+    send.sent = true;
+    return send;
+  }
   appendForeignFile(directory, existing.empty() ? flowName : existing, lines);
   send.sent = true;
   return send;
@@ -135,18 +155,11 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
 
 bool flowFileHolds(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
                    std::string_view ticketHostPath) {
-  // A flow file lists paths, a line each; the mail program's are far shorter.
-  constexpr std::size_t kFlowFileLimit = std::size_t{1} << 30;
   const OutboundPlace place = outboundPlace(link.address, ownZone);
   const ForeignDirectory directory = linkDirectory(outbound, place);
   const std::string flowName =
       foreignSpelling(directory, place.baseName + std::string(flowExtension(link.flavour)));
-  if (flowName.empty()) return false;
-  const std::optional<std::string> lines = readForeignFile(directory, flowName, kFlowFileLimit);
-  if (!lines) return false;
-  std::string line = "^";
-  appendTexts(line, {ticketHostPath, "\r\n"});
-  return lines->find(line) != std::string::npos;
+  return !flowName.empty() && holdsLine(directory, flowName, ticketHostPath);
 }
 
 }  // namespace qv

@@ -49,10 +49,12 @@ struct FlowSend {
 /// made exclusively, holding this process's id, removed right after. A
 /// flag of any letter case counts. Directories on the way are made when
 /// missing. A flag held by a live process (or holding no process id) is
-/// waited for in steps of 100 ms while `budget` lasts.
+/// waited for in steps of 100 ms while `budget` lasts. With `unlessThere`,
+/// a flow file that holds the ticket's line already (a send that a stopped
+/// run made) is left as it is, and the send counts as made.
 FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
                          std::string_view fileHostPath, std::string_view ticketHostPath,
-                         BusyBudget& budget);
+                         BusyBudget& budget, bool unlessThere = false);
 
 /// Whether the link's flow file (of its flavour, in any letter case) holds
 /// the line "^" and the ticket's host path: the send of that ticket was

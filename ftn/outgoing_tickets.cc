@@ -27,11 +27,11 @@ std::string OutgoingTickets::create(const ForeignDirectory& ticout, std::string_
   }
 }
 
-std::string OutgoingTickets::nextFreeName(const ForeignDirectory& ticout) {
+std::string OutgoingTickets::nextFreeName(std::set<std::string>& taken) {
   for (;;) {
-    const std::string name = ticketName(next_);
+    std::string name = ticketName(next_);
     next_ = (next_ + 1) % kNameCount;
-    if (foreignSpelling(ticout, name).empty()) return name;
+    if (taken.insert(name).second) return name;
   }
 }
 

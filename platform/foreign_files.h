@@ -6,8 +6,10 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -42,6 +44,16 @@ ForeignDirectory foreignSibling(const ForeignDirectory& directory, std::string_v
 std::string foreignSpelling(const ForeignDirectory& directory, std::string_view name,
                             const Where& where = Where::current());
 
+/// foreignSpelling of each of `names`, from one look at the directory.
+std::vector<std::string> foreignSpellings(const ForeignDirectory& directory,
+                                          const std::vector<std::string_view>& names,
+                                          const Where& where = Where::current());
+
+/// Every name in the directory as the host spells it, in capitals, read
+/// afresh: one look for a step that asks about many names.
+std::set<std::string> foreignNamesInCapitals(const ForeignDirectory& directory,
+                                             const Where& where = Where::current());
+
 /// The DOS path of `name` in the directory, for the operator's messages.
 std::string foreignDosPath(const ForeignDirectory& directory, std::string_view name);
 
@@ -50,7 +62,8 @@ std::string foreignHostPath(const ForeignDirectory& directory, std::string_view 
 
 /// Creates the file `name` holding `bytes`, with the permission bits `mode`
 /// (the host's umask narrowing them), never over an entry that exists, a
-/// symbolic link included, so that two programs can never both make it.
+/// symbolic link included, so that two programs can never both make it, and
+/// only whole: the bytes are written under the name followed by "~qv" first.
 /// False when the name is taken; any other failure raises, and what was made
 /// of the file is removed again.
 bool createForeignFile(const ForeignDirectory& directory, std::string_view name,

@@ -12,16 +12,15 @@ std::string forwardOrdersPath(const RunContext& context) {
   return workFilePath(context, kForwardOrdersName);
 }
 
-void noteForwardOrder(const RunContext& context, const std::string& tag, const std::string& file,
-                      std::string_view text) {
+void noteForwardOrder(const RunContext& context, File& note, const std::string& tag,
+                      const std::string& file, std::string_view text) {
   text = text.substr(0, text.find('\x1A'));
   std::string record;
   appendTexts(record, {tag, " ", file, " "});
   appendDecimal(record, static_cast<std::int64_t>(text.size()));
   appendTexts(record, {"\r\n", text});
-  File note = File::open(forwardOrdersPath(context), FileMode::append);
+  if (!note.isOpen()) note = File::open(forwardOrdersPath(context), FileMode::append);
   note.writeText(record);
-  note.close();
 }
 
 ForwardOrders readForwardOrders(const RunContext& context) {

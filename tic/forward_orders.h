@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/run_context.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -24,11 +25,12 @@ using ForwardOrders = std::map<std::pair<std::string, std::string>, ForwardOrder
 /// The note's path, QUORVANE.FWQ in the work directory.
 std::string forwardOrdersPath(const RunContext& context);
 
-/// Appends one ticket's order in one write: the line "TAG FILE LENGTH" and
-/// LENGTH bytes of its text (cut at a Ctrl-Z, which would end the note for
-/// the next append).
-void noteForwardOrder(const RunContext& context, const std::string& tag, const std::string& file,
-                      std::string_view text);
+/// Appends one ticket's order to the note in one write: the line "TAG FILE
+/// LENGTH" and LENGTH bytes of its text (cut at a Ctrl-Z, which would end
+/// the note for the next append). `note` is opened at the first order and
+/// stays open for the caller's next.
+void noteForwardOrder(const RunContext& context, File& note, const std::string& tag,
+                      const std::string& file, std::string_view text);
 
 /// Every whole order of the note; none without one. An order cut short by a
 /// stopped run is left out.

@@ -39,6 +39,7 @@ struct ScanState {
   const std::string entriesPath;
   const std::string passthroughPath;
   const std::string forwardOrdersPath;
+  File forwardOrders;  // open from the first order noted to the end of the scan
 
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
@@ -155,7 +156,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
-  if (forwarded) appended.push_back(appendedFile(state.forwardOrdersPath));
+  if (forwarded) appended.push_back(appendedFile(state.forwardOrdersPath, &state.forwardOrders));
   if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
@@ -246,7 +247,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
       context, ticket.area, ticket.file,
       PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
       state.ordersNoted);
-  if (forwarded) noteForwardOrder(context, area->tag, ticket.file, state.ticketText);
+  if (forwarded)
+    noteForwardOrder(context, state.forwardOrders, area->tag, ticket.file, state.ticketText);
   const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
                                               ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
@@ -303,6 +305,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();
   writeHeldTickets(context, state.heldNow);
+  state.forwardOrders.close();
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);

@@ -217,6 +217,22 @@ TEST(ForwardingRunTest, ASendToABusyLinkIsKeptAndTheNextRunMakesItFirst) {
   EXPECT_EQ(1u, ticketsOf(tree, kFlowPoint).size());
 }
 
+TEST(ForwardingRunTest, ABusyWaitThatIsNoWholeNumberOfSecondsEndsWithStatusThree) {
+  for (const char* wait : {"ten", "1.5", "-1", "1234567"}) {
+    SCOPED_TRACE(wait);
+    ScopedTempTree tree;
+    makeBoard(tree);
+    receive(tree, "A.TIC", "UTILS", "A.ZIP");
+    const testing::ProgramResult result = runBoard(tree, {{"QUORVANE_BUSY_WAIT", wait}});
+    EXPECT_EQ(3, result.exitStatus);
+    EXPECT_NE(std::string::npos,
+              result.errors.find("QUORVANE_BUSY_WAIT is not a whole number of seconds"))
+        << result.errors;
+    EXPECT_FALSE(tree.exists("c/WC/TIC/QUORVANE.ERR"));
+    EXPECT_TRUE(tree.exists("c/IN/A.TIC"));
+  }
+}
+
 TEST(ForwardingRunTest, AFlagOfAnEndedProcessIsRemovedAndLogged) {
   ScopedTempTree tree;
   makeBoard(tree);
