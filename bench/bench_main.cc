@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
   std::printf("Start-up runs ...\n");
   std::fflush(stdout);
   const auto startup = qv::bench::runStartup(work);
+  std::printf("Forwarding runs ...\n");
+  std::fflush(stdout);
+  const auto forwarding = qv::bench::runForwarding(work);
   const std::string move = work + "/move";
   const std::string tmpfsSkipped = qv::bench::tmpfsSkipReason(tmpfs, work);
   const std::vector<qv::bench::MoveFigures> moves{
@@ -84,6 +87,6 @@ int main(int argc, char** argv) {
   std::printf("Check rounds (CHECK=NO, CHECK=YES and cat, 1 GiB) ...\n");
   std::fflush(stdout);
   const qv::bench::CheckFigures check = qv::bench::runCheckRounds(work);
-  qv::bench::printTable(usableCores(), scale, startup, moves, check, !strace.empty());
+  qv::bench::printTable(usableCores(), scale, startup, forwarding, moves, check, !strace.empty());
   return 0;
 }

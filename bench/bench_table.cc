@@ -149,6 +149,17 @@ void startupRow(const ScaleFigure& startup) {
       verdict(both && ratio <= kMaxStartupRatio));
 }
 
+void forwardingRow(const ForwardingFigure& forwarding) {
+  const bool all = forwarding.plain[0].finished && forwarding.plain[1].finished &&
+                   forwarding.linked[0].finished && forwarding.linked[1].finished;
+  const double plain = (forwarding.plain[1].seconds - forwarding.plain[0].seconds) / 9000;
+  const double linked = (forwarding.linked[1].seconds - forwarding.linked[0].seconds) / 9000;
+  row("Forwarding: N=10,000, M=10, 2 links each: marginal cost per ticket",
+      all ? format("%.1f us", linked * 1e6) : "not finished",
+      all ? format("no links %.1f us", plain * 1e6) : "", all ? format("%.2f", linked / plain) : "",
+      format("<= %.0f", kMaxMarginalRatio), verdict(all && linked / plain <= kMaxMarginalRatio));
+}
+
 void checkRows(const CheckFigures& check) {
   if (!check.problem.empty()) {
     row("Check: 1 GiB received file", "not measured: " + check.problem);
@@ -169,8 +180,8 @@ void checkRows(const CheckFigures& check) {
 }  // namespace
 
 void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
-                const std::vector<MoveFigures>& moves, const CheckFigures& check,
-                bool straceFound) {
+                const ForwardingFigure& forwarding, const std::vector<MoveFigures>& moves,
+                const CheckFigures& check, bool straceFound) {
   std::printf("\nQuorvane benchmarks (%s build, %d cores by nproc)\n", QUORVANE_BENCH_BUILD_TYPE,
               cores);
   rule();
@@ -179,6 +190,7 @@ void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFig
   for (const MoveFigures& move : moves) moveRows(move);
   scaleRows(scale, straceFound);
   startupRow(startup);
+  forwardingRow(forwarding);
   checkRows(check);
   rule();
   std::printf(
@@ -199,6 +211,9 @@ void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFig
       "  (peak(50,000) - peak(1,000)) / 49,000, against 64 B plus the %.0f bytes of the two\n"
       "  names each ticket brings into the inbound directory.\n"
       "Start-up: one ticket over 10 areas without BBSID, COMSPEC a program that ends at once.\n"
+      "Forwarding: the run's board at 1,000 and 10,000 tickets over 10 areas, each area with\n"
+      "  two links besides the sender (a ticket and two flow lines each), against the same\n"
+      "  boards without links, taking turns in every round; marginal cost as above.\n"
       "Check: one ticket with Size and Crc lines for a 1 GiB file, its area on the same drive\n"
       "  (the file is renamed), no BBSID; each round runs CHECK=NO, CHECK=YES, then /bin/sh -c\n"
       "  'cat FILE >/dev/null', the file renamed back untimed and read once before the rounds,\n"

@@ -12,6 +12,7 @@ namespace qv::bench {
 /// Prints the figures beside their comparisons and targets, then how they
 /// were taken. `straceFound` tells whether system calls were counted.
 void printTable(int cores, const std::vector<ScaleFigure>& scale, const ScaleFigure& startup,
-                const std::vector<MoveFigures>& moves, const CheckFigures& check, bool straceFound);
+                const ForwardingFigure& forwarding, const std::vector<MoveFigures>& moves,
+                const CheckFigures& check, bool straceFound);
 
 }  // namespace qv::bench

@@ -21,6 +21,7 @@ constexpr int kRounds = 9;
 constexpr int kRoundsAtTheLargest = 3;
 constexpr int kLargest = 50000;
 constexpr int kStartupRounds = 21;
+constexpr int kForwardingRounds = 5;
 
 // The interpreter of the start-up runs: ends at once.
 std::string endingAtOnce() {
@@ -126,6 +127,25 @@ ScaleFigure runStartup(const std::string& workDirectory) {
       BoardPlaces places = placesUnder(root);
       places.bbsid = false;
       record(measureOnce(root, places, figure.shape, floor, endingAtOnce(), {}), program);
+    }
+  }
+  return figure;
+}
+
+ForwardingFigure runForwarding(const std::string& workDirectory) {
+  ForwardingFigure figure;
+  constexpr int kTickets[2] = {1000, 10000};
+  for (int round = 1; round <= kForwardingRounds; ++round) {
+    for (int size = 0; size < 2; ++size) {
+      for (bool links : {round % 2 == 0, round % 2 != 0}) {
+        RunFigure& program = links ? figure.linked[size] : figure.plain[size];
+        if (!program.finished) continue;
+        const std::string root = workDirectory + "/forwarding" + (links ? "-links" : "");
+        BoardPlaces places = placesUnder(root);
+        places.links = links;
+        record(measureOnce(root, places, {kTickets[size], 10}, false, QUORVANE_BENCH_COMSPEC, {}),
+               program);
+      }
     }
   }
   return figure;

@@ -37,4 +37,13 @@ std::vector<ScaleFigure> runScale(const std::string& workDirectory, const std::s
 /// to a program that ends at once, against the floor's run of that board.
 ScaleFigure runStartup(const std::string& workDirectory);
 
+/// Forwarding: 1,000 and 10,000 tickets over 10 areas, each area with two
+/// links that get its files, against the same boards without links; the
+/// four take turns in every round.
+struct ForwardingFigure {
+  RunFigure plain[2];   // without links, at 1,000 and 10,000 tickets
+  RunFigure linked[2];  // with them
+};
+ForwardingFigure runForwarding(const std::string& workDirectory);
+
 }  // namespace qv::bench
