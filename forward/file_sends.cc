@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <map>
 
 #include "board/table_lines.h"
 #include "core/error_log.h"
@@ -24,7 +25,8 @@ namespace {
 //   L ADDRESS TICKET                    one send of the file, before any is made
 //   E                                   every send of the file named
 //   S TICKET / X TICKET                 that send made / dropped
-//   D                                   the file's receipt entry written
+//   D TICKET                            the receipt entry written of the
+//                                       file whose first send this is
 // Kept sends, a line each: ADDRESS TICKET TAG FILE TARGET. Waiting
 // pass-through files: DEVICE INODE TARGET TICKET...
 
@@ -58,6 +60,9 @@ std::vector<std::string> noteLines(const std::string& path) {
 // stopped run was its last and names no send that was made.
 std::vector<NotedFile> readSendNote(const std::string& path) {
   std::vector<NotedFile> files;
+  // Where each ticket's send is noted: the lines of sends made and of files
+  // done follow the files of a whole queue, each naming its ticket.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> sends;
   for (const std::string& line : noteLines(path)) {
     const std::vector<std::string> words = wordsOf(line);
     if (words.empty()) continue;
@@ -72,20 +77,24 @@ std::vector<NotedFile> readSendNote(const std::string& path) {
                                 .sends = {}});
       continue;
     }
-    if (files.empty()) continue;
-    NotedFile& file = files.back();
-    if (kind == "L" && words.size() == 3) {
-      if (const std::optional<FtnAddress> address = parseFtnAddress(words[1]))
-        file.sends.push_back(NotedSend{*address, words[2]});
-    } else if (kind == "E") {
-      file.whole = true;
-    } else if (kind == "D") {
-      file.done = true;
-    } else if ((kind == "S" || kind == "X") && words.size() == 2) {
-      for (NotedSend& send : file.sends)
-        if (send.ticket == words[1])
-          send.state = kind == "S" ? NotedSend::State::sent : NotedSend::State::dropped;
+    if (kind == "L" && words.size() == 3 && !files.empty()) {
+      if (const std::optional<FtnAddress> address = parseFtnAddress(words[1])) {
+        sends[words[2]] = {files.size() - 1, files.back().sends.size()};
+        files.back().sends.push_back(NotedSend{*address, words[2]});
+      }
+      continue;
     }
+    if (kind == "E" && !files.empty()) {
+      files.back().whole = true;
+      continue;
+    }
+    if (words.size() != 2) continue;
+    const auto noted = sends.find(words[1]);
+    if (noted == sends.end()) continue;
+    NotedFile& file = files[noted->second.first];
+    if (kind == "D") file.done = true;
+    if (kind == "S") file.sends[noted->second.second].state = NotedSend::State::sent;
+    if (kind == "X") file.sends[noted->second.second].state = NotedSend::State::dropped;
   }
   return files;
 }
@@ -143,9 +152,10 @@ void replaceNote(const RunContext& context, const char* name, const char* nextNa
   renameFile(nextPath, path);
 }
 
-void appendNoteLine(const RunContext& context, const char* name, const std::string& line) {
+// Whole lines, in one write.
+void appendToNote(const RunContext& context, const char* name, const std::string& lines) {
   File note = File::open(workFilePath(context, name), FileMode::append);
-  note.writeText(line + "\r\n");
+  note.writeText(lines);
   note.close();
 }
 
@@ -179,121 +189,173 @@ void FileSends::logStaleFlags(const FlowSend& flow) {
     writeErrorEntry(context_, "Busy flag " + flag + " removed: the process it named has ended");
 }
 
-bool FileSends::sendOne(const NotedFile& file, const Link& link, NotedSend& send, bool resumed,
-                        const std::string& fileHostPath) {
-  const std::string ticketHostPath = foreignHostPath(ticout_, send.ticket);
-  // A stop after the lines went in and before the note said so: they are
-  // not made twice, and the flag that the stopped run held goes.
-  if (resumed && flowFileHolds(outbound_, forwarding_.address.zone, link, ticketHostPath)) {
-    logStaleFlags(appendFlowLines(outbound_, forwarding_.address.zone, link, fileHostPath,
-                                  ticketHostPath, budget_, true));
-    return true;
+// The placed file's size and CRC-32 as far as the received ticket lacks
+// them: the CRC-32 reads the whole file.
+ForwardFacts placedFacts(const NotedFile& file, std::string_view receivedText) {
+  ForwardFacts facts;
+  const MissingFacts missing = missingPlacedFacts(receivedText);
+  if (missing.size) facts.placedSize = existingLength(file.target);
+  if (missing.crc) {
+    const ScopedDirectory directory(file.target.substr(0, file.target.size() - file.file.size()));
+    facts.placedCrc = fileCrc32(file.file);
   }
-  if (file.kept) {
-    if (foreignSpelling(ticout_, send.ticket).empty()) {
-      writeErrorEntry(context_, "Kept send of " + file.file + " to " +
-                                    ftnAddressText(send.address) + " dropped: its ticket " +
-                                    foreignDosPath(ticout_, send.ticket) + " is gone");
-      send.state = NotedSend::State::dropped;
-      return false;
-    }
-  } else {
-    const ForwardArea* area = forwarding_.areas.find(file.tag);
-    const auto order = orders_.find({upperCaseAscii(file.tag), upperCaseAscii(file.file)});
-    if (area == nullptr || order == orders_.end()) return false;
-    // A ticket that a stopped run made may be cut short; no flow line names
+  return facts;
+}
+
+bool FileSends::makeTickets(NotedFile& file, bool resumed) {
+  const ForwardArea* area = forwarding_.areas.find(file.tag);
+  const auto order = orders_.find({upperCaseAscii(file.tag), upperCaseAscii(file.file)});
+  if (area == nullptr || order == orders_.end()) return false;
+  ForwardFacts facts = placedFacts(file, order->second.text);
+  facts.ownAddress = forwarding_.address;
+  facts.areaLinks = area->links;
+  facts.unixTime = unixTime_;
+  for (NotedSend& send : file.sends) {
+    const Link* link = forwarding_.links.find(send.address);
+    if (send.state != NotedSend::State::open || link == nullptr) continue;
+    // A ticket that a stopped run made is made again: no flow line names
     // it yet, so nothing has sent it.
     if (resumed) removeForeignFile(ticout_, send.ticket);
-    if (!placed_) {
-      // Measured once for all the file's tickets, and only what the
-      // received ticket lacks: the CRC-32 reads the whole file.
-      const MissingFacts missing = missingPlacedFacts(order->second.text);
-      placed_ = PlacedFacts{0, 0};
-      if (missing.size) placed_->size = existingLength(file.target);
-      if (missing.crc) {
-        const ScopedDirectory directory(
-            file.target.substr(0, file.target.size() - file.file.size()));
-        placed_->crc = fileCrc32(file.file);
-      }
-    }
-    const ForwardFacts facts{.ownAddress = forwarding_.address,
-                             .link = send.address,
-                             .linkPassword = link.password,
-                             .areaLinks = area->links,
-                             .placedSize = placed_->size,
-                             .placedCrc = placed_->crc,
-                             .unixTime = unixTime_};
+    facts.link = send.address;
+    facts.linkPassword = link->password;
     if (!createForeignFile(ticout_, send.ticket,
                            composeForwardedTicket(context_, order->second.text, facts), 0600))
       throw DosError(kFileAlreadyExists, Where::current(), Doing::openingFile,
                      foreignDosPath(ticout_, send.ticket));
   }
-  const FlowSend flow = appendFlowLines(outbound_, forwarding_.address.zone, link, fileHostPath,
-                                        ticketHostPath, budget_, resumed);
-  logStaleFlags(flow);
-  return flow.sent;
+  return true;
 }
 
-void FileSends::runSends(NotedFile& file, bool resumed) {
-  const std::string fileHostPath = hostPathOf(file.target);
-  placed_.reset();
+void FileSends::resumeSends(NotedFile& file, std::map<FtnAddress, std::string>& flowTexts) {
+  text_.clear();
+  bool ticketsMissing = false;
   for (NotedSend& send : file.sends) {
     if (send.state != NotedSend::State::open) continue;
     const Link* link = forwarding_.links.find(send.address);
-    if (link == nullptr) {
-      send.state = NotedSend::State::dropped;
-      appendNote("X " + send.ticket + "\r\n");
-      continue;
-    }
-    if (sendOne(file, *link, send, resumed, fileHostPath)) {
+    if (link == nullptr) continue;
+    auto flow = flowTexts.find(send.address);
+    if (flow == flowTexts.end())
+      flow =
+          flowTexts.emplace(send.address, flowFileText(outbound_, forwarding_.address.zone, *link))
+              .first;
+    // A stop after the lines went in and before the note said so.
+    if (flow->second.find("^" + foreignHostPath(ticout_, send.ticket) + "\r\n") !=
+        std::string::npos) {
       send.state = NotedSend::State::sent;
-      appendNote("S " + send.ticket + "\r\n");
-      continue;
+      appendTexts(text_, {"S ", send.ticket, "\r\n"});
+    } else if (file.kept && foreignSpelling(ticout_, send.ticket).empty()) {
+      writeErrorEntry(context_, "Kept send of " + file.file + " to " +
+                                    ftnAddressText(send.address) + " dropped: its ticket " +
+                                    foreignDosPath(ticout_, send.ticket) + " is gone");
+      send.state = NotedSend::State::dropped;
+      appendTexts(text_, {"X ", send.ticket, "\r\n"});
+    } else {
+      ticketsMissing = true;
     }
-    if (send.state == NotedSend::State::dropped) {
-      appendNote("X " + send.ticket + "\r\n");
-      continue;
-    }
-    send.state = NotedSend::State::kept;
-    writeConsoleLines({"Kept for " + ftnAddressText(send.address) + ": " + file.file});
-    if (!file.kept)
-      appendNoteLine(context_, kKeptSendsName,
-                     ftnAddressText(send.address) + " " + send.ticket + " " + file.tag + " " +
-                         file.file + " " + file.target);
   }
-  const AreaEntry* area = areas_.find(file.tag);
-  if (!file.kept && area != nullptr && area->isPassthrough()) {
-    // The file waits in its directory until the mail program has sent and
-    // deleted every ticket of it.
-    const HostEntryIdentity placed = hostEntryIdentity(file.target);
-    std::string line = std::to_string(placed.device) + " " + std::to_string(placed.inode);
-    appendTexts(line, {" ", file.target});
-    for (const NotedSend& send : file.sends) appendTexts(line, {" ", send.ticket});
-    appendNoteLine(context_, kPassingFilesName, line);
-  }
-  writeReceipt(file, resumed);
-  appendNote("D\r\n");
-  file.done = true;
+  if (!text_.empty()) appendNote(text_);
+  if (ticketsMissing && !file.kept) makeTickets(file, true);
 }
 
-void FileSends::writeReceipt(const NotedFile& file, bool resumed) {
-  text_.clear();
-  for (const NotedSend& send : file.sends) {
-    if (send.state == NotedSend::State::sent)
-      appendTexts(text_, {"    Sent to ", ftnAddressText(send.address), "\r\n"});
-    else if (send.state == NotedSend::State::kept && !file.kept)
-      appendTexts(text_, {"    Kept for ", ftnAddressText(send.address), ": the link is busy\r\n"});
+void FileSends::sendQueued(bool resumed) {
+  // Each link's flow lines for all the queued files in one append, under
+  // one taking of its flag; in the links' order of first need.
+  std::vector<FtnAddress> links;
+  for (const NotedFile& file : queue_)
+    for (const NotedSend& send : file.sends)
+      if (std::find(links.begin(), links.end(), send.address) == links.end())
+        links.push_back(send.address);
+  std::vector<FlowPair> pairs;
+  std::string keptLines;
+  for (const FtnAddress& address : links) {
+    const Link* link = forwarding_.links.find(address);
+    pairs.clear();
+    text_.clear();
+    for (NotedFile& file : queue_)
+      for (NotedSend& send : file.sends) {
+        if (send.address != address || send.state != NotedSend::State::open) continue;
+        if (link == nullptr) {
+          send.state = NotedSend::State::dropped;
+          appendTexts(text_, {"X ", send.ticket, "\r\n"});
+          continue;
+        }
+        pairs.push_back({hostPathOf(file.target), foreignHostPath(ticout_, send.ticket)});
+      }
+    // Resumed, a link whose lines all went in still gets its flag back:
+    // the stopped run may have left it.
+    if (link != nullptr && (!pairs.empty() || resumed)) {
+      const FlowSend flow =
+          appendFlowLines(outbound_, forwarding_.address.zone, *link, pairs, budget_);
+      logStaleFlags(flow);
+      for (NotedFile& file : queue_)
+        for (NotedSend& send : file.sends) {
+          if (send.address != address || send.state != NotedSend::State::open) continue;
+          if (flow.sent) {
+            send.state = NotedSend::State::sent;
+            appendTexts(text_, {"S ", send.ticket, "\r\n"});
+            continue;
+          }
+          send.state = NotedSend::State::kept;
+          writeConsoleLines({"Kept for " + ftnAddressText(send.address) + ": " + file.file});
+          if (!file.kept)
+            appendTexts(keptLines, {ftnAddressText(send.address), " ", send.ticket, " ", file.tag,
+                                    " ", file.file, " ", file.target, "\r\n"});
+        }
+    }
+    if (!text_.empty()) appendNote(text_);
+    if (!keptLines.empty()) appendToNote(context_, kKeptSendsName, keptLines);
+    keptLines.clear();
   }
-  if (text_.empty()) return;
-  std::string entry;
-  appendReceiptEntryHead(context_, entry);
-  appendTexts(entry, {"    Forwarded file ", file.file, " of Area ", file.tag, "\r\n", text_});
-  // An entry that a stopped run wrote in part or whole is written again.
+  // The pass-through files wait in their directories until the mail
+  // program has sent and deleted every ticket of them.
+  std::string passing;
+  for (const NotedFile& file : queue_) {
+    const AreaEntry* area = areas_.find(file.tag);
+    if (file.kept || area == nullptr || !area->isPassthrough()) continue;
+    const HostEntryIdentity placed = hostEntryIdentity(file.target);
+    appendTexts(passing, {std::to_string(placed.device), " ", std::to_string(placed.inode), " ",
+                          file.target});
+    for (const NotedSend& send : file.sends) appendTexts(passing, {" ", send.ticket});
+    passing += "\r\n";
+  }
+  if (!passing.empty()) appendToNote(context_, kPassingFilesName, passing);
+  writeReceipts(resumed);
+  std::string done;
+  for (NotedFile& file : queue_) {
+    appendTexts(done, {"D ", file.sends.front().ticket, "\r\n"});
+    file.done = true;
+  }
+  if (!done.empty()) appendNote(done);
+  for (const NotedFile& file : queue_)
+    for (const NotedSend& send : file.sends)
+      if (file.kept && send.state != NotedSend::State::kept) settled_.insert(send.ticket);
+  queue_.clear();
+}
+
+void FileSends::writeReceipts(bool resumed) {
+  std::string entries;
+  for (const NotedFile& file : queue_) {
+    text_.clear();
+    for (const NotedSend& send : file.sends) {
+      if (send.state == NotedSend::State::sent)
+        appendTexts(text_, {"    Sent to ", ftnAddressText(send.address), "\r\n"});
+      else if (send.state == NotedSend::State::kept && !file.kept)
+        appendTexts(text_,
+                    {"    Kept for ", ftnAddressText(send.address), ": the link is busy\r\n"});
+    }
+    if (text_.empty()) continue;
+    appendReceiptEntryHead(context_, entries);
+    appendTexts(entries, {"    Forwarded file ", file.file, " of Area ", file.tag, "\r\n", text_});
+  }
+  if (queue_.empty()) return;
+  // The queued files were noted with the log's length when nothing had
+  // been written since: entries that a stopped run wrote of them, in part
+  // or whole, are written again.
   if (resumed) {
     receiptLog_.close();
-    cutBackTo(REPORT_, file.logLength);
+    cutBackTo(REPORT_, queue_.front().logLength);
   }
-  receiptLog().writeText(entry);
+  if (!entries.empty()) receiptLog().writeText(entries);
 }
 
 void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
@@ -330,7 +392,9 @@ void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
   }
   text_ += "E\r\n";
   appendNote(text_);
-  runSends(file, false);
+  makeTickets(file, false);
+  queue_.push_back(std::move(file));
+  if (queue_.size() >= kQueuedFiles) sendQueued(false);
 }
 
 void FileSends::finishEarlierWork() {
@@ -353,19 +417,26 @@ void FileSends::finishEarlierWork() {
     cutBackTo(notePath_, length);
   }
   std::set<std::string> tried;  // kept sends that a stopped run was making again
+  std::map<FtnAddress, std::string> flowTexts;
   for (NotedFile& file : files) {
     if (file.done) continue;
-    if (!file.whole) continue;  // no send was made: the placing names it again
+    // No send was made: the placing names it again.
+    if (!file.whole || file.sends.empty()) continue;
     if (!file.kept && !ordersRead_) {
       orders_ = readForwardOrders(context_);
       ordersRead_ = true;
     }
-    runSends(file, true);
+    resumeSends(file, flowTexts);
     if (file.kept)
       for (const NotedSend& send : file.sends) tried.insert(send.ticket);
+    queue_.push_back(file);
   }
+  sendQueued(true);
+  // What the queue made of them.
+  for (NotedFile& file : files)
+    if (!file.done && file.whole && !file.sends.empty()) file.done = true;
   // Kept sends made or dropped since are settled.
-  std::set<std::string> settled;
+  std::set<std::string> settled = settled_;
   for (const NotedFile& file : files)
     for (const NotedSend& send : file.sends)
       if (file.kept &&
@@ -395,10 +466,10 @@ void FileSends::finishEarlierWork() {
       appendTexts(text_, {"L ", ftnAddressText(send.address), " ", send.ticket, "\r\n"});
     text_ += "E\r\n";
     appendNote(text_);
-    runSends(file, false);
-    for (const NotedSend& send : file.sends)
-      if (send.state != NotedSend::State::kept) settled.insert(send.ticket);
+    queue_.push_back(std::move(file));
   }
+  sendQueued(false);
+  settled.insert(settled_.begin(), settled_.end());
   std::vector<std::string> stillKept;
   for (const KeptSend& send : kept)
     if (!settled.contains(send.ticket)) stillKept.push_back(send.line);
@@ -431,6 +502,7 @@ void FileSends::finishEarlierWork() {
 }
 
 void FileSends::finishPlacing() {
+  sendQueued(false);
   receiptLog_.close();
   note_.close();
   deleteWhetherPresent(notePath_);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,11 +64,11 @@ class FileSends {
   void finishPlacing();
 
  private:
-  void runSends(NotedFile& file, bool resumed);
-  bool sendOne(const NotedFile& file, const Link& link, NotedSend& send, bool resumed,
-               const std::string& fileHostPath);
+  bool makeTickets(NotedFile& file, bool resumed);
+  void resumeSends(NotedFile& file, std::map<FtnAddress, std::string>& flowTexts);
+  void sendQueued(bool resumed);
   void logStaleFlags(const FlowSend& flow);
-  void writeReceipt(const NotedFile& file, bool resumed);
+  void writeReceipts(bool resumed);
   void appendNote(const std::string& lines);
   File& receiptLog();
 
@@ -90,11 +91,11 @@ class FileSends {
   File note_;
   File receiptLog_;
   std::string text_;  // a note line or an entry being composed
-  struct PlacedFacts {
-    std::int64_t size;
-    std::uint32_t crc;
-  };
-  std::optional<PlacedFacts> placed_;  // of the file whose sends are made
+  // Files whose tickets are made, waiting for their flow lines: many files'
+  // lines go to a link under one taking of its flag.
+  static constexpr std::size_t kQueuedFiles = 500;
+  std::vector<NotedFile> queue_;
+  std::set<std::string> settled_;  // kept sends made or dropped by this run
 };
 
 }  // namespace qv

@@ -61,18 +61,6 @@ ForeignDirectory linkDirectory(const ForeignDirectory& outbound, const OutboundP
   return directory;
 }
 
-// Whether the flow file holds the line "^" and the ticket's host path.
-bool holdsLine(const ForeignDirectory& directory, const std::string& flowName,
-               std::string_view ticketHostPath) {
-  // A flow file lists paths, a line each; the mail program's are far shorter.
-  constexpr std::size_t kFlowFileLimit = std::size_t{1} << 30;
-  const std::optional<std::string> lines = readForeignFile(directory, flowName, kFlowFileLimit);
-  if (!lines) return false;
-  std::string line = "^";
-  appendTexts(line, {ticketHostPath, "\r\n"});
-  return lines->find(line) != std::string::npos;
-}
-
 }  // namespace
 
 OutboundPlace outboundPlace(const FtnAddress& link, std::uint16_t ownZone) {
@@ -105,8 +93,7 @@ std::string_view flowExtension(Flavour flavour) {
 }
 
 FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
-                         std::string_view fileHostPath, std::string_view ticketHostPath,
-                         BusyBudget& budget, bool unlessThere) {
+                         const std::vector<FlowPair>& pairs, BusyBudget& budget) {
   const OutboundPlace place = outboundPlace(link.address, ownZone);
   const ForeignDirectory directory = linkDirectory(outbound, place);
   const std::string flagName = place.baseName + ".bsy";
@@ -123,7 +110,8 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
   for (bool firstLook = true;; firstLook = false) {
     const std::string heldFlag = firstLook ? spellings[0] : foreignSpelling(directory, flagName);
     if (heldFlag.empty()) {
-      if (!createForeignFile(directory, flagName, processLine, 0644)) continue;  // taken meanwhile
+      if (!createWholeForeignFile(directory, flagName, processLine, 0644))
+        continue;  // taken meanwhile
       break;
     }
     const std::optional<std::string> text = readForeignFile(directory, heldFlag, kFlagTextLimit);
@@ -142,24 +130,32 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
     budget.millisecondsLeft -= step;
   }
   const HeldFlag held(directory, flagName);
-  std::string lines(fileHostPath);
-  appendTexts(lines, {"\r\n^", ticketHostPath, "\r\n"});
-  if (unlessThere && !existing.empty() && holdsLine(directory, existing, ticketHostPath)) {
-    send.sent = true;
-    return send;
-  }
-  appendForeignFile(directory, existing.empty() ? flowName : existing, lines);
+  std::string lines;
+  for (const FlowPair& pair : pairs)
+    appendTexts(lines, {pair.fileHostPath, "\r\n^", pair.ticketHostPath, "\r\n"});
+  if (!lines.empty()) appendForeignFile(directory, existing.empty() ? flowName : existing, lines);
   send.sent = true;
   return send;
 }
 
-bool flowFileHolds(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
-                   std::string_view ticketHostPath) {
+std::string flowFileText(const ForeignDirectory& outbound, std::uint16_t ownZone,
+                         const Link& link) {
+  // A flow file lists paths, a line each; the mail program's are far shorter.
+  constexpr std::size_t kFlowFileLimit = std::size_t{1} << 30;
   const OutboundPlace place = outboundPlace(link.address, ownZone);
   const ForeignDirectory directory = linkDirectory(outbound, place);
   const std::string flowName =
       foreignSpelling(directory, place.baseName + std::string(flowExtension(link.flavour)));
-  return !flowName.empty() && holdsLine(directory, flowName, ticketHostPath);
+  if (flowName.empty()) return {};
+  return readForeignFile(directory, flowName, kFlowFileLimit).value_or(std::string());
+}
+
+FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
+                         std::string_view fileHostPath, std::string_view ticketHostPath,
+                         BusyBudget& budget) {
+  return appendFlowLines(outbound, ownZone, link,
+                         {FlowPair{std::string(fileHostPath), std::string(ticketHostPath)}},
+                         budget);
 }
 
 }  // namespace qv

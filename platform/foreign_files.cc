@@ -146,11 +146,27 @@ std::string foreignHostPath(const ForeignDirectory& directory, std::string_view 
 bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
                        std::string_view bytes, unsigned mode, const Where& where) {
   const std::string path = foreignHostPath(directory, name);
-  // Written whole under a name of its own, then given its name only where
-  // that is free: a file cut short, or a busy flag that names no process,
-  // would pass for a whole one, even after a stop that no handler sees. A
-  // stop before the rename leaves the work name, which the next making of
-  // the same name takes over.
+  Descriptor file(host::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                             static_cast<mode_t>(mode)));
+  if (file.get() < 0) {
+    if (errno == EEXIST) return false;
+    raiseHost(errno, where, Doing::openingFile, foreignDosPath(directory, name));
+  }
+  // A file cut short would pass for a whole one: none stays behind.
+  if (!writeAll(file.get(), bytes) || !file.close()) {
+    const int cause = errno;
+    host::unlink(path.c_str());
+    raiseWrite(cause, where, foreignDosPath(directory, name));
+  }
+  return true;
+}
+
+bool createWholeForeignFile(const ForeignDirectory& directory, std::string_view name,
+                            std::string_view bytes, unsigned mode, const Where& where) {
+  const std::string path = foreignHostPath(directory, name);
+  // Even a stop that no handler sees leaves the name free or holding every
+  // byte. A stop before the rename leaves the work name, which the next
+  // making of the same name takes over.
   const std::string workPath = path + "~qv";
   Descriptor file(host::open(workPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
                              static_cast<mode_t>(mode)));

@@ -62,13 +62,20 @@ std::string foreignHostPath(const ForeignDirectory& directory, std::string_view 
 
 /// Creates the file `name` holding `bytes`, with the permission bits `mode`
 /// (the host's umask narrowing them), never over an entry that exists, a
-/// symbolic link included, so that two programs can never both make it, and
-/// only whole: the bytes are written under the name followed by "~qv" first.
+/// symbolic link included, so that two programs can never both make it.
 /// False when the name is taken; any other failure raises, and what was made
 /// of the file is removed again.
 bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
                        std::string_view bytes, unsigned mode,
                        const Where& where = Where::current());
+
+/// The same, the file only ever there whole, even after a stop that no
+/// handler sees (a busy flag without its process id would count as held
+/// for good): the bytes are written under the name followed by "~qv" first,
+/// then given the name where it is free.
+bool createWholeForeignFile(const ForeignDirectory& directory, std::string_view name,
+                            std::string_view bytes, unsigned mode,
+                            const Where& where = Where::current());
 
 /// Appends `bytes` to the file `name`, created when missing, never through
 /// a symbolic link; the bytes go in one write where the host takes them so,
