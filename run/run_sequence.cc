@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,10 @@ StartedBoard startUp(const RunContext& context) {
   return board;
 }
 
-void runSteps(const RunContext& context) {
+void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   holdStartDirectory(context);
   const StartedBoard board = startUp(context);
+  if (hatch) makeHatch(context, *hatch);
   const AreaTable& areas = board.areas;
   const Settings& settings = board.settings;
   const std::string packetName = packetFileName(replyBaseName(settings));
@@ -94,6 +96,7 @@ void runSteps(const RunContext& context) {
   showOpeningBanner(context);
   const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
   processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  clearDoneHatches(context);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -112,12 +115,12 @@ void runSteps(const RunContext& context) {
 
 }  // namespace
 
-int runQuorvane() {
+int runQuorvane(const std::optional<Hatch>& hatch) {
   RunContext context;
   try {
     try {
       context = recordRunContext();
-      runSteps(context);
+      runSteps(context, hatch);
     } catch (const DosError& failure) {
       std::fprintf(stderr, "quorvane: error %d (%s) at address %d: Failed: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),

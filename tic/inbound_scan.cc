@@ -15,6 +15,7 @@
 #include "tic/announce.h"
 #include "tic/file_check.h"
 #include "tic/handed_off.h"
+#include "tic/hatch.h"
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
@@ -175,8 +176,11 @@ std::string senderProblem(const Senders& senders, const Ticket& ticket) {
   return passwordProblem(senders.passwords, ticket.from, ticket.password);
 }
 
+// `hatchDirectory` is empty for a ticket of the inbound directory, else the
+// directory of the board's own hatch that the ticket and its file lie in.
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
-                   const Senders& senders, const std::string& ticketName, ScanState& state) {
+                   const Senders& senders, const std::string& ticketName, ScanState& state,
+                   std::string_view hatchDirectory = {}) {
   if (!state.headShown) {
     showProcessingHead();
     state.headShown = true;
@@ -196,7 +200,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  if (problem.empty()) problem = senderProblem(senders, reading.ticket);
+  // The board sends its own hatch; no link's password names it.
+  if (problem.empty() && hatchDirectory.empty()) problem = senderProblem(senders, reading.ticket);
   // A file for an area the table lacks would never be placed, so it is
   // neither listed nor announced.
   const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
@@ -223,7 +228,10 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     holdTicket(context, settings, ticket, ticketName, state);
     return;
   }
-  if (!arrival.source.empty()) state.claimed.add(arrival.source, ticketName, arrival.checked);
+  // A hatch's file lies where no caller reaches it: it claims no name of
+  // the inbound directory.
+  if (!arrival.source.empty() && hatchDirectory.empty())
+    state.claimed.add(arrival.source, ticketName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
@@ -235,10 +243,10 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                    filesTheTicketAppends(context, settings, *area, ticket, state));
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
-  notePlacementOrder(
-      context, ticket.area, ticket.file,
-      PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
-      state.ordersNoted);
+  std::string source = arrival.source.empty() ? ticket.file : arrival.source;
+  if (!hatchDirectory.empty()) source = std::string(hatchDirectory) + "\\" + source;
+  notePlacementOrder(context, ticket.area, ticket.file, PlacementOrder{source, replaced},
+                     state.ordersNoted);
   const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
                                               ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
@@ -267,9 +275,10 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   // ticket is looked at as its turn comes.
   std::string ticketNames = listFiles(kTicketPattern);
   ticketNames.shrink_to_fit();
+  const std::vector<std::string> hatches = waitingHatches(context);
   // Work that an earlier run left unfinished is finished even without a
   // new ticket, so that what it received is imported and announced now.
-  if (ticketNames.empty() && !hasWaitingWork(context, areas))
+  if (ticketNames.empty() && hatches.empty() && !hasWaitingWork(context, areas))
     reportProblem(context, Problem{.consoleLines = {"No TIC files to process."},
                                    .logText = "No TIC files to process.",
                                    .continuationLines = {},
@@ -286,6 +295,11 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   if (holdDays(settings) > 0) {
     state.heldBefore = readHeldTickets(context);
     state.now = readClock();
+  }
+  // The board's own hatches come first, each taken from its own directory.
+  for (const std::string& hatch : hatches) {
+    const ScopedDirectory here(hatch);
+    processTicket(context, settings, areas, senders, kHatchTicketName, state, hatch);
   }
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
