@@ -90,7 +90,7 @@ std::string hatchProblem(const RunContext& context, const std::vector<std::strin
   if (words.size() == 5) {
     hatch.replaces = upperCase(words[4]);
     if (const std::string refusal = replacesProblem(hatch.replaces); !refusal.empty())
-      return "the Replaces pattern is " + refusal;
+      return "the Replaces pattern is refused: " + refusal;
   }
   hatch.address = address;
   return noAddress;

@@ -150,5 +150,5 @@ int main(int argc, char** argv) {
   }
   qv::host::setFileOperationHook(beforeFileOperation);
   qv::host::setMapWatch(cutFirstMappedFile);
-  return qv::runQuorvane();
+  return hatching ? qv::hatchCommand(hatchWords) : qv::runQuorvane();
 }

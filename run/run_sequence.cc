@@ -88,6 +88,8 @@ StartedBoard startUp(const RunContext& context) {
 void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   holdStartDirectory(context);
   const StartedBoard board = startUp(context);
+  // What earlier runs left of hatches goes before a new one takes a place.
+  clearDoneHatches(context);
   if (hatch) makeHatch(context, *hatch);
   const AreaTable& areas = board.areas;
   const Settings& settings = board.settings;

@@ -53,6 +53,8 @@ struct ScanState {
   std::vector<AppendedFile> appended;
   std::string areaListPath;
   std::string ticketText;  // the ticket read, its buffer reused likewise
+  // The area and file of each hatch this run has taken.
+  std::set<std::pair<std::string, std::string>> hatched;
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -207,6 +209,11 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
   if (problem.empty() && area == nullptr)
     problem = "Area " + reading.ticket.area + " is not in " + kAreaTableName;
+  // The area's file of that name is the board's own in this run: a later
+  // ticket's order for it would take the hatch's place.
+  if (problem.empty() && hatchDirectory.empty() &&
+      state.hatched.contains({reading.ticket.area, reading.ticket.file}))
+    problem = "File is one that this board hatches in this run";
   // Only a regular file of its own is received: a link would publish what
   // it leads to, a FIFO or a device would hang or feed the run.
   if (problem.empty()) problem = placementClash(reading.ticket, *area, areas);
@@ -252,6 +259,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
                  state.announce);
   giveWorkName(ticketName);
+  if (!hatchDirectory.empty()) state.hatched.insert({ticket.area, ticket.file});
   state.firstOfRun = false;
 }
 
