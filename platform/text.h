@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/dos_error.h"
 
@@ -51,12 +52,21 @@ void appendTexts(std::string& text, std::initializer_list<std::string_view> part
 /// written for every ticket cost no formatted print.
 template <typename Number>
 void appendDecimal(std::string& text, Number number, int width = 0) {
-  char digits[24] = {};
-  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const char* const first = digits[0] == '-' ? digits + 1 : digits;
-  text.append(digits, static_cast<std::size_t>(first - digits));  // the sign
-  if (end - digits < width) text.append(static_cast<std::size_t>(width - (end - digits)), '0');
-  text.append(first, end);
+  // The sign comes from the number and the digits from its magnitude, so
+  // that nothing is read of the buffer but what the conversion wrote.
+  using Magnitude = std::make_unsigned_t<Number>;
+  Magnitude magnitude = static_cast<Magnitude>(number);
+  bool negative = false;
+  if constexpr (std::is_signed_v<Number>) {
+    negative = number < 0;
+    if (negative) magnitude = static_cast<Magnitude>(Magnitude{0} - magnitude);
+  }
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const long length = (end - digits) + (negative ? 1 : 0);
+  if (negative) text.push_back('-');
+  if (length < width) text.append(static_cast<std::size_t>(width - length), '0');
+  text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 /// `value` as `width` upper-case hexadecimal digits (its low ones), zeros

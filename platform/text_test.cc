@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "testing/temp_tree.h"
 
@@ -103,9 +104,11 @@ TEST(TextTest, DecimalsAreWrittenAsPrintfWritesThem) {
   appendDecimal(text, -5, 4);
   appendDecimal(text, 12345, 2);
   appendDecimal(text, std::uint64_t{18446744073709551615u});
+  appendDecimal(text, std::numeric_limits<std::int64_t>::min(), 21);
   EXPECT_EQ(
       "n=07-00512345"
-      "18446744073709551615",
+      "18446744073709551615"
+      "-09223372036854775808",
       text);
 }
 

@@ -59,6 +59,7 @@ constexpr CallName kCallNames[] = {
     {"copy_file_range", Call::copyFileRange},
     {"sendfile", Call::sendfile},
     {"futimens", Call::futimens},
+    {"fdatasync", Call::syncData},
     {"mmap", Call::mapForReading},
     {"munmap", Call::unmap},
     {"madvise", Call::adviseSequential},

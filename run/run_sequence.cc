@@ -27,6 +27,7 @@
 #include "tic/handed_off.h"
 #include "tic/inbound_scan.h"
 #include "tic/scan_list.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -80,7 +81,7 @@ StartedBoard startUp(const RunContext& context) {
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
   board.forwarding = startForwarding(context, board.settings, board.areas);
-  removeOldAreaLists(board.areas, targetListsTaken(context));
+  removeOldAreaLists(board.areas, takenTargetLists(context));
   prepareWorkDirectory(context);
   return board;
 }
@@ -98,6 +99,9 @@ void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   showOpeningBanner(context);
   const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
   processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  // A file left unplaced is a failure that the mail program's status shows,
+  // from here or from the batch job.
+  const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);
   clearDoneHatches(context);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
@@ -109,9 +113,14 @@ void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   }
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
-  // directory; the test's own empty file does not stay.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
-  writeHandoffBatch(context, settings, areas);
+  // directory, or lists that wait for a batch job; the test's own empty file
+  // does not stay.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
+      !listsWaitForBatchJob(context, areas))
+    endRun(fileLeftUnplaced ? kProblemReported : kNormalEnd);
+  // The batch job imports only the lists the runs placed and no batch job took.
+  writeHandoffBatch(context, settings, areasWithPlacedLists(areas, readPlacedLists(context)),
+                    fileLeftUnplaced);
   endRun(kNormalEnd);
 }
 

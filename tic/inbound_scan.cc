@@ -1,6 +1,7 @@
 #include "tic/inbound_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tic/set_aside.h"
 #include "tic/ticket.h"
 #include "tic/undo_note.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -31,7 +33,8 @@ struct ScanState {
       : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
-        note(context) {}
+        note(context),
+        entriesRecord(context) {}
 
   // The run's own files that every ticket's step appends to, named once.
   const std::string orderNotePath;
@@ -48,6 +51,8 @@ struct ScanState {
   bool ordersNoted = false;  // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
+  EntriesRecord entriesRecord;
+  EntryStarts starts;  // where the ticket's entries begin
   // The files of the ticket's step and the path of its area's list, which
   // is one of them; their buffers are reused from ticket to ticket.
   std::vector<AppendedFile> appended;
@@ -141,9 +146,9 @@ bool distinctFiles(const std::vector<std::string>& names) {
 }
 
 // The files that the ticket's step may append to, with their lengths, in
-// `state.appended`: those the scan holds open tell them without a look at
-// the host, and the placement note is missing while the scan has written
-// none.
+// `state.appended`, and where its entries begin in `state.starts`: those the
+// scan holds open tell them without a look at the host, and the placement
+// note is missing while the scan has written none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
                                                        const AreaEntry& area, const Ticket& ticket,
@@ -154,14 +159,22 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   appended.push_back(
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
+  appended.push_back(appendedFile(state.entriesRecord.path(), &state.entriesRecord.file()));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
+  state.starts = EntryStarts{.receiptLog = std::max<std::int64_t>(appended.back().length, 0),
+                             .pageLines = state.announce.pageLines};
   if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
   appended.push_back(appendedFile(state.entriesPath, &state.announce.messageText));
-  if (!settings.BULL.empty())
+  state.starts.entries = std::max<std::int64_t>(appended.back().length, 0);
+  if (!settings.BULL.empty()) {
     appended.push_back(appendedFile(settings.BULL, &state.announce.bulletin));
+    // A bulletin begun anew is written from its start.
+    state.starts.bulletin =
+        state.announce.begun ? std::max<std::int64_t>(appended.back().length, 0) : 0;
+  }
   return appended;
 }
 
@@ -227,18 +240,31 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                             holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
+  // The records that outlast the scan name a hatch's ticket and file by
+  // their full paths, so that what the placing and a later run do to them
+  // reaches the hatch's directory, never the inbound directory.
+  const std::string recordedName =
+      hatchDirectory.empty() ? ticketName : std::string(hatchDirectory) + "\\" + ticketName;
+  const std::string source = hatchDirectory.empty() || arrival.source.empty()
+                                 ? arrival.source
+                                 : std::string(hatchDirectory) + "\\" + arrival.source;
+  // A ticket whose file could not be placed is tried again for as many days.
+  const auto unplaced = state.heldBefore.find(unplacedTicketKey(recordedName));
+  if (problem.empty() && unplaced != state.heldBefore.end()) {
+    if (waitedLongerThan(unplaced->second, state.now, placingDays(settings)))
+      problem = "File could not be placed";
+    else
+      state.heldNow.insert(*unplaced);
+  }
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
     return;
   }
   if (arrival.source.empty() && holdDays(settings) > 0) {
-    holdTicket(context, settings, ticket, ticketName, state);
+    holdTicket(context, settings, ticket, recordedName, state);
     return;
   }
-  // A hatch's file lies where no caller reaches it: it claims no name of
-  // the inbound directory.
-  if (!arrival.source.empty() && hatchDirectory.empty())
-    state.claimed.add(arrival.source, ticketName, arrival.checked);
+  if (!source.empty()) state.claimed.add(source, recordedName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
@@ -248,11 +274,11 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
                    filesTheTicketAppends(context, settings, *area, ticket, state));
+  state.entriesRecord.note(recordedName, ticket, state.starts, source, arrival.checked);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
-  std::string source = arrival.source.empty() ? ticket.file : arrival.source;
-  if (!hatchDirectory.empty()) source = std::string(hatchDirectory) + "\\" + source;
-  notePlacementOrder(context, ticket.area, ticket.file, PlacementOrder{source, replaced},
+  notePlacementOrder(context, ticket.area, ticket.file,
+                     PlacementOrder{source.empty() ? ticket.file : source, replaced},
                      state.ordersNoted);
   const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
                                               ticket, ticketName, sizeNote, replaced);
@@ -276,7 +302,8 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
   undoUnfinishedStep(context);
-  forgetHandedOffWork(context, settings);
+  finishTakingBack(context);
+  forgetHandedOffWork(context, settings, areas);
   const Senders senders{forwarding, readPasswordTable(context)};
   // Every name first: the checks of a ticket search directories themselves.
   // One buffer of names, each ended by NUL, not one string per ticket; each
@@ -296,14 +323,13 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   ScanState state(context);
   state.claimed.reserve(
       static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
+  addStoppedRunClaims(context, state.claimed);
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
-  if (holdDays(settings) > 0) {
-    state.heldBefore = readHeldTickets(context);
-    state.now = readClock();
-  }
+  state.heldBefore = readHeldTickets(context);
+  if (holdDays(settings) > 0 || !state.heldBefore.empty()) state.now = readClock();
   // The board's own hatches come first, each taken from its own directory.
   for (const std::string& hatch : hatches) {
     const ScopedDirectory here(hatch);
@@ -317,6 +343,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();
   writeHeldTickets(context, state.heldNow);
+  state.entriesRecord.close();
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);
