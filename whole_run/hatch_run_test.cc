@@ -163,9 +163,36 @@ TEST(HatchRunTest, EachRefusalIsOneLineAndStatus1WithNothingWritten) {
   }
 }
 
-// Stopped dead before any file operation of the hatch command, then a
-// plain run: the hatch is placed, logged and announced once when its ticket
-// was made, else not at all, and nothing of it stays in the work directory.
+// After a hatch command that did not end as it should, a plain run: the
+// hatch is placed, logged and announced once when its ticket was made, else
+// not at all, and nothing of it stays in the work directory. What is wrong.
+std::vector<std::string> problemsAfterAFreshRun(const ScopedTempTree& tree) {
+  // Made once its ticket has its place, whatever became of it since.
+  const bool made = tree.exists("c/WC/TIC/QVWORK/HATCHES/00000001/HATCH.TIC") ||
+                    tree.exists("c/WC/TIC/QVWORK/HATCHES/00000001/HATCH.QVN") ||
+                    tree.exists("c/FILES/A/NEWS2.TXT");
+  const ProgramResult fresh = testing::runProgram(tree, "c/WC/TIC");
+  std::vector<std::string> problems;
+  const std::string expected = made ? "1" : "0";
+  if (fresh.exitStatus != (made ? 0 : 1))
+    problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus));
+  const std::string receipt =
+      tree.exists("c/WC/TIC/QUORVANE.LOG") ? tree.read("c/WC/TIC/QUORVANE.LOG") : "";
+  if (occurrences(receipt, "File: NEWS2.TXT") != expected)
+    problems.push_back("receipt-log entries: " + occurrences(receipt, "File: NEWS2.TXT"));
+  const std::string list =
+      tree.exists("c/FILES/A/NET_A.BBS") ? tree.read("c/FILES/A/NET_A.BBS") : "";
+  if (occurrences(list, "NEWS2.TXT") != expected)
+    problems.push_back("list lines: " + occurrences(list, "NEWS2.TXT"));
+  if (tree.exists("c/FILES/A/NEWS2.TXT") != made)
+    problems.push_back("placed: " + std::string(made ? "no" : "yes"));
+  if (!tree.files("c/WC/TIC/QVWORK/HATCHES").empty())
+    problems.push_back("left in HATCHES: " +
+                       ::testing::PrintToString(tree.files("c/WC/TIC/QVWORK/HATCHES")));
+  if (tree.read("op/news2.txt") != "weekly news\n") problems.push_back("operator's file changed");
+  return problems;
+}
+
 TEST(HatchRunTest, AHatchStoppedAnywhereIsFinishedOnceByTheNextRun) {
   int failures = 0;
   int stopAt = 1;
@@ -178,29 +205,7 @@ TEST(HatchRunTest, AHatchStoppedAnywhereIsFinishedOnceByTheNextRun) {
       EXPECT_EQ(0, stopped.exitStatus) << stopped.errors << stopped.console;
       break;
     }
-    // Made once its ticket has its place, whatever became of it since.
-    const bool made = tree.exists("c/WC/TIC/QVWORK/HATCHES/00000001/HATCH.TIC") ||
-                      tree.exists("c/WC/TIC/QVWORK/HATCHES/00000001/HATCH.QVN") ||
-                      tree.exists("c/FILES/A/NEWS2.TXT");
-    const ProgramResult fresh = testing::runProgram(tree, "c/WC/TIC");
-    std::vector<std::string> problems;
-    const std::string expected = made ? "1" : "0";
-    if (fresh.exitStatus != (made ? 0 : 1))
-      problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus));
-    const std::string receipt =
-        tree.exists("c/WC/TIC/QUORVANE.LOG") ? tree.read("c/WC/TIC/QUORVANE.LOG") : "";
-    if (occurrences(receipt, "File: NEWS2.TXT") != expected)
-      problems.push_back("receipt-log entries: " + occurrences(receipt, "File: NEWS2.TXT"));
-    const std::string list =
-        tree.exists("c/FILES/A/NET_A.BBS") ? tree.read("c/FILES/A/NET_A.BBS") : "";
-    if (occurrences(list, "NEWS2.TXT") != expected)
-      problems.push_back("list lines: " + occurrences(list, "NEWS2.TXT"));
-    if (tree.exists("c/FILES/A/NEWS2.TXT") != made)
-      problems.push_back("placed: " + std::string(made ? "no" : "yes"));
-    if (!tree.files("c/WC/TIC/QVWORK/HATCHES").empty())
-      problems.push_back("left in HATCHES: " +
-                         ::testing::PrintToString(tree.files("c/WC/TIC/QVWORK/HATCHES")));
-    if (tree.read("op/news2.txt") != "weekly news\n") problems.push_back("operator's file changed");
+    const std::vector<std::string> problems = problemsAfterAFreshRun(tree);
     if (!problems.empty()) {
       ADD_FAILURE() << "stopped before file-system operation " << stopAt << ":\n"
                     << ::testing::PrintToString(problems);
@@ -208,6 +213,27 @@ TEST(HatchRunTest, AHatchStoppedAnywhereIsFinishedOnceByTheNextRun) {
     }
   }
   EXPECT_GT(stopAt, 50);
+}
+
+// Every rename of the hatch command fails in turn, once: the move of the
+// hatch's file too, which gives its ticket back in its own directory.
+TEST(HatchRunTest, AHatchWhoseRenameFailsIsPlacedOnceByTheNextRun) {
+  int failures = 0;
+  int nth = 1;
+  for (;; ++nth) {
+    ScopedTempTree tree;
+    makeBoard(tree);
+    const ProgramResult faulted =
+        hatch(tree, kNewsHatch, "quorvane_interruptible",
+              {{"QUORVANE_TEST_FAULT", "rename:" + std::to_string(nth) + ":EIO"}});
+    if (faulted.errors.find("injected fault hit") == std::string::npos) break;
+    const std::vector<std::string> problems = problemsAfterAFreshRun(tree);
+    if (!problems.empty()) {
+      ADD_FAILURE() << "failing rename " << nth << ":\n" << ::testing::PrintToString(problems);
+      if (++failures == 10) break;
+    }
+  }
+  EXPECT_GT(nth, 3);
 }
 
 // Nothing a caller puts in the inbound directory is a hatch: a ticket named
