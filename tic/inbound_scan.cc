@@ -254,7 +254,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
                    filesTheTicketAppends(context, settings, *area, ticket, state));
-  state.entriesRecord.note(ticketName, ticket, state.starts);
+  state.entriesRecord.note(ticketName, ticket, state.starts, arrival.source, arrival.checked);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
   notePlacementOrder(
@@ -302,6 +302,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   ScanState state(context);
   state.claimed.reserve(
       static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
+  addStoppedRunClaims(context, state.claimed);
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});

@@ -135,9 +135,13 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
                PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
   try {
     scanList.closeBefore(hostPathOf(target));
+    // A file that a stopped run had already moved is gone from the inbound:
+    // the placing that run began is finished below, as without a check.
+    const bool checked =
+        claim && !(claim->byStoppedRun && inspectEntry(order.source).kind == EntryKind::missing);
     const MoveOutcome outcome =
-        claim ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
-                                 claim->checked)
+        checked ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
+                                   claim->checked)
         : moveIntoDirectory(context, order.source, area.targetDirectory, fileName)
             ? MoveOutcome::placed
             : MoveOutcome::nothing;
