@@ -233,9 +233,14 @@ TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
     testing::writeBoard(tree, "", false, true);
     const auto started = std::chrono::steady_clock::now();
     const pid_t run = testing::startOnBoard(tree, "quorvane");
-    // A run that ends without a hand-off stays "quorvane" as a zombie: bounded.
-    while (programOf(run) == "quorvane" &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+    // Until the spawned process is quorvane, then until it hands off; a run
+    // that ends without a hand-off stays "quorvane" as a zombie: bounded.
+    const auto within = [&] {
+      return std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
+    };
+    while (programOf(run) != "quorvane" && within())
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    while (programOf(run) == "quorvane" && within())
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     untilHandOff = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - started);
