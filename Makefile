@@ -1,21 +1,37 @@
 # The two commands of the README, and the rest of the developers' targets.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ON (as in CI): every build stops at a compiler warning.
+QUORVANE_WERROR ?= OFF
+# Each target first installs the Debian packages it lacks (tools/needs).
+NEEDS = sh tools/needs
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVANE_WERROR=$(QUORVANE_WERROR)
+# The programs alone need no GoogleTest: a new build directory is made
+# without the test suites, which make test adds.
+CONFIGURE_PROGRAMS = [ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE) -DQUORVANE_TESTS=OFF
+BUILD_PROGRAMS = cmake --build $(BUILD) -j $(JOBS) --target quorvane qvcmd
 
 .PHONY: all build test demo install deb clean sanitize fuzz fuzz-smoke bench
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build:
+	$(NEEDS) build
+	$(CONFIGURE_PROGRAMS)
+	$(BUILD_PROGRAMS)
 
-build: $(BUILD)/CMakeCache.txt
+test:
+	$(NEEDS) tests
+	grep -qx 'QUORVANE_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  $(CONFIGURE) -DQUORVANE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-
-test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+demo:
+	$(NEEDS) demo
+	$(CONFIGURE_PROGRAMS)
+	$(BUILD_PROGRAMS)
 	sh demo/run-demo.sh $(BUILD) $(BUILD)/demo-run
 
 PREFIX ?= /usr/local
@@ -28,7 +44,9 @@ install: build
 DEB_BUILD ?= build-deb
 DEB_SOURCE = $(DEB_BUILD)/quorvane
 
+# The package build runs the test suite unless DEB_BUILD_OPTIONS has nocheck.
 deb:
+	$(NEEDS) package $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),build,tests)
 	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_SOURCE)
 	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
 	  git ls-files -z --cached --others --exclude-standard | \
@@ -36,7 +54,7 @@ deb:
 	else \
 	  tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C $(DEB_SOURCE); \
 	fi
-	cd $(DEB_SOURCE) && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	cd $(DEB_SOURCE) && QUORVANE_WERROR=$(QUORVANE_WERROR) dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls $(DEB_BUILD)/quorvane_*.deb
 
 clean:
@@ -51,10 +69,11 @@ SANITIZER_ENV = \
   ASAN_OPTIONS=detect_leaks=1:exitcode=99:log_path=$(ASAN_REPORTS)/asan \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=99:log_path=$(ASAN_REPORTS)/ubsan
 
-$(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
-
-sanitize: $(ASAN_BUILD)/CMakeCache.txt
+sanitize:
+	$(NEEDS) tests
+	[ -f $(ASAN_BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON \
+	    -DQUORVANE_WERROR=$(QUORVANE_WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(ASAN_REPORTS) && mkdir -p $(ASAN_REPORTS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); \
@@ -73,11 +92,12 @@ FUZZ_TARGETS = line_reader_fuzzer settings_fuzzer area_table_fuzzer ticket_fuzze
 FUZZ_CXX ?= clang++-16
 FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 
-$(FUZZ_BUILD)/CMakeCache.txt:
-	CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUORVANE_FUZZ=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_TESTS=OFF
-
-fuzz: $(FUZZ_BUILD)/CMakeCache.txt
+fuzz:
+	$(NEEDS) checks build
+	[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || \
+	  CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DQUORVANE_FUZZ=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_TESTS=OFF \
+	    -DQUORVANE_WERROR=$(QUORVANE_WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	set -e; for target in $(FUZZ_TARGETS); do \
 	  corpus=$(abspath $(FUZZ_BUILD))/corpus/$$target; \
@@ -101,8 +121,9 @@ BENCH_BUILD ?= build-bench
 BENCH_TMPFS ?= /dev/shm
 
 bench:
+	$(NEEDS) bench build
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON \
-	  -DQUORVANE_TESTS=OFF
+	  -DQUORVANE_TESTS=OFF -DQUORVANE_WERROR=$(QUORVANE_WERROR)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvane_bench
 	tmpfs=$$(mktemp -d $(BENCH_TMPFS)/quorvane-bench.XXXXXX 2>/dev/null); \
 	  trap '[ -z "$$tmpfs" ] || rm -rf "$$tmpfs"' EXIT; trap 'exit 130' INT HUP TERM; \

@@ -91,13 +91,14 @@ AreaTable checkAreaTable(const RunContext& context) {
   return readAreaTable(context, findings);
 }
 
-void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken) {
+void removeOldAreaLists(const AreaTable& areas,
+                        const std::function<bool(const AreaEntry&)>& oldListTaken) {
   for (const AreaEntry& area : areas.areas) {
     const ScopedDirectory target(targetDirectoryPath(area));
     // Made and deleted, not only deleted when there: the open also proves
     // that the tag makes a file name and that the list can be written there.
     const std::string listName = areaListName(area.tag);
-    if (!oldListsTaken) {
+    if (!oldListTaken(area)) {
       hasContentElseDelete(listName);
       continue;
     }

@@ -1,6 +1,7 @@
 // The area table QUORVANE.BBS: one area per line, four words.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,10 +53,12 @@ AreaTable readAreaTable(const RunContext& context, BoardFindings& findings);
 AreaTable checkAreaTable(const RunContext& context);
 
 /// Deletes the list an earlier run left in each area's target directory once
-/// a batch job has imported it (`oldListsTaken`), so that the batch job never
-/// imports it twice; a list that still waits for one is kept, so that none is
-/// lost, and only an empty one goes. Run only once the settings and the
-/// directories have passed their checks.
-void removeOldAreaLists(const AreaTable& areas, bool oldListsTaken = true);
+/// a batch job has imported it (`oldListTaken` of the area), so that the
+/// batch job never imports it twice; a list that still waits for one is kept,
+/// so that none is lost, and only an empty one goes. Run only once the
+/// settings and the directories have passed their checks.
+void removeOldAreaLists(
+    const AreaTable& areas, const std::function<bool(const AreaEntry&)>& oldListTaken =
+                                [](const AreaEntry&) { return true; });
 
 }  // namespace qv

@@ -23,10 +23,16 @@ inline constexpr const char* kOrderNoteName = "QUORVANE.PLC";  // placements bey
 // files it appends to, for the next run to cut them back and do it again.
 inline constexpr const char* kUndoNoteName = "QUORVANE.UND";
 // Area lists placed in the target directories that no batch job has taken
-// yet; and, written by the batch job itself once its imports have run, the
-// note that it has taken them and the announcement.
+// yet; and the batch job's record, one line per batch line as it ended with
+// its errorlevel ("0 WCFILE /D:..."), appended by the interpreter.
 inline constexpr const char* kPlacedNoteName = "QUORVANE.PND";
-inline constexpr const char* kHandedOffNoteName = "QUORVANE.HND";
+inline constexpr const char* kBatchRecordName = "QUORVANE.HND";
+// From the scan to the end of the placing: where each ticket's entries begin
+// in the receipt log, TEMP.MSG and the bulletin; the files that could not be
+// placed; and, while their entries are taken out, the new ends of those files.
+inline constexpr const char* kEntriesNoteName = "QUORVANE.ENT";
+inline constexpr const char* kUnplacedNoteName = "QUORVANE.NPL";
+inline constexpr const char* kCutNoteName = "QUORVANE.CUT";
 // Forwarding: the received text of each ticket whose file goes on to links,
 // from its reading until the placing has ended; the sends of each placed
 // file, noted before they begin and as each one is done; the sends kept for

@@ -20,11 +20,13 @@ namespace qv {
 namespace {
 
 // The note of sends, a line each, ended by CR LF:
-//   F ORDER LOGLENGTH TAG FILE TARGET   a placed file's sends begin
-//   K 0 LOGLENGTH TAG FILE TARGET       kept sends of a file made again
+//   F ORDER TAG FILE TARGET             a placed file's sends begin
+//   K 0 TAG FILE TARGET                 kept sends of a file made again
 //   L ADDRESS TICKET                    one send of the file, before any is made
 //   E                                   every send of the file named
 //   S TICKET / X TICKET                 that send made / dropped
+//   W LENGTH                            the receipt log's length before the
+//                                       entries of the files not done
 //   D TICKET                            the receipt entry written of the
 //                                       file whose first send this is
 // Kept sends, a line each: ADDRESS TICKET TAG FILE TARGET. Waiting
@@ -67,14 +69,19 @@ std::vector<NotedFile> readSendNote(const std::string& path) {
     const std::vector<std::string> words = wordsOf(line);
     if (words.empty()) continue;
     const std::string& kind = words[0];
-    if ((kind == "F" || kind == "K") && words.size() == 6) {
+    if ((kind == "F" || kind == "K") && words.size() == 5) {
       files.push_back(NotedFile{.kept = kind == "K",
                                 .order = kind == "F" ? numberOf(words[1]) : -1,
-                                .logLength = numberOf(words[2]),
-                                .tag = words[3],
-                                .file = words[4],
-                                .target = words[5],
+                                .tag = words[2],
+                                .file = words[3],
+                                .target = words[4],
                                 .sends = {}});
+      continue;
+    }
+    // The receipt log's length before the entries of the files not done.
+    if (kind == "W" && words.size() == 2) {
+      for (NotedFile& file : files)
+        if (!file.done) file.logLength = numberOf(words[1]);
       continue;
     }
     if (kind == "L" && words.size() == 3 && !files.empty()) {
@@ -347,15 +354,18 @@ void FileSends::writeReceipts(bool resumed) {
     appendReceiptEntryHead(context_, entries);
     appendTexts(entries, {"    Forwarded file ", file.file, " of Area ", file.tag, "\r\n", text_});
   }
-  if (queue_.empty()) return;
-  // The queued files were noted with the log's length when nothing had
-  // been written since: entries that a stopped run wrote of them, in part
-  // or whole, are written again.
-  if (resumed) {
+  if (entries.empty()) return;
+  // Entries that a stopped run wrote of them, in part or whole, are
+  // written again.
+  if (resumed && queue_.front().logLength >= 0) {
     receiptLog_.close();
     cutBackTo(REPORT_, queue_.front().logLength);
   }
-  if (!entries.empty()) receiptLog().writeText(entries);
+  text_ = "W ";
+  appendDecimal(text_, receiptLog().writePosition());
+  text_ += "\r\n";
+  appendNote(text_);
+  receiptLog().writeText(entries);
 }
 
 void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
@@ -372,7 +382,6 @@ void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
   ordersSent_.insert(order->second.offset);
   if (links.empty()) return;
   NotedFile file{.order = order->second.offset,
-                 .logLength = receiptLog().writePosition(),
                  .tag = area.tag,
                  .file = fileName,
                  .target = target,
@@ -382,8 +391,6 @@ void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
   text_.clear();
   appendTexts(text_, {"F "});
   appendDecimal(text_, file.order);
-  text_ += ' ';
-  appendDecimal(text_, file.logLength);
   appendTexts(text_, {" ", file.tag, " ", file.file, " ", file.target, "\r\n"});
   for (const FtnAddress& link : links) {
     if (!ticketNames_) ticketNames_ = foreignNamesInCapitals(ticout_);
@@ -394,7 +401,6 @@ void FileSends::filePlaced(const AreaEntry& area, const std::string& fileName,
   appendNote(text_);
   makeTickets(file, false);
   queue_.push_back(std::move(file));
-  if (queue_.size() >= kQueuedFiles) sendQueued(false);
 }
 
 void FileSends::finishEarlierWork() {
@@ -458,9 +464,7 @@ void FileSends::finishEarlierWork() {
     file->sends.push_back(NotedSend{send.address, send.ticket});
   }
   for (NotedFile& file : again) {
-    file.logLength = receiptLog().writePosition();
-    text_ = "K 0 ";
-    appendDecimal(text_, file.logLength);
+    text_ = "K 0";
     appendTexts(text_, {" ", file.tag, " ", file.file, " ", file.target, "\r\n"});
     for (const NotedSend& send : file.sends)
       appendTexts(text_, {"L ", ftnAddressText(send.address), " ", send.ticket, "\r\n"});

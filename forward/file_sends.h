@@ -33,9 +33,9 @@ struct NotedSend {
 /// The sends of one file: those of a file just placed, or sends that an
 /// earlier run kept, made again.
 struct NotedFile {
-  bool kept = false;           // sends an earlier run kept, whose tickets exist
-  std::int64_t order = -1;     // the forward order's place in its note; -1 for kept sends
-  std::int64_t logLength = 0;  // the receipt log's length before the file's entry
+  bool kept = false;            // sends an earlier run kept, whose tickets exist
+  std::int64_t order = -1;      // the forward order's place in its note; -1 for kept sends
+  std::int64_t logLength = -1;  // the receipt log's length before its entry; -1: none written
   std::string tag, file, target;
   std::vector<NotedSend> sends;
   bool whole = false;  // every send named
@@ -60,7 +60,9 @@ class FileSends {
   /// name gets the file, once, however often it is told.
   void filePlaced(const AreaEntry& area, const std::string& fileName, const std::string& target);
 
-  /// After the placing: the orders and the note of the sends go.
+  /// After the placing, once the entries of files it could not place are
+  /// out of the receipt log: the queued files' flow lines and receipt
+  /// entries are made, then the orders and the note of the sends go.
   void finishPlacing();
 
  private:
@@ -91,9 +93,8 @@ class FileSends {
   File note_;
   File receiptLog_;
   std::string text_;  // a note line or an entry being composed
-  // Files whose tickets are made, waiting for their flow lines: many files'
-  // lines go to a link under one taking of its flag.
-  static constexpr std::size_t kQueuedFiles = 500;
+  // Files whose tickets are made, waiting for their flow lines: the lines
+  // of all of them go to a link under one taking of its flag.
   std::vector<NotedFile> queue_;
   std::set<std::string> settled_;  // kept sends made or dropped by this run
 };

@@ -56,8 +56,9 @@ std::vector<Trail> guardedDirectories(const RunContext& context, const Settings&
   return guarded;
 }
 
-void refuseGuardedDirectories(const RunContext& context, const Settings& settings,
-                              const AreaTable& areas, const FtnSettings& judged) {
+void judgeGuardedDirectories(const RunContext& context, const Settings& settings,
+                             const AreaTable& areas, const FtnSettings& judged,
+                             BoardFindings& findings, const SettingLines& lines) {
   if (judged.outbound.empty() && judged.ticout.empty()) return;
   const std::vector<Trail> guarded = guardedDirectories(context, settings, areas);
   auto refused = [&](const std::string& path, bool (*clash)(const Trail&, const Trail&)) {
@@ -67,8 +68,9 @@ void refuseGuardedDirectories(const RunContext& context, const Settings& setting
                                  [&](const Trail& other) { return clash(*trail, other); });
   };
   if (refused(judged.outbound, overlapsOutbounds))
-    reportProblem(context, improperSetting("OUTBOUND"));
-  if (refused(judged.ticout, overlap)) reportProblem(context, improperSetting("TICOUT"));
+    findings.problem(lines.of("OUTBOUND"), improperSetting("OUTBOUND"));
+  if (refused(judged.ticout, overlap))
+    findings.problem(lines.of("TICOUT"), improperSetting("TICOUT"));
 }
 
 // TICOUT itself is made; the directory it lies in must be there.
@@ -80,17 +82,29 @@ void makeTicketDirectory(const std::string& ticout) {
 
 }  // namespace
 
+FtnSettings judgeForwardingSettings(const RunContext& context, const Settings& settings,
+                                    const AreaTable& areas, bool linksPresent,
+                                    BoardFindings& findings, const SettingLines& lines) {
+  FtnSettings judged;
+  const std::string improper = improperFtnSetting(settings.ADDRESS, settings.OUTBOUND,
+                                                  settings.TICOUT, linksPresent, judged);
+  if (!improper.empty()) {
+    findings.problem(lines.of(improper), improperSetting(improper));
+    return {};
+  }
+  judgeGuardedDirectories(context, settings, areas, judged, findings, lines);
+  if (linksPresent && isExistingFile(startDirectoryFile(context, kPasswordTableName)))
+    findings.problem({kLinkTableName}, tableProblemsReport({kBothSenderTables}));
+  return judged;
+}
+
 std::optional<Forwarding> startForwarding(const RunContext& context, const Settings& settings,
                                           const AreaTable& areas) {
   bool linksPresent = false;
   const std::vector<std::string> linkLines = readTableLines(context, kLinkTableName, linksPresent);
-  FtnSettings judged;
-  const std::string improper = improperFtnSetting(settings.ADDRESS, settings.OUTBOUND,
-                                                  settings.TICOUT, linksPresent, judged);
-  if (!improper.empty()) reportProblem(context, improperSetting(improper));
-  refuseGuardedDirectories(context, settings, areas, judged);
-  if (linksPresent && isExistingFile(startDirectoryFile(context, kPasswordTableName)))
-    reportTableProblems(context, {"Use QUORVANE.LNK or QUORVANE.PWD, not both."});
+  RunFindings findings(context);
+  const FtnSettings judged =
+      judgeForwardingSettings(context, settings, areas, linksPresent, findings, SettingLines{});
   const LinkTableReading links = linksPresent ? parseLinkTable(linkLines) : LinkTableReading{};
   if (!links.problems.empty()) reportTableProblems(context, links.problems);
   const ForwardTableReading forwardAreas = readForwardTable(context, links.table, areas);

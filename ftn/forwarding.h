@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "board/area_table.h"
+#include "board/findings.h"
 #include "board/settings.h"
 #include "core/run_context.h"
 #include "ftn/address.h"
 #include "ftn/forward_table.h"
+#include "ftn/ftn_settings.h"
 #include "ftn/link_table.h"
 
 namespace qv {
@@ -22,6 +24,20 @@ struct Forwarding {
   LinkTable links;       // QUORVANE.LNK
   ForwardTable areas;    // QUORVANE.FWD; not present when the board has none
 };
+
+/// The report of a board with both tables of senders.
+inline constexpr const char* kBothSenderTables = "Use QUORVANE.LNK or QUORVANE.PWD, not both.";
+
+/// Judges ADDRESS, OUTBOUND and TICOUT, with `linksPresent` telling whether
+/// QUORVANE.LNK exists: the first improper text, else the directories they
+/// name, which may not be, hold or lie in the inbound, an area's directory,
+/// the start directory, QVWORK, WCDIR or QWKDIR (OUTBOUND's siblings of
+/// other zones included), compared as the host resolves them, letter case
+/// aside; then a board with both QUORVANE.LNK and QUORVANE.PWD. Each a
+/// problem at its setting's line. The settings as judged.
+FtnSettings judgeForwardingSettings(const RunContext& context, const Settings& settings,
+                                    const AreaTable& areas, bool linksPresent,
+                                    BoardFindings& findings, const SettingLines& lines);
 
 /// After the settings and directories are judged: reads QUORVANE.LNK and
 /// QUORVANE.FWD and judges ADDRESS, OUTBOUND and TICOUT. Without the link

@@ -35,7 +35,7 @@ std::string tableProblem(std::string_view name, std::size_t lineNumber, std::str
   return text;
 }
 
-void reportTableProblems(const RunContext& context, const std::vector<std::string>& problems) {
+Problem tableProblemsReport(const std::vector<std::string>& problems) {
   Problem problem{.consoleLines = problems,
                   .logText = problems.front(),
                   .continuationLines = {},
@@ -45,7 +45,21 @@ void reportTableProblems(const RunContext& context, const std::vector<std::strin
   problem.consoleLines.push_back("Please correct this problem and try again.");
   for (std::size_t i = 1; i < problems.size(); ++i)
     problem.continuationLines.push_back(" " + problems[i]);
-  reportProblem(context, problem);
+  return problem;
+}
+
+void reportTableProblems(const RunContext& context, const std::vector<std::string>& problems) {
+  reportProblem(context, tableProblemsReport(problems));
+}
+
+void noteTableProblems(const std::vector<std::string>& problems, BoardFindings& findings) {
+  for (const std::string& text : problems) {
+    // As tableProblem made it: the name, " line ", the number, ": ".
+    const std::size_t line = text.find(" line ");
+    const std::size_t colon = text.find(": ", line);
+    findings.problem({text.substr(0, line), std::stoi(text.substr(line + 6, colon - line - 6))},
+                     tableProblemsReport({text.substr(colon + 2)}));
+  }
 }
 
 }  // namespace qv

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board/findings.h"
+#include "core/error_log.h"
 #include "core/run_context.h"
 
 namespace qv {
@@ -26,11 +28,17 @@ std::vector<std::string> tableWords(std::string_view line);
 /// "NAME line N: REASON".
 std::string tableProblem(std::string_view name, std::size_t lineNumber, std::string_view reason);
 
-/// Ends start-up as the area table's check does: a beep, the problems on
-/// the console with "Please correct this problem and try again.", the first
-/// in the error log with the others as its continuation lines, the pause,
-/// status 1. `problems` holds at least one.
+/// The report that ends start-up as the area table's check does: a beep,
+/// the problems on the console with "Please correct this problem and try
+/// again.", the first in the error log with the others as its continuation
+/// lines, the pause, status 1. `problems` holds at least one.
+Problem tableProblemsReport(const std::vector<std::string>& problems);
+
+/// Ends start-up with tableProblemsReport.
 [[noreturn]] void reportTableProblems(const RunContext& context,
                                       const std::vector<std::string>& problems);
+
+/// Each problem ("NAME line N: REASON") a finding of its own at its line.
+void noteTableProblems(const std::vector<std::string>& problems, BoardFindings& findings);
 
 }  // namespace qv

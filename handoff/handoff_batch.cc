@@ -41,10 +41,6 @@ void writeBatchFile(const RunContext& context, const Settings& settings, const A
     if (areaListHasContent(area) && !area.isPassthrough())
       batch.writeLine(wcfileLine(area, settings));
   }
-  // Once the imports have run, the batch job notes that it has taken the
-  // lists, so that the next run neither loses nor repeats them; the packet
-  // counts as taken once TOMCAT has also moved it out of QWKDIR.
-  batch.writeLine("@echo done> " + workFilePath(context, kHandedOffNoteName));
   batch.writeLine("@cls");
   batch.writeLine(std::string("@") + context.startDrive + ":");
   batch.writeLine("@cd " + context.startDirectory);
@@ -52,13 +48,17 @@ void writeBatchFile(const RunContext& context, const Settings& settings, const A
   batch.close();
 }
 
-void writeHandoffBatch(const RunContext& context, const Settings& settings,
-                       const AreaTable& areas) {
+void writeHandoffBatch(const RunContext& context, const Settings& settings, const AreaTable& areas,
+                       bool runLeftWorkUndone) {
   writeBatchFile(context, settings, areas);
   const ScopedDirectory wcdir(settings.WCDIR);
   // The BBS's programs lie in WCDIR; the batch job finds them there first, on
   // the host PATH and on the DOS path, as its own current directory never is.
-  handOffToCommand(kBatchFileName, ProgramDirectory{settings.WCDIR, true});
+  // The interpreter records each line of the batch job as it ends, so that
+  // the next run neither loses nor repeats what the BBS's programs took.
+  handOffToCommand(kBatchFileName, ProgramDirectory{settings.WCDIR, true},
+                   {"QUORVANE_BATCH_RECORD=" + workFilePath(context, kBatchRecordName),
+                    std::string("QUORVANE_RUN_FAILED=") + (runLeftWorkUndone ? "1" : "0")});
 }
 
 }  // namespace qv

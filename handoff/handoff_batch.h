@@ -12,8 +12,9 @@ namespace qv {
 
 /// Writes QVNXYZ.BAT in WCDIR, emptying an older one:
 /// "@echo off", the TOMCAT line when BBSID is set, one WCFILE line per area of
-/// the table read at start-up (in table order) whose list TAG.BBS in its
-/// target directory is not empty and which is no passthrough area, then
+/// `areas` (the table's areas whose lists wait for a batch job, in table
+/// order) whose list TAG.BBS in its target directory is not empty and which
+/// is no passthrough area, then
 /// "@cls", the start drive, "@cd" the start directory and "@exit". An empty
 /// list is deleted; a missing one leaves nothing behind. A missing WCDIR
 /// raises 76 before anything is written; a target directory gone since
@@ -21,9 +22,12 @@ namespace qv {
 void writeBatchFile(const RunContext& context, const Settings& settings, const AreaTable& areas);
 
 /// writeBatchFile, then the command interpreter runs the batch in WCDIR in the
-/// process's place, with WCDIR first on its PATH and its QUORVANE_DOS_PATH;
+/// process's place, with WCDIR first on its PATH and its QUORVANE_DOS_PATH,
+/// QUORVANE_BATCH_RECORD naming the record file in the work directory that it
+/// appends each line's end to, and QUORVANE_RUN_FAILED "1" when
+/// `runLeftWorkUndone` (the batch job then ends with status 1), else "0";
 /// does not return.
 [[noreturn]] void writeHandoffBatch(const RunContext& context, const Settings& settings,
-                                    const AreaTable& areas);
+                                    const AreaTable& areas, bool runLeftWorkUndone);
 
 }  // namespace qv

@@ -83,7 +83,6 @@ TEST_F(HandoffBatchTest, LinesFollowTheTableAndSkipWhatMustNotBeImported) {
               "@WCFILE /D:d:\\NODES\\NODES.BBS /P:1,12,14,78 /A:7 /U:SYSOP /O /K /T /F\n"
               "@WCFILE /D:C:\\FILES\\UTILS\\UTILS.BBS /P:1,12,14,78 /A:12 /U:SYSOP /O /K /T /F\n"
               "@WCFILE /D:C:\\FILES\\PLUS\\PLUS.BBS /P:1,12,14,78 /A:Px /U:SYSOP /O /K /T /F\n"
-              "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n"
               "@cls\n"
               "@C:\n"
               "@cd C:\\BBS\n"
@@ -106,8 +105,7 @@ TEST_F(HandoffBatchTest, WithoutQualifyingAreaOnlyTheFrameIsWritten) {
     const char* UPLOADER;
     std::string expected;
   };
-  const std::string closing =
-      "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n";
+  const std::string closing = "@cls\n@C:\n@cd C:\\BBS\n@exit\n";
   const Case cases[] = {
       {"DEMOBBS", "Joe Sysop", dosText("@echo off\n@TOMCAT Joe Sysop /U\n" + closing)},
       {"", "Joe Sysop", dosText("@echo off\n" + closing)},  // no BBS ID, no mail import
@@ -136,7 +134,6 @@ TEST_F(HandoffBatchTest, StartAtADriveRootReadsTheTableThereAndReturnsToIt) {
                     "@TOMCAT SYSOP /U\n"
                     "@WCFILE /D:C:\\FILES\\A\\A.BBS /P:1,12,14,78 /A:1 /U:SYSOP /O /K /T /F\n"
                     "@WCFILE /D:D:\\ROOT.BBS /P:1,12,14,78 /A:2 /U:SYSOP /O /K /T /F\n"
-                    "@echo done> C:\\QVWORK\\QUORVANE.HND\n"
                     "@cls\n"
                     "@C:\n"
                     "@cd C:\\\n"
@@ -157,7 +154,6 @@ TEST_F(HandoffBatchTest, WcdirOnAnotherDriveHoldsTheBatch) {
                     "@TOMCAT SYSOP /U\n"
                     "@WCFILE /D:C:\\FILES\\A\\A.BBS /P:1,12,14,78 /A:1 /U:SYSOP /O /K /T /F\n"
                     "@WCFILE /D:C:\\FILES\\B\\B.BBS /P:1,12,14,78 /A:2 /U:SYSOP /O /K /T /F\n"
-                    "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n"
                     "@cls\n"
                     "@C:\n"
                     "@cd C:\\BBS\n"
@@ -174,9 +170,7 @@ TEST_F(HandoffBatchTest, AnOlderLongerBatchIsReplacedWhole) {
 
   writeBatchFile(context_, settings_, areas_);
 
-  EXPECT_EQ(dosText("@echo off\n@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd "
-                    "C:\\BBS\n@exit\n"),
-            batch());
+  EXPECT_EQ(dosText("@echo off\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"), batch());
 }
 
 TEST_F(HandoffBatchTest, MissingWcdirWritesNoBatch) {

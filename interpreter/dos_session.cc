@@ -109,9 +109,12 @@ std::string privateFile(const DriveView& view, const char* kind, std::size_t num
 
 // The command file: for each call, the drives' directories as qvcmd has
 // them, the program with its tail, and an IF ERRORLEVEL ladder that writes
-// its errorlevel into S<n>.TXT ("M" when DOSBox does not see the program).
-// The lines are a batch file's, so every "%" of a tail is doubled.
-std::string commandFile(const DriveView& view, const std::vector<DosCall>& calls) {
+// its errorlevel into S<n>.TXT ("M" when DOSBox does not see the program)
+// and, with a record file, its record line there: DOSBox's COMMAND.COM has
+// no variable that holds the errorlevel, so each level writes its own. The
+// lines are a batch file's, so every "%" of a tail is doubled.
+std::string commandFile(const DriveView& view, const std::vector<DosCall>& calls,
+                        const std::string& recordDosPath) {
   std::string text = "@ECHO OFF\r\n";
   for (std::size_t i = 1; i <= calls.size(); ++i) {
     const DosCall& call = calls[i - 1];
@@ -127,10 +130,18 @@ std::string commandFile(const DriveView& view, const std::vector<DosCall>& calls
     for (int level = 255; level >= 1; --level)
       text += "IF ERRORLEVEL " + std::to_string(level) + " GOTO " + label + "_" +
               std::to_string(level) + "\r\n";
-    text += "ECHO 0>" + status + "\r\nGOTO " + label + "\r\n";
+    const std::string recordEnd =
+        recordDosPath.empty() || call.record.empty()
+            ? std::string{}
+            : " " + withPercentDoubled(call.record) + ">>" + withPercentDoubled(recordDosPath);
+    const auto levelLines = [&](int level) {
+      std::string lines = "ECHO " + std::to_string(level) + ">" + status + "\r\n";
+      if (!recordEnd.empty()) lines += "ECHO " + std::to_string(level) + recordEnd + "\r\n";
+      return lines + "GOTO " + label + "\r\n";
+    };
+    text += levelLines(0);
     for (int level = 255; level >= 1; --level)
-      text += ":" + label + "_" + std::to_string(level) + "\r\nECHO " + std::to_string(level) +
-              ">" + status + "\r\nGOTO " + label + "\r\n";
+      text += ":" + label + "_" + std::to_string(level) + "\r\n" + levelLines(level);
     text += ":" + label + "_M\r\nECHO M>" + status + "\r\n:" + label + "\r\n";
   }
   text += "EXIT\r\n";
@@ -173,7 +184,8 @@ DosSessionResult failed(std::string why) {
 
 }  // namespace
 
-DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>& calls) {
+DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>& calls,
+                               const std::string& recordDosPath) {
   const DriveView view = driveView();
   if (!view.privateLetter) return failed("no drive letter is left for the DOS session's own files");
   for (const std::string& root : view.hostRoots)
@@ -182,11 +194,15 @@ DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>
   for (const std::string& directory : view.directories)
     if (!directory.empty() && !isReachableInDos(directory))
       return failed("DOSBox cannot enter " + directory + ": a name on its way is no DOS 8.3 name");
+  // A record file DOSBox would not find is left to qvcmd.
+  const bool reachable = recordDosPath.size() > 3 && recordDosPath[1] == ':' &&
+                         recordDosPath[2] == '\\' && isReachableInDos(recordDosPath);
+  const std::string sessionRecord = reachable ? recordDosPath : std::string{};
   PrivateDirectory directory;
   if (!directory.made() || !isMountable(directory.path()))
     return failed(std::string("no private directory for the DOS session: ") + std::strerror(errno));
   if (!directory.writeFile("dosbox.conf", configuration(view, directory.path())) ||
-      !directory.writeFile("RUN.BAT", commandFile(view, calls)))
+      !directory.writeFile("RUN.BAT", commandFile(view, calls, sessionRecord)))
     return failed("the DOS session's files could not be written in " + directory.path());
 
   GroupCall call;
@@ -207,6 +223,7 @@ DosSessionResult runDosSession(const DosSetup& setup, const std::vector<DosCall>
   forgetDirectoryListings();
 
   DosSessionResult result;
+  result.recorded = !sessionRecord.empty();
   for (std::size_t i = 1; i <= calls.size(); ++i) {
     std::optional<std::string> status = directory.readFile("S" + std::to_string(i) + ".TXT");
     const std::string& program = calls[i - 1].program;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/batch_record.h"
 #include "interpreter/child_process.h"
 #include "interpreter/command_line.h"
 #include "interpreter/dos_session.h"
@@ -129,28 +130,32 @@ std::string dosTail(const CommandLine& command) {
 }
 
 struct DosRun {
-  std::size_t linesDone = 0;  // lines that ran, or failed with their message
-  int status = kDone;         // the last one's
+  std::vector<int> statuses;      // of the lines that ran, or failed with their message
+  std::size_t recordedInDos = 0;  // of these, the first ones whose record the session wrote
 };
 
 // Runs the DOS programs of consecutive lines in one DOS session, each with
 // its own redirection. A redirection that cannot be made ends the lines
-// before it; a program that did not end ends the run after it.
+// before it; a program that did not end ends the run after it. With an
+// active `record`, the session records each line as its program ends.
 DosRun runDosLines(const std::vector<CommandLine>& commands,
-                   const std::vector<std::string>& programs, const DosSetup& dos) {
+                   const std::vector<std::string>& programs, const DosSetup& dos,
+                   const BatchRecord* record) {
   if (dos.emulator.empty()) {
     writeConsoleLine("Bad command or file name");
     std::fprintf(stderr, "qvcmd: %s is a DOS program; set QUORVANE_DOS=dosbox to run it\n",
                  programs[0].c_str());
-    return {1, kCommandRefused};
+    return {{kCommandRefused}};
   }
+  const std::string recordDosPath = record ? record->dosPath() : std::string{};
   std::vector<DosCall> calls;
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    DosCall call{programs[i], dosTail(commands[i])};
+    DosCall call{programs[i], dosTail(commands[i]), -1, {}};
+    if (!recordDosPath.empty()) call.record = BatchRecord::commandText(commands[i]);
     if (!openRedirection(commands[i].output, call.outputFd)) {
       if (!calls.empty()) break;
       writeConsoleLine("File creation error");
-      return {1, kCommandRefused};
+      return {{kCommandRefused}};
     }
     std::size_t tailLength = call.tail.find_last_not_of(" \t") + 1;
     if (tailLength > kLongestDosTail)
@@ -160,11 +165,12 @@ DosRun runDosLines(const std::vector<CommandLine>& commands,
                    call.program.c_str(), tailLength, kLongestDosTail);
     calls.push_back(call);
   }
-  DosSessionResult session = runDosSession(dos, calls);
+  DosSessionResult session = runDosSession(dos, calls, recordDosPath);
   for (const DosCall& call : calls)
     if (call.outputFd >= 0) ::close(call.outputFd);
-  if (session.statuses.size() == calls.size()) return {calls.size(), session.statuses.back()};
-  return {session.statuses.size() + 1, kCommandRefused};
+  DosRun run{session.statuses, session.recorded ? session.statuses.size() : 0};
+  if (run.statuses.size() < calls.size()) run.statuses.push_back(kCommandRefused);
+  return run;
 }
 
 LineResult runLine(std::string_view text, const DosSetup& dos) {
@@ -196,7 +202,7 @@ LineResult runLine(std::string_view text, const DosSetup& dos) {
         result.status = runProgram(found.hostPath, command);
         break;
       case FoundCommand::Kind::dosProgram:
-        result.status = runDosLines({command}, {found.dosPath}, dos).status;
+        result.status = runDosLines({command}, {found.dosPath}, dos, nullptr).statuses.back();
         break;
     }
   }
@@ -206,9 +212,9 @@ LineResult runLine(std::string_view text, const DosSetup& dos) {
 // The lines from `next` on that name DOS programs, with empty lines and
 // remarks between them, run in one DOS session: DOSBox starts once for them.
 // Returns the line after the last one done; `next` when the line there names
-// no DOS program.
+// no DOS program. Each line done is in the record as it ends.
 std::size_t runDosLinesFrom(const std::vector<std::string>& lines, std::size_t next,
-                            const DosSetup& dos) {
+                            const DosSetup& dos, BatchRecord& record) {
   std::vector<CommandLine> commands;
   std::vector<std::string> programs;
   std::vector<std::size_t> lineNumbers;
@@ -224,23 +230,36 @@ std::size_t runDosLinesFrom(const std::vector<std::string>& lines, std::size_t n
     lineNumbers.push_back(at);
   }
   if (commands.empty()) return next;
-  return lineNumbers[runDosLines(commands, programs, dos).linesDone - 1] + 1;
+  const DosRun run = runDosLines(commands, programs, dos, &record);
+  for (std::size_t i = 0; i < run.statuses.size(); ++i) {
+    if (i < run.recordedInDos)
+      record.noteRecordedLevel(run.statuses[i]);
+    else
+      record.recordLineEnd(run.statuses[i], commands[i]);
+  }
+  return lineNumbers[run.statuses.size() - 1] + 1;
 }
 
 // Each line runs after the one before it has ended; the drive and directory
-// changes of a line hold for the lines after it.
-void runBatch(const std::string& dosPath, const DosSetup& dos) {
+// changes of a line hold for the lines after it. Every line that runs
+// something is in the record once it has ended.
+void runBatch(const std::string& dosPath, const DosSetup& dos, BatchRecord& record) {
   // Every line is read before any of it runs.
   std::vector<std::string> lines = readTextLines(dosPath);
   for (std::size_t next = 0; next < lines.size();) {
     if (!dos.emulator.empty()) {
-      std::size_t after = runDosLinesFrom(lines, next, dos);
+      std::size_t after = runDosLinesFrom(lines, next, dos, record);
       if (after != next) {
         next = after;
         continue;
       }
     }
-    LineResult result = runLine(lines[next++], dos);
+    const std::string& line = lines[next++];
+    LineResult result = runLine(line, dos);
+    const CommandLine command = parseCommandLine(line);
+    const std::string word = upperCaseAscii(command.name);
+    if (!word.empty() && word != "REM" && result.batchFile.empty())
+      record.recordLineEnd(result.status, command);
     if (result.exit) return;
     if (!result.batchFile.empty()) {
       lines = readTextLines(result.batchFile);
@@ -251,11 +270,11 @@ void runBatch(const std::string& dosPath, const DosSetup& dos) {
 
 }  // namespace
 
-int runCommandLine(std::string_view line, const DosSetup& dos) {
+int runCommandLine(std::string_view line, const DosSetup& dos, BatchRecord& record) {
   LineResult result = runLine(line, dos);
   if (result.batchFile.empty()) return result.status;
-  runBatch(result.batchFile, dos);
-  return kDone;
+  runBatch(result.batchFile, dos, record);
+  return record.batchStatus();
 }
 
 }  // namespace qv::qvcmd

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "interpreter/batch_record.h"
 #include "platform/dos_setup.h"
 
 namespace qv::qvcmd {
@@ -21,11 +22,13 @@ inline constexpr int kHostSetupError = 3;      // no usable drives or start dire
 /// rest. Messages ("Bad command or file name") go to the console, whatever
 /// the redirection. Returns the exit status: the program's own for a line
 /// that ran one, kCommandRefused for a line that could not run, kDone after
-/// a batch file, "exit" and the other built-ins.
+/// a batch file, "exit" and the other built-ins; a batch file ends with
+/// `record`'s batch status. Each line of a batch file that runs something is
+/// recorded in `record` as it ends.
 /// A line that names a DOS program (found on the DOS path of `dos`) runs it
 /// in DOSBox when `dos` names the emulator; consecutive such lines of a batch
 /// file share one DOS session. Without the emulator such a line is a bad
 /// command, with a line on standard error naming the setting.
-int runCommandLine(std::string_view line, const DosSetup& dos);
+int runCommandLine(std::string_view line, const DosSetup& dos, BatchRecord& record);
 
 }  // namespace qv::qvcmd

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   // a program the batch job leaves running must not keep it.
   qv::host::keepInheritedDescriptorsFromChildren();
   qv::DosSetup dos;
+  BatchRecord record = BatchRecord::fromEnvironment();
   try {
     qv::PlatformSetup platform = qv::setupFromEnvironment();
     dos = dosSetupFromEnvironment(platform);
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     return kHostSetupError;
   }
   try {
-    return runCommandLine(command, dos);
+    return runCommandLine(command, dos, record);
   } catch (const qv::DosError& failure) {
     std::fprintf(stderr, "qvcmd: %d %s: %s\n", failure.number(),
                  std::string(qv::errorText(failure.number())).c_str(), failure.what());

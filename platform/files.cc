@@ -331,6 +331,11 @@ void File::close(const Where& where) {
   }
 }
 
+void File::syncToDisk(const Where& where) {
+  requireOpen(where);
+  if (!console_ && host::syncData(fd_) != 0) raiseHost(errno, where, Doing::writingFile, name_);
+}
+
 std::int64_t File::length(const Where& where) {
   requireOpen(where);
   if (console_) return 0;
@@ -514,6 +519,13 @@ void File::writeBytesAt(std::int64_t offset, std::string_view bytes, const Where
     bytes.remove_prefix(static_cast<std::size_t>(put));
     at += put;
   }
+}
+
+void File::seekTo(std::int64_t offset, const Where& where) {
+  requireOpen(where);
+  if (mode_ != FileMode::binary || console_) raise(kBadFileMode, where, Doing::readingFile, name_);
+  if (host::lseek(fd_, offset, SEEK_SET) < 0) raiseHost(errno, where, Doing::readingFile, name_);
+  position_ = offset;
 }
 
 void File::truncateTo(std::int64_t length, const Where& where) {

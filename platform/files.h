@@ -63,6 +63,9 @@ class File {
   /// Closes now and raises the host's failure to close; closing a closed File
   /// does nothing.
   void close(const Where& where = Where::current());
+  /// What was written is on the disk before it returns, so that it outlasts
+  /// a power cut; raises the host's failure.
+  void syncToDisk(const Where& where = Where::current());
   bool isOpen() const { return open_; }
   /// Where the next write lands, known without asking the host: for a file
   /// that only the run writes, the length to cut it back to so as to undo
@@ -122,6 +125,8 @@ class File {
   /// only in part cuts the file back to `offset`.
   void writeBytesAt(std::int64_t offset, std::string_view bytes,
                     const Where& where = Where::current());
+  /// Mode binary only: the next read or write happens at `offset`.
+  void seekTo(std::int64_t offset, const Where& where = Where::current());
   /// Mode binary only: cuts the file to `length` bytes.
   void truncateTo(std::int64_t length, const Where& where = Where::current());
 

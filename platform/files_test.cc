@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -275,7 +276,7 @@ std::string shrinkingPath;
 
 void cutToOneWindowAndABit() {
   if (host::callCount(host::Call::unmap) == 1 && !shrinkingPath.empty()) {
-    ::truncate(shrinkingPath.c_str(), kMapWindow + 100);
+    EXPECT_EQ(0, ::truncate(shrinkingPath.c_str(), kMapWindow + 100)) << std::strerror(errno);
     shrinkingPath.clear();
   }
 }

@@ -253,6 +253,11 @@ int futimens(int fd, const struct timespec times[2]) {
   return ::futimens(fd, times);
 }
 
+int syncData(int fd) {
+  if (failsNow(Call::syncData)) return -1;
+  return ::fdatasync(fd);
+}
+
 const void* mapForReading(int fd, off_t offset, std::size_t n) {
   if (failsNow(Call::mapForReading)) return nullptr;
   if (mapWatch) mapWatch(fd);

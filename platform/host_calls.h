@@ -31,6 +31,7 @@ enum class Call {
   copyFileRange,
   sendfile,
   futimens,
+  syncData,
   mapForReading,
   unmap,
   adviseSequential,
@@ -86,6 +87,8 @@ ssize_t copyFileRange(int in, int out, std::size_t n);
 ssize_t sendfile(int out, int in, std::size_t n);
 /// Sets the access and modification times of an open file.
 int futimens(int fd, const struct timespec times[2]);
+/// fdatasync: the file's bytes are on the disk, not only in the host's cache.
+int syncData(int fd);
 /// Maps `n` bytes of the file from `offset` (a multiple of the page size)
 /// for reading, private to the process; nullptr with errno when the host
 /// refuses. A byte beyond the file's end at the time it is touched stops the

@@ -51,22 +51,27 @@ struct InterpreterCall {
 };
 
 // The environment of the interpreter: the process's own, with the program
-// directory put first on QUORVANE_DOS_PATH (DOS list, ";") and PATH (":").
+// directory put first on QUORVANE_DOS_PATH (DOS list, ";") and PATH (":"),
+// and the given variables in the place of inherited ones of their names.
 class CommandEnvironment {
  public:
-  CommandEnvironment(const ProgramDirectory& first, const Where& where) {
-    if (first.dosDirectory.empty()) return;
+  CommandEnvironment(const ProgramDirectory& first, const std::vector<std::string>& variables,
+                     const Where& where) {
+    if (first.dosDirectory.empty() && variables.empty()) return;
     std::string hostDirectory;
     if (first.onHostPath) hostDirectory = hostPathOf(first.dosDirectory, where);
     for (char** entry = environ; *entry; ++entry) {
       std::string_view text = *entry;
-      if (text.starts_with("QUORVANE_DOS_PATH=")) continue;
+      if (!first.dosDirectory.empty() && text.starts_with("QUORVANE_DOS_PATH=")) continue;
       if (first.onHostPath && text.starts_with("PATH=")) continue;
+      if (namesOneOf(text, variables)) continue;
       entries_.emplace_back(text);
     }
-    entries_.push_back("QUORVANE_DOS_PATH=" +
-                       prepended(first.dosDirectory, "QUORVANE_DOS_PATH", ';'));
+    if (!first.dosDirectory.empty())
+      entries_.push_back("QUORVANE_DOS_PATH=" +
+                         prepended(first.dosDirectory, "QUORVANE_DOS_PATH", ';'));
     if (first.onHostPath) entries_.push_back("PATH=" + prepended(hostDirectory, "PATH", ':'));
+    entries_.insert(entries_.end(), variables.begin(), variables.end());
     for (std::string& entry : entries_) pointers_.push_back(entry.data());
     pointers_.push_back(nullptr);
   }
@@ -77,6 +82,12 @@ class CommandEnvironment {
   char* const* envp() { return pointers_.empty() ? nullptr : pointers_.data(); }
 
  private:
+  static bool namesOneOf(std::string_view entry, const std::vector<std::string>& variables) {
+    for (const std::string& variable : variables)
+      if (entry.starts_with(std::string_view(variable).substr(0, variable.find('=') + 1)))
+        return true;
+    return false;
+  }
   static std::string prepended(const std::string& directory, const char* variable, char separator) {
     const char* inherited = std::getenv(variable);
     if (!inherited || !*inherited) return directory;
@@ -119,7 +130,7 @@ void beep() {
 int runCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
   InterpreterCall call(command, where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
-  CommandEnvironment environment(first, where);
+  CommandEnvironment environment(first, {}, where);
   std::fflush(nullptr);
   pid_t pid;
   int failure =
@@ -136,10 +147,11 @@ int runCommand(std::string_view command, const ProgramDirectory& first, const Wh
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void handOffToCommand(std::string_view command, const ProgramDirectory& first, const Where& where) {
+void handOffToCommand(std::string_view command, const ProgramDirectory& first,
+                      const std::vector<std::string>& variables, const Where& where) {
   InterpreterCall call(command, where);
   std::string hostDirectory = hostPathOf(currentDirectory(), where);
-  CommandEnvironment environment(first, where);
+  CommandEnvironment environment(first, variables, where);
   std::fflush(nullptr);
   host::exec(call.program.c_str(), call.argv, hostDirectory.c_str(), environment.envp());
   raiseNotStarted(errno, call.program, where);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -36,8 +37,10 @@ struct ProgramDirectory {
 int runCommand(std::string_view command, const ProgramDirectory& first = {},
                const Where& where = Where::current());
 /// Replaces the process with "COMSPEC /C command"; no open file goes with it
-/// (every file opens close-on-exec).
+/// (every file opens close-on-exec). Each of `variables` ("NAME=value") is set
+/// for the interpreter in the place of an inherited one of that name.
 [[noreturn]] void handOffToCommand(std::string_view command, const ProgramDirectory& first = {},
+                                   const std::vector<std::string>& variables = {},
                                    const Where& where = Where::current());
 /// Ends the run with the exit status; the files of the steps it leaves close
 /// as they go.

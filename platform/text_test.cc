@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "testing/temp_tree.h"
 
@@ -103,9 +104,11 @@ TEST(TextTest, DecimalsAreWrittenAsPrintfWritesThem) {
   appendDecimal(text, -5, 4);
   appendDecimal(text, 12345, 2);
   appendDecimal(text, std::uint64_t{18446744073709551615u});
+  appendDecimal(text, std::numeric_limits<std::int64_t>::min(), 21);
   EXPECT_EQ(
       "n=07-00512345"
-      "18446744073709551615",
+      "18446744073709551615"
+      "-09223372036854775808",
       text);
 }
 
@@ -117,6 +120,38 @@ TEST(TextTest, TrimTakesSpacesOnly) {
   EXPECT_EQ("", trimLeft("    "));
   EXPECT_EQ("", trimRight("    "));
   EXPECT_EQ("", trimLeft(""));
+}
+
+TEST(TextTest, Cp437FromUtf8TakesWhatCodePage437Has) {
+  EXPECT_EQ("Plain text, 1.0 @ 100%", cp437FromUtf8("Plain text, 1.0 @ 100%"));
+  EXPECT_EQ(
+      "\x9A"
+      "bersicht",
+      cp437FromUtf8("\xC3\x9C"
+                    "bersicht"));  // Ü
+  EXPECT_EQ("\xE1\xE3\xC9\xFF",
+            cp437FromUtf8("\xC3\x9F\xCF\x80\xE2\x95\x94\xC2\xA0"));  // ßπ╔ and NBSP
+  EXPECT_EQ("", cp437FromUtf8(""));
+}
+
+TEST(TextTest, Cp437FromUtf8RefusesWhatCodePage437Lacks) {
+  const std::string_view kRefused[] = {
+      "\xE2\x82\xAC",      // the euro sign
+      "\xC5\x93",          // œ
+      "\xF0\x9F\x98\x80",  // an emoji
+      "tab\there",         // control characters
+      "line\nbreak",
+      "\x7F",
+      "\xDC"
+      "bersicht",      // Latin-1, no UTF-8
+      "\xC3",          // cut short
+      "\xC0\xAE",      // an overlong form
+      "\xED\xA0\x80",  // a surrogate
+  };
+  for (std::string_view text : kRefused) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    EXPECT_EQ(std::nullopt, cp437FromUtf8(text));
+  }
 }
 
 TEST(TextTest, ReplaceAll) {

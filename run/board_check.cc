@@ -12,6 +12,8 @@
 #include "board/passwords.h"
 #include "board/settings.h"
 #include "core/work_files.h"
+#include "ftn/forwarding.h"
+#include "ftn/table_problems.h"
 #include "platform/dos_setup.h"
 #include "platform/primitives.h"
 #include "platform/program_search.h"
@@ -137,6 +139,17 @@ void checkAreas(const AreaTable& table, CheckFindings& findings) {
   }
 }
 
+// The forwarding settings and the link tables, by start-up's own judges.
+void checkForwarding(const RunContext& context, const Settings& settings, const AreaTable& areas,
+                     const SettingLines& lines, CheckFindings& findings) {
+  bool linksPresent = false;
+  const std::vector<std::string> linkLines = readTableLines(context, kLinkTableName, linksPresent);
+  judgeForwardingSettings(context, settings, areas, linksPresent, findings, lines);
+  const LinkTableReading links = linksPresent ? parseLinkTable(linkLines) : LinkTableReading{};
+  noteTableProblems(links.problems, findings);
+  noteTableProblems(readForwardTable(context, links.table, areas).problems, findings);
+}
+
 // The file name of a host path: what tells qvcmd from another interpreter.
 std::string programName(const std::string& hostPath) {
   const std::size_t slash = hostPath.find_last_of('/');
@@ -194,7 +207,9 @@ int fileRank(const std::string& file) {
   if (file == kSettingsName) return 1;
   if (file == kAreaTableName) return 2;
   if (file == kPasswordTableName) return 3;
-  return 4;
+  if (file == kLinkTableName) return 4;
+  if (file == kForwardTableName) return 5;
+  return 6;
 }
 
 void print(std::vector<Finding> found) {
@@ -241,6 +256,9 @@ int checkBoard(const RunContext& context,
   if (haveSettings) checkNamedDirectories(settings, lines, findings);
   checkAreas(areas, findings);
   guarded(findings, {kPasswordTableName}, [&] { readPasswordTable(context, findings); });
+  if (haveSettings && haveTable)
+    guarded(findings, {kLinkTableName},
+            [&] { checkForwarding(context, settings, areas, lines, findings); });
   checkComspec(platformSetup().comspec, findings);
   if (haveSettings && !settings.BBSID.empty()) checkPacker(settings, lines, findings, notes);
 

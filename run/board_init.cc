@@ -102,7 +102,16 @@ std::string settingsText(const NewBoard& board) {
       "; HOLD      days, 1 to 99, that a ticket waits for its file.\r\n"
       ";           Default empty: tickets do not wait.\r\n"
       "; REPLACES  YES: a ticket's Replaces line deletes the older versions in\r\n"
-      ";           the area's directory. Default NO.\r\n";
+      ";           the area's directory. Default NO.\r\n"
+      "; ADDRESS   the board's FTN address, zone:net/node[.point][@domain];\r\n"
+      ";           required with the link table QUORVANE.LNK.\r\n"
+      ";ADDRESS=2:5020/2\r\n"
+      "; OUTBOUND  the mail program's outbound of the board's zone (binkd's\r\n"
+      ";           domain directory); required with QUORVANE.LNK.\r\n"
+      ";OUTBOUND=C:\\MAIL\\OUTB\r\n"
+      "; TICOUT    where outgoing tickets wait until sent; made when missing.\r\n"
+      ";           Default OUTBOUND\\TICS.\r\n"
+      ";TICOUT=C:\\MAIL\\OUTB\\TICS\r\n";
   return text;
 }
 

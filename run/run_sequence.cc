@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "tic/handed_off.h"
 #include "tic/inbound_scan.h"
 #include "tic/scan_list.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -88,14 +90,17 @@ StartedBoard startUp(const RunContext& context) {
   validateSettings(context, board.settings);
   refuseUnsafeDirectories(context, board.settings, board.areas);
   board.forwarding = startForwarding(context, board.settings, board.areas);
-  removeOldAreaLists(board.areas, targetListsTaken(context));
+  removeOldAreaLists(board.areas, takenTargetLists(context));
   prepareWorkDirectory(context);
   return board;
 }
 
-void runSteps(const RunContext& context) {
+void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   holdStartDirectory(context);
   const StartedBoard board = startUp(context);
+  // What earlier runs left of hatches goes before a new one takes a place.
+  clearDoneHatches(context);
+  if (hatch) makeHatch(context, *hatch);
   const AreaTable& areas = board.areas;
   const Settings& settings = board.settings;
   const std::string packetName = packetFileName(replyBaseName(settings));
@@ -108,7 +113,11 @@ void runSteps(const RunContext& context) {
   }
   const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
   processScanList(context, settings.INBOUND, settings.SCANLIST, claimed, forwardPlacedFiles(sends));
+  // A file left unplaced is a failure that the mail program's status shows,
+  // from here or from the batch job.
+  const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);
   if (sends) sends->finishPlacing();
+  clearDoneHatches(context);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -119,20 +128,25 @@ void runSteps(const RunContext& context) {
   }
   deleteWorkFiles(context, settings.INBOUND);
   // With a BBS ID the hand-off needs a packet of some length in the QWK
-  // directory; the test's own empty file does not stay.
-  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath)) endRun(kNormalEnd);
-  writeHandoffBatch(context, settings, areas);
+  // directory, or lists that wait for a batch job; the test's own empty file
+  // does not stay.
+  if (!settings.BBSID.empty() && !hasContentElseDelete(deliveredPacketPath) &&
+      !listsWaitForBatchJob(context, areas))
+    endRun(fileLeftUnplaced ? kProblemReported : kNormalEnd);
+  // The batch job imports only the lists the runs placed and no batch job took.
+  writeHandoffBatch(context, settings, areasWithPlacedLists(areas, readPlacedLists(context)),
+                    fileLeftUnplaced);
   endRun(kNormalEnd);
 }
 
 }  // namespace
 
-int runQuorvane() {
+int runQuorvane(const std::optional<Hatch>& hatch) {
   RunContext context;
   try {
     try {
       context = recordRunContext();
-      runSteps(context);
+      runSteps(context, hatch);
     } catch (const DosError& failure) {
       std::fprintf(stderr, "quorvane: error %d (%s) at address %d: Failed: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),

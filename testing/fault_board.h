@@ -7,8 +7,8 @@
 // on drive D: (D:\NODES\; its files are copied and deleted when the tree puts
 // D: on another host file system, else renamed as well). Four tickets,
 // a BBS ID, a bulletin and a packer stand-in that copies the message file to
-// the packet name. TOMCAT and WCFILE are not there: the batch job's
-// interpreter says so and goes on.
+// the packet name. TOMCAT and WCFILE are the build's stand-ins that take
+// nothing (bbsProgramDirectory).
 //
 // With every check of received files on (CHECK, HOLD, REPLACES), each ticket
 // also states its file's Size and Crc, A.TIC and B.TIC replace an older
@@ -168,21 +168,24 @@ inline void writeBoard(const ScopedTempTree& tree, const std::string& extraSetti
   tree.writeScript("bin/pack", "exec cp \"$2\" \"$1\"\n");
 }
 
+/// The PATH of a run on the board: its own stand-ins, then the build's.
+inline std::string boardPath(const ScopedTempTree& tree) {
+  const char* path = std::getenv("PATH");
+  return tree.path("bin") + ":" + programDirectory() + ":" + bbsProgramDirectory() + ":" +
+         (path ? path : "");
+}
+
 /// Runs `program` (quorvane or quorvane_interruptible) in C:\BBS with the
 /// packer stand-in on the PATH.
 inline ProgramResult runOnBoard(const ScopedTempTree& tree, const std::string& program,
                                 std::map<std::string, std::string> environment = {}) {
-  const char* path = std::getenv("PATH");
-  environment["PATH"] = tree.path("bin") + ":" + programDirectory() + ":" + (path ? path : "");
+  environment.try_emplace("PATH", boardPath(tree));
   return runProgram(tree, "c/BBS", program, {}, environment);
 }
 
 /// runOnBoard in two halves, for a test that stops the run from outside.
 inline pid_t startOnBoard(const ScopedTempTree& tree, const std::string& program) {
-  const char* path = std::getenv("PATH");
-  return startProgram(
-      tree, "c/BBS", program, {},
-      {{"PATH", tree.path("bin") + ":" + programDirectory() + ":" + (path ? path : "")}});
+  return startProgram(tree, "c/BBS", program, {}, {{"PATH", boardPath(tree)}});
 }
 
 /// What is wrong with the received files: each must exist exactly once on

@@ -19,6 +19,10 @@ std::string programDirectory() {
   return QUORVANE_PROGRAM_DIRECTORY;
 }
 
+std::string bbsProgramDirectory() {
+  return programDirectory() + "/bbs_programs";
+}
+
 std::string sourceDirectory() {
   return QUORVANE_SOURCE_DIRECTORY;
 }
@@ -44,6 +48,10 @@ pid_t startProgram(const ScopedTempTree& tree, std::string_view workRelative,
   variables["QUORVANE_DISPLAY"] = tree.path("display");
   variables["COMSPEC"] = programDirectory() + "/qvcmd";
   variables["PATH"] = programDirectory() + ":" + variables["PATH"];
+  // A board whose test names no PATH of its own and no DOS programs still
+  // has the BBS's programs, after every other place they may come from.
+  if (program != "qvcmd" && !environment.contains("PATH") && !environment.contains("QUORVANE_DOS"))
+    variables["PATH"] += ":" + bbsProgramDirectory();
   for (const auto& [name, value] : environment) {
     if (value.empty())
       variables.erase(name);

@@ -21,6 +21,10 @@ struct ProgramResult {
 
 /// The build directory, which holds the built quorvane and qvcmd.
 std::string programDirectory();
+/// The build's stand-ins for the BBS's programs, tomcat and wcfile, which do
+/// nothing and end with status 0, for the PATH of a board whose test has no
+/// stand-ins of its own.
+std::string bbsProgramDirectory();
 /// The source tree (for bundled sample files).
 std::string sourceDirectory();
 
@@ -28,8 +32,9 @@ std::string sourceDirectory();
 /// the host directory tree/<workRelative>, with QUORVANE_DRIVE_C=tree/c and
 /// QUORVANE_DRIVE_D=tree/d, QUORVANE_CLOCK, QUORVANE_NO_WAIT=1,
 /// QUORVANE_DISPLAY=tree/display, COMSPEC=qvcmd and PATH with the program
-/// directory first; `environment` adds or replaces variables (an empty value
-/// removes one).
+/// directory first (and, for a program other than qvcmd whose `environment`
+/// sets neither PATH nor QUORVANE_DOS, bbsProgramDirectory last); `environment` adds or replaces
+/// variables (an empty value removes one).
 ProgramResult runProgram(const ScopedTempTree& tree, std::string_view workRelative,
                          const std::string& program = "quorvane",
                          const std::vector<std::string>& arguments = {},

@@ -10,12 +10,6 @@
 namespace qv {
 namespace {
 
-// In one piece, so that a bulletin that goes on can tell it at its end.
-std::string closingBlock(const RunContext& context) {
-  return "@0B@ * " + context.productName + " v" + context.version + " * " + context.noticeLine +
-         " * \r\n\r\n@PAUSE@\r\n";
-}
-
 void writePassLine(const RunContext& context, const Ticket& ticket, bool firstOfRun) {
   File work = File::open(workFilePath(context, kPassthroughMessage),
                          firstOfRun ? FileMode::output : FileMode::append);
@@ -75,8 +69,8 @@ void writeBulletinHeader(TextLines& bulletin) {
 
 // Columns count the @-codes as written; sizeNote's parenthesis lands under
 // the "Size" head in column 60. Ticket text never makes or joins an @-code.
-void writeBulletinEntry(TextLines& bulletin, const Ticket& ticket, const std::string& sizeNote,
-                        const ResolvedArea& area, std::string& laidOut) {
+void writeBulletinEntry(const Ticket& ticket, const std::string& sizeNote, const ResolvedArea& area,
+                        std::string& laidOut) {
   laidOut.clear();
   appendWithoutTicketCodes(laidOut, {{.text = "@0E@"},
                                      {.text = area.displayDescription},
@@ -89,36 +83,55 @@ void writeBulletinEntry(TextLines& bulletin, const Ticket& ticket, const std::st
                                      {.text = "@0E@\r\n@0A@"},
                                      tabPiece(29),
                                      {.text = "------------------------------\r\n"}});
-  bulletin.write(laidOut);
 }
 
-// The header and the first entry count as 13 lines, every later entry as 3;
-// past 21 a pause prompt follows. Each entry, with the header or the pause
-// prompt that goes with it, is one write.
+// Each entry, with the header or the pause prompt that goes with it, is one
+// write.
 void addBulletinEntry(const std::string& BULL, const Ticket& ticket, const std::string& sizeNote,
                       const ResolvedArea& area, AnnounceState& state) {
   TextLines& entry = state.bulletinEntry;
   entry.clear();
-  if (!state.begun) {
-    writeBulletinHeader(entry);
-    writeBulletinEntry(entry, ticket, sizeNote, area, state.entry);
+  writeBulletinEntry(ticket, sizeNote, area, state.entry);
+  const bool anew = !state.begun;
+  layOutBulletinEntry(entry, state.entry, state.begun, state.pageLines);
+  if (anew)
     state.bulletin = File::open(BULL, FileMode::output);
-    state.begun = true;
-    state.pageLines = 13;
-  } else {
-    writeBulletinEntry(entry, ticket, sizeNote, area, state.entry);
-    state.pageLines += 3;
-    if (state.pageLines > 21) {
-      entry.writeLine("@PAUSE@");
-      state.pageLines = 0;
-    }
-    if (!state.bulletin.isOpen()) state.bulletin = File::open(BULL, FileMode::append);
-  }
+  else if (!state.bulletin.isOpen())
+    state.bulletin = File::open(BULL, FileMode::append);
   state.bulletin.writeLines(entry);
   if (!state.keepOpen) state.bulletin.close();
 }
 
 }  // namespace
+
+std::string bulletinClosingBlock(const RunContext& context) {
+  return "@0B@ * " + context.productName + " v" + context.version + " * " + context.noticeLine +
+         " * \r\n\r\n@PAUSE@\r\n";
+}
+
+std::string bulletinHeader() {
+  TextLines header;
+  writeBulletinHeader(header);
+  return header.text();
+}
+
+// The header and the first entry count as 13 lines, every later entry as 3;
+// past 21 a pause prompt follows.
+void layOutBulletinEntry(TextLines& out, std::string_view entry, bool& begun, int& pageLines) {
+  if (!begun) {
+    writeBulletinHeader(out);
+    out.write(entry);
+    begun = true;
+    pageLines = 13;
+    return;
+  }
+  out.write(entry);
+  pageLines += 3;
+  if (pageLines > 21) {
+    out.writeLine(kPausePrompt);
+    pageLines = 0;
+  }
+}
 
 void announceTicket(const RunContext& context, const std::string& BULL, const Ticket& ticket,
                     const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
@@ -139,7 +152,7 @@ void resumeAnnouncements(const RunContext& context, const std::string& BULL, Ann
   const std::int64_t length = existingLength(BULL);
   if (length <= 0) return;
   state.begun = true;
-  const std::string closing = closingBlock(context);
+  const std::string closing = bulletinClosingBlock(context);
   File bulletin = File::open(BULL, FileMode::binary);
   const bool closed = bulletin.readBytes(static_cast<std::size_t>(length)).ends_with(closing);
   bulletin.close();
@@ -158,7 +171,7 @@ void closeBulletin(const RunContext& context, const std::string& BULL, AnnounceS
   state.messageText.close();
   if (BULL.empty()) return;
   if (!state.bulletin.isOpen()) state.bulletin = File::open(BULL, FileMode::append);
-  state.bulletin.writeText(closingBlock(context));
+  state.bulletin.writeText(bulletinClosingBlock(context));
   state.bulletin.close();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/run_context.h"
 #include "platform/files.h"
@@ -41,6 +42,20 @@ void resumeAnnouncements(const RunContext& context, const std::string& BULL, Ann
 void announceTicket(const RunContext& context, const std::string& BULL, const Ticket& ticket,
                     const std::string& sizeNote, bool firstOfRun, const ResolvedArea& area,
                     AnnounceState& state);
+
+/// The pause prompt's line, without its line end.
+inline constexpr std::string_view kPausePrompt = "@PAUSE@";
+
+/// The closing block that ends the bulletin of every run, in one piece.
+std::string bulletinClosingBlock(const RunContext& context);
+
+/// The bulletin's header, as a bulletin begun anew starts with it.
+std::string bulletinHeader();
+
+/// Lays one entry's lines onto `out` as the bulletin shows them: after the
+/// header while the bulletin is not `begun`, else followed by a pause prompt
+/// once the page is full; `begun` and `pageLines` go on from there.
+void layOutBulletinEntry(TextLines& out, std::string_view entry, bool& begun, int& pageLines);
 
 /// With BULL set, appends the closing block to the bulletin, whether or not
 /// this run wrote an entry; with BULL empty does nothing. Closes both files.

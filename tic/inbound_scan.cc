@@ -1,6 +1,7 @@
 #include "tic/inbound_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -16,12 +17,14 @@
 #include "tic/file_check.h"
 #include "tic/forward_orders.h"
 #include "tic/handed_off.h"
+#include "tic/hatch.h"
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
 #include "tic/set_aside.h"
 #include "tic/ticket.h"
 #include "tic/undo_note.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -32,7 +35,8 @@ struct ScanState {
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
         forwardOrdersPath(qv::forwardOrdersPath(context)),
-        note(context) {}
+        note(context),
+        entriesRecord(context) {}
 
   // The run's own files that every ticket's step appends to, named once.
   const std::string orderNotePath;
@@ -51,11 +55,15 @@ struct ScanState {
   bool ordersNoted = false;  // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
+  EntriesRecord entriesRecord;
+  EntryStarts starts;  // where the ticket's entries begin
   // The files of the ticket's step and the path of its area's list, which
   // is one of them; their buffers are reused from ticket to ticket.
   std::vector<AppendedFile> appended;
   std::string areaListPath;
   std::string ticketText;  // the ticket read, its buffer reused likewise
+  // The area and file of each hatch this run has taken.
+  std::set<std::pair<std::string, std::string>> hatched;
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -142,9 +150,9 @@ bool distinctFiles(const std::vector<std::string>& names) {
 }
 
 // The files that the ticket's step may append to, with their lengths, in
-// `state.appended`: those the scan holds open tell them without a look at
-// the host, and the placement note is missing while the scan has written
-// none.
+// `state.appended`, and where its entries begin in `state.starts`: those the
+// scan holds open tell them without a look at the host, and the placement
+// note is missing while the scan has written none.
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
                                                        const AreaEntry& area, const Ticket& ticket,
@@ -155,15 +163,23 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   appended.push_back(
       {state.orderNotePath, state.ordersNoted ? existingLength(state.orderNotePath) : -1});
   appended.push_back(appendedFile(state.areaListPath, state.receiptFiles.heldList(ticket.area)));
+  appended.push_back(appendedFile(state.entriesRecord.path(), &state.entriesRecord.file()));
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
+  state.starts = EntryStarts{.receiptLog = std::max<std::int64_t>(appended.back().length, 0),
+                             .pageLines = state.announce.pageLines};
   if (forwarded) appended.push_back(appendedFile(state.forwardOrdersPath, &state.forwardOrders));
   if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
   }
   appended.push_back(appendedFile(state.entriesPath, &state.announce.messageText));
-  if (!settings.BULL.empty())
+  state.starts.entries = std::max<std::int64_t>(appended.back().length, 0);
+  if (!settings.BULL.empty()) {
     appended.push_back(appendedFile(settings.BULL, &state.announce.bulletin));
+    // A bulletin begun anew is written from its start.
+    state.starts.bulletin =
+        state.announce.begun ? std::max<std::int64_t>(appended.back().length, 0) : 0;
+  }
   return appended;
 }
 
@@ -180,8 +196,11 @@ std::string senderProblem(const Senders& senders, const Ticket& ticket) {
   return passwordProblem(senders.passwords, ticket.from, ticket.password);
 }
 
+// `hatchDirectory` is empty for a ticket of the inbound directory, else the
+// directory of the board's own hatch that the ticket and its file lie in.
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
-                   const Senders& senders, const std::string& ticketName, ScanState& state) {
+                   const Senders& senders, const std::string& ticketName, ScanState& state,
+                   std::string_view hatchDirectory = {}) {
   if (!state.headShown) {
     showProcessingHead();
     state.headShown = true;
@@ -201,12 +220,18 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   }
   const TicketReading reading = readTicket(ticketName, state.ticketText);
   std::string problem = ticketProblem(reading);
-  if (problem.empty()) problem = senderProblem(senders, reading.ticket);
+  // The board sends its own hatch; no link's password names it.
+  if (problem.empty() && hatchDirectory.empty()) problem = senderProblem(senders, reading.ticket);
   // A file for an area the table lacks would never be placed, so it is
   // neither listed nor announced.
   const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
   if (problem.empty() && area == nullptr)
     problem = "Area " + reading.ticket.area + " is not in " + kAreaTableName;
+  // The area's file of that name is the board's own in this run: a later
+  // ticket's order for it would take the hatch's place.
+  if (problem.empty() && hatchDirectory.empty() &&
+      state.hatched.contains({reading.ticket.area, reading.ticket.file}))
+    problem = "File is one that this board hatches in this run";
   // Only a regular file of its own is received: a link would publish what
   // it leads to, a FIFO or a device would hang or feed the run.
   if (problem.empty()) problem = placementClash(reading.ticket, *area, areas);
@@ -220,15 +245,31 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                             holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
+  // The records that outlast the scan name a hatch's ticket and file by
+  // their full paths, so that what the placing and a later run do to them
+  // reaches the hatch's directory, never the inbound directory.
+  const std::string recordedName =
+      hatchDirectory.empty() ? ticketName : std::string(hatchDirectory) + "\\" + ticketName;
+  const std::string source = hatchDirectory.empty() || arrival.source.empty()
+                                 ? arrival.source
+                                 : std::string(hatchDirectory) + "\\" + arrival.source;
+  // A ticket whose file could not be placed is tried again for as many days.
+  const auto unplaced = state.heldBefore.find(unplacedTicketKey(recordedName));
+  if (problem.empty() && unplaced != state.heldBefore.end()) {
+    if (waitedLongerThan(unplaced->second, state.now, placingDays(settings)))
+      problem = "File could not be placed";
+    else
+      state.heldNow.insert(*unplaced);
+  }
   if (!problem.empty()) {
     setAsideTicket(context, ticketName, problem);
     return;
   }
   if (arrival.source.empty() && holdDays(settings) > 0) {
-    holdTicket(context, settings, ticket, ticketName, state);
+    holdTicket(context, settings, ticket, recordedName, state);
     return;
   }
-  if (!arrival.source.empty()) state.claimed.add(arrival.source, ticketName, arrival.checked);
+  if (!source.empty()) state.claimed.add(source, recordedName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
@@ -241,12 +282,12 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
                    filesTheTicketAppends(context, settings, *area, ticket, forwarded, state));
+  state.entriesRecord.note(recordedName, ticket, state.starts, source, arrival.checked);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
-  notePlacementOrder(
-      context, ticket.area, ticket.file,
-      PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
-      state.ordersNoted);
+  notePlacementOrder(context, ticket.area, ticket.file,
+                     PlacementOrder{source.empty() ? ticket.file : source, replaced},
+                     state.ordersNoted);
   if (forwarded)
     noteForwardOrder(context, state.forwardOrders, area->tag, ticket.file, state.ticketText);
   const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
@@ -254,6 +295,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
                  state.announce);
   giveWorkName(ticketName);
+  if (!hatchDirectory.empty()) state.hatched.insert({ticket.area, ticket.file});
   state.firstOfRun = false;
 }
 
@@ -270,16 +312,18 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   const ScopedDirectory inbound(settings.INBOUND);
   finishInterruptedMove(context);
   undoUnfinishedStep(context);
-  forgetHandedOffWork(context, settings);
+  finishTakingBack(context);
+  forgetHandedOffWork(context, settings, areas);
   const Senders senders{forwarding, readPasswordTable(context)};
   // Every name first: the checks of a ticket search directories themselves.
   // One buffer of names, each ended by NUL, not one string per ticket; each
   // ticket is looked at as its turn comes.
   std::string ticketNames = listFiles(kTicketPattern);
   ticketNames.shrink_to_fit();
+  const std::vector<std::string> hatches = waitingHatches(context);
   // Work that an earlier run left unfinished is finished even without a
   // new ticket, so that what it received is imported and announced now.
-  if (ticketNames.empty() && !hasWaitingWork(context, areas))
+  if (ticketNames.empty() && hatches.empty() && !hasWaitingWork(context, areas))
     reportProblem(context, Problem{.consoleLines = {"No TIC files to process."},
                                    .logText = "No TIC files to process.",
                                    .continuationLines = {},
@@ -289,13 +333,17 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   ScanState state(context);
   state.claimed.reserve(
       static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
+  addStoppedRunClaims(context, state.claimed);
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
   state.receiptFiles.keepOpen = state.announce.keepOpen;
-  if (holdDays(settings) > 0) {
-    state.heldBefore = readHeldTickets(context);
-    state.now = readClock();
+  state.heldBefore = readHeldTickets(context);
+  if (holdDays(settings) > 0 || !state.heldBefore.empty()) state.now = readClock();
+  // The board's own hatches come first, each taken from its own directory.
+  for (const std::string& hatch : hatches) {
+    const ScopedDirectory here(hatch);
+    processTicket(context, settings, areas, senders, kHatchTicketName, state, hatch);
   }
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
@@ -306,6 +354,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   state.note.finish();
   writeHeldTickets(context, state.heldNow);
   state.forwardOrders.close();
+  state.entriesRecord.close();
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);

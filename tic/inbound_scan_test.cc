@@ -74,9 +74,10 @@ TEST_F(InboundScanTest, ListsMessagesAndWorkNamesOfEveryTicket) {
   EXPECT_EQ((Files{"d/IN/A1.QVN", "d/IN/A2.QVN", "d/IN/A3.QVN", "d/IN/A4.QVN", "d/IN/A5.BAD",
                    "d/IN/FILE1.ZIP", "d/IN/PASS.ZIP", "d/IN/X.ZIP"}),
             tree_.files("d/IN"));
-  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
-                   "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/TEMP.MSG"}),
-            tree_.files("c/BBS/QVWORK"));
+  EXPECT_EQ(
+      (Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/NET_B.BBS", "c/BBS/QVWORK/PASS.MSG",
+             "c/BBS/QVWORK/PASSED.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG"}),
+      tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText("Area net_a\nFile file1.zip\nDesc First\n"), inbound("A1.QVN"));
   EXPECT_EQ(dosText("FILE1.ZIP    First\n"
                     "EMPTY.ZIP    Fourth\n"),
@@ -194,7 +195,7 @@ TEST_F(InboundScanTest, UnknownAreaIsSetAsideAfterThePasswordBeforeTheFile) {
                 dosText("Ticket C.TIC set aside as C.BAD: Area OTHER_AR" + notInTable) + kStamp +
                 dosText("Ticket D.TIC set aside as D.BAD: Area OTHER" + notInTable),
             errorLog());
-  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/TEMP.MSG"}),
+  EXPECT_EQ((Files{"c/BBS/QVWORK/NET_A.BBS", "c/BBS/QVWORK/QUORVANE.ENT", "c/BBS/QVWORK/TEMP.MSG"}),
             tree_.files("c/BBS/QVWORK"));
   EXPECT_EQ(dosText(" Area: NET_A [Net A Files]\n File: E.ZIP (1 bytes)\n Desc: Known\n"),
             work("TEMP.MSG"));
@@ -360,8 +361,9 @@ TEST_F(InboundScanTest, WorkAnEarlierRunLeftGoesOnWithoutANewTicket) {
   }
 }
 
-// After a batch job ran, its note goes with the note of placed lists; the
-// announcement entries go too unless the packet made of them still waits in
+// After a batch job ran, its record goes with the note of placed lists; the
+// announcement entries go too, once its TOMCAT line ended, unless the packet
+// made of them still waits in
 // QWKDIR, so that the next packet announces them again.
 TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
   struct Case {
@@ -377,6 +379,9 @@ TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
       {"the packet waits", "MYBBS", "c/QWK/MYBBS.REP", true},
       {"the packet waits under the BBS ID as its name is made", "mybbs ", "c/QWK/MYBBS.REP", true},
   };
+  // Where the note of placed lists goes, no list waits any more.
+  tree_.makeDirectory("c/FILES/A");
+  tree_.makeDirectory("c/FILES/B");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     settings_.BBSID = c.BBSID;
@@ -385,7 +390,7 @@ TEST_F(InboundScanTest, EntriesOutliveTheBatchJobOnlyWhileTheirPacketWaits) {
     if (c.waitingPacket) tree_.write(c.waitingPacket, "packet");
     tree_.write("c/BBS/QVWORK/TEMP.MSG", "earlier entries\r\n");
     tree_.write("c/BBS/QVWORK/QUORVANE.PND", "");
-    tree_.write("c/BBS/QVWORK/QUORVANE.HND", "done\r\n");
+    tree_.write("c/BBS/QVWORK/QUORVANE.HND", "0 TOMCAT SYSOP /U\r\n");
     writeTicket("A.TIC", "Area NET_A\nFile A.ZIP\nDesc Later\n");
     tree_.write("d/IN/A.ZIP", "a");
     scan();

@@ -30,7 +30,12 @@ void notePlacementOrder(const RunContext& context, const std::string& tag, const
   noteExists = true;
 }
 
-PlacementOrders readPlacementOrders(const RunContext& context) {
+// A placed file's line: this mark and the file's DOS path, two words, which
+// an order's line never is.
+constexpr std::string_view kPlacedMark = "+";
+
+PlacementOrders readPlacementOrders(const RunContext& context,
+                                    std::vector<std::string>& placedTargets) {
   const std::string notePath = startDirectoryFile(context, kOrderNoteName);
   PlacementOrders orders;
   if (!isExistingFile(notePath)) return orders;
@@ -41,6 +46,7 @@ PlacementOrders readPlacementOrders(const RunContext& context) {
   while (!note.atEnd()) {
     const std::vector<std::string> words =
         splitWords(note.readLine(), std::numeric_limits<int>::max(), ' ');
+    if (words.size() == 2 && words[0] == kPlacedMark) placedTargets.push_back(words[1]);
     if (words.size() < 3) continue;
     std::pair<std::string, std::string> key{words[0], words[1]};
     if (words.size() == 3 && words[2] == words[1]) {
@@ -51,6 +57,12 @@ PlacementOrders readPlacementOrders(const RunContext& context) {
   }
   note.close();
   return orders;
+}
+
+void notePlacedTarget(const RunContext& context, const std::string& target) {
+  File note = File::open(startDirectoryFile(context, kOrderNoteName), FileMode::append);
+  note.writeLine(std::string(kPlacedMark) + " " + target);
+  note.close();
 }
 
 void deletePlacementOrders(const RunContext& context) {

@@ -34,8 +34,15 @@ void notePlacementOrder(const RunContext& context, const std::string& tag, const
                         const PlacementOrder& order, bool& noteExists);
 
 /// The noted orders that ask for more than the plain move of the file
-/// under its own name; none without a note.
-PlacementOrders readPlacementOrders(const RunContext& context);
+/// under its own name, and in `placedTargets` the DOS paths that
+/// notePlacedTarget noted; none without a note.
+PlacementOrders readPlacementOrders(const RunContext& context,
+                                    std::vector<std::string>& placedTargets);
+
+/// Notes in QUORVANE.PLC that the placing put a file at `target` (a DOS
+/// path), so that a run which finishes a stopped placing deletes it as no
+/// older version.
+void notePlacedTarget(const RunContext& context, const std::string& target);
 
 /// Deletes the note once the files are placed.
 void deletePlacementOrders(const RunContext& context);

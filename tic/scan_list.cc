@@ -14,9 +14,8 @@
 #include "platform/primitives.h"
 #include "tic/handed_off.h"
 #include "tic/placement_orders.h"
-#include "tic/set_aside.h"
-#include "tic/ticket.h"
 #include "tic/undo_note.h"
+#include "tic/unplaced.h"
 
 namespace qv {
 namespace {
@@ -71,26 +70,43 @@ void appendToTargetList(const std::string& listPath, const std::vector<std::size
   deleteMatching(listPath);
 }
 
-// The host paths of the files this step placed, which no older-version
-// deletion of a later ticket may take. Only a file whose name is one of the
-// orders' older versions could be such a deletion's target (one host file is
-// one name in capitals), so only those are kept: the record grows with the
-// older versions named, not with the files placed.
+// The host paths of the files this placing placed, and a stopped placing
+// that it finishes, which no older-version deletion of a later ticket may
+// take. Only a file whose name is one of the orders' older versions could be
+// such a deletion's target (one host file is one name in capitals), so only
+// those are kept, and noted in QUORVANE.PLC for a run that finishes this
+// placing: the record grows with the older versions named, not with the
+// files placed.
 class PlacedFiles {
  public:
-  explicit PlacedFiles(const PlacementOrders& orders) {
+  PlacedFiles(const RunContext& context, const PlacementOrders& orders,
+              const std::vector<std::string>& placedTargets)
+      : context_(context) {
     for (const auto& [key, order] : orders)
       for (const std::string& drop : order.drops)
         dropNames_.insert(upperCaseAscii(drop.substr(drop.find_last_of(":\\") + 1)));
+    for (const std::string& target : placedTargets) {
+      try {
+        hostPaths_.insert(hostPathOf(target));
+      } catch (const DosError&) {
+        // A directory gone since holds no file to keep.
+      }
+    }
   }
-  // The file `name`, placed as `target`; its host name is `name` in some
-  // spelling, so the name alone tells whether it must be kept.
+  // Whether the file `name` must be kept once placed; its host name is
+  // `name` in some spelling, so the name alone tells.
+  bool mayBeDropped(std::string_view name) const {
+    return dropNames_.contains(upperCaseAscii(name));
+  }
+  // The file `name`, placed as `target`.
   void note(std::string_view name, const std::string& target) {
-    if (dropNames_.contains(upperCaseAscii(name))) hostPaths_.insert(hostPathOf(target));
+    if (!mayBeDropped(name) || !hostPaths_.insert(hostPathOf(target)).second) return;
+    notePlacedTarget(context_, target);
   }
   bool contains(const std::string& hostPath) const { return hostPaths_.contains(hostPath); }
 
  private:
+  const RunContext& context_;
   std::set<std::string> dropNames_;
   std::set<std::string> hostPaths_;
 };
@@ -107,42 +123,42 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
   }
 }
 
-// The ticket whose file was not the one its check found when it was to be
-// placed takes its own name again and is set aside from there.
-void setAsideChangedFileTicket(const RunContext& context, const std::string& ticketName) {
-  renameFile(renamedTicket(ticketName, kWorkNameExtension), ticketName);
-  setAsideTicket(context, ticketName, "File changed while it was placed");
-}
-
 // Places one listed file; false when that failed. A failure is the file's
 // own (a disk that refuses it, a directory that changed since the ticket was
 // read): the file stays in the inbound directory, whatever a copy left half
-// done goes, the error log names the operation and its path, and the run
-// goes on with the other files.
+// done goes, the error log names the operation and its path, the file is
+// noted as not placed, and the run goes on with the other files.
 // A file that a ticket of this run took is placed only as its check found
-// it; else its ticket is set aside.
+// it; else it is noted as not placed, for its ticket to be set aside.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
                PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
   try {
     scanList.closeBefore(hostPathOf(target));
+    // A file that a stopped run had already moved is gone from the inbound:
+    // the placing that run began is finished below, as without a check.
+    const bool checked =
+        claim && !(claim->byStoppedRun && inspectEntry(order.source).kind == EntryKind::missing);
     const MoveOutcome outcome =
-        claim ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
-                                 claim->checked)
+        checked ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
+                                   claim->checked)
         : moveIntoDirectory(context, order.source, area.targetDirectory, fileName)
             ? MoveOutcome::placed
             : MoveOutcome::nothing;
     if (outcome == MoveOutcome::changed) {
-      setAsideChangedFileTicket(context, std::string(claim->ticket));
+      noteUnplacedFile(context, area.tag, fileName, "File changed while it was placed");
       return false;
     }
     if (outcome == MoveOutcome::placed) {
       placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
-    } else if (!order.drops.empty() && isExistingFile(target) && !isExistingFile(order.source)) {
-      // Only a file that arrived has older versions noted: with its source
-      // gone and the file in the directory, a run that stopped after the
-      // move placed it, and the deletions that it did not get to follow.
+    } else if ((placed.mayBeDropped(fileName) || !order.drops.empty()) && isExistingFile(target) &&
+               !isExistingFile(order.source)) {
+      // With its source gone and the file in the directory, a run that
+      // stopped after the move placed it: it is kept as this placing's own,
+      // and the deletions that run did not get to follow (only a file that
+      // arrived has older versions noted).
+      placed.note(fileName, target);
       deleteOlderVersions(area, order, placed, scanList);
     }
     return true;
@@ -150,9 +166,11 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
     // Placed after all when the failure came after the move.
     if (!isExistingFile(order.source)) return true;
     abandonInterruptedMove(context, area.targetDirectory);
-    writeErrorEntry(context, "File " + fileName + " of area " + area.tag +
-                                 " left in the inbound directory: error " +
-                                 std::to_string(failure.number()) + " in " + failure.what());
+    noteUnplacedFile(context, area.tag, fileName);
+    // Named by where the file was to go, whichever step of the move failed.
+    writeErrorEntry(context, "File " + fileName + " not placed: moving a file: " + target +
+                                 ": error " + std::to_string(failure.number()));
+    writeConsoleLines({"Not placed: " + fileName});
     return false;
   }
 }
@@ -163,17 +181,26 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
                     const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
-                    StepNote& note, const FilePlaced& filePlaced) {
+                    PlacedLists& placedLists, StepNote& note, const FilePlaced& filePlaced) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
+  const std::string targetList = area.targetDirectory + listName;
+  // The lines join only a list that a run placed there and no batch job has
+  // taken; any other spelling of it found there goes first, so that the
+  // file-database program never imports what it found there.
+  if (!placedLists.holds(area)) {
+    for (std::size_t spellings = spellingCount(targetList); spellings > 0; --spellings)
+      deleteAnyMatching(targetList);
+    notePlacedList(context, area, placedLists);
+  }
   // Until the list leaves the work directory the area is one step: a run
   // stopped inside it leaves the lengths of the scan list and of the list in
   // the target directory for the next run to cut back to, and that run
   // places the area again (files already moved are found moved).
-  const std::string targetList = area.targetDirectory + listName;
   note.start(listPath, hostEntryIdentity(listPath),
-             {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList)});
+             {appendedFile(scanList.SCANLIST, &scanList.file), appendedFile(targetList),
+              appendedFile(unplacedNotePath(context))});
   // Each name is asked of the host once while the area's files are placed:
   // a file that appears from outside meanwhile is seen at the next area.
   const ScopedLookupCache oneLookPerName;
@@ -209,18 +236,19 @@ void processScanList(const RunContext& context, const std::string& inbound,
                      const std::string& SCANLIST, const ClaimedFiles& claimed,
                      const FilePlaced& filePlaced) {
   const ScopedDirectory here(inbound);
-  const PlacementOrders orders = readPlacementOrders(context);
-  PlacedFiles placed(orders);
+  std::vector<std::string> placedTargets;
+  const PlacementOrders orders = readPlacementOrders(context, placedTargets);
+  PlacedFiles placed(context, orders, placedTargets);
   ScanList scanList{SCANLIST, {}, {}};
   try {
     scanList.hostPath = hostPathOf(SCANLIST);
   } catch (const DosError&) {
     // A path that leads nowhere fails where it is first written.
   }
-  notePlacedLists(context);
+  PlacedLists placedLists = readPlacedLists(context);
   StepNote note(context);
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, claimed, placed, note, filePlaced);
+    placeAreaFiles(context, area, scanList, orders, claimed, placed, placedLists, note, filePlaced);
   });
   note.finish();
   scanList.file.close();

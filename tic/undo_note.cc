@@ -139,6 +139,13 @@ void StepNote::finish() {
   deleteWhetherPresent(path_);
 }
 
+std::string fullDosPath(std::string_view path) {
+  std::string text;
+  std::string here;
+  appendFullPath(text, path, here);
+  return text;
+}
+
 bool hasUnfinishedStep(const RunContext& context) {
   const std::string notePath = undoNotePath(context);
   return isExistingFile(notePath) && stepDidNotEnd(readNote(notePath));

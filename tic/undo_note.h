@@ -29,6 +29,10 @@ struct AppendedFile {
 /// `held` closed) where an append would begin, before a Ctrl-Z end.
 AppendedFile appendedFile(std::string_view path, const File* held = nullptr);
 
+/// The DOS path `path` from any directory: one without a drive is taken
+/// from the current directory.
+std::string fullDosPath(std::string_view path);
+
 /// The note of the steps of a scan or of a placing, held open from its first
 /// step on, so that each step costs one small write of it, not a file made
 /// and deleted. A step ends when the file it ends by goes (the ticket takes

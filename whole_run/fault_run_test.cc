@@ -90,16 +90,14 @@ class ScopedMount {
 };
 
 // Expects the error-log entry of one received file that could not be
-// placed: the file, the error number and the operation with its path.
-void expectFileLeft(const ScopedTempTree& tree, const std::string& file, int errorNumber) {
-  const std::string log = tree.read("c/BBS/QUORVANE.ERR");
-  const std::string entry = "File " + file + " of area ";
-  const std::size_t at = log.find(entry);
-  ASSERT_NE(std::string::npos, at) << log;
-  EXPECT_NE(
-      std::string::npos,
-      log.find(" left in the inbound directory: error " + std::to_string(errorNumber) + " in ", at))
-      << log;
+// placed: the file, the operation, its path and the error number.
+void expectFileLeft(const ScopedTempTree& tree, const std::string& file,
+                    const std::string& directory, int errorNumber) {
+  EXPECT_NE(std::string::npos, tree.read("c/BBS/QUORVANE.ERR")
+                                   .find(testing::kStamp + "File " + file +
+                                         " not placed: moving a file: " + directory + file +
+                                         ": error " + std::to_string(errorNumber) + "\r\n"))
+      << tree.read("c/BBS/QUORVANE.ERR");
 }
 
 class FaultRunTest : public ::testing::Test {
@@ -119,9 +117,10 @@ TEST_F(FaultRunTest, AFullDiskEndsWithError61AndTheFileStillInTheInbound) {
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 
   // The one file that does not fit stays in the inbound directory, named in
-  // the error log, with nothing of its copy left; the run goes on to its end.
-  EXPECT_EQ(0, result.exitStatus) << result.errors;
-  expectFileLeft(tree_, "BAR.TXT", 61);
+  // the error log, with nothing of its copy left; the run goes on to its end,
+  // and its batch job's status tells the mail program.
+  EXPECT_EQ(1, result.exitStatus) << result.errors;
+  expectFileLeft(tree_, "BAR.TXT", "D:\\NODES\\", 61);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
   EXPECT_TRUE(tree_.exists("d/NODES/QUX.TXT"));
@@ -159,9 +158,9 @@ TEST(CopyFaultRunTest, AReadOnlyReceivedFileMovesByRenameButStaysWhereItWouldHav
   // A copy to another file system would have to delete the source, which a read-only
   // file refuses: the move refuses it first, so no second copy is made. The
   // file stays in the inbound directory, named in the error log, and the run
-  // goes on to its end.
-  EXPECT_EQ(0, result.exitStatus) << result.errors;
-  expectFileLeft(tree_, "BAR.TXT", 75);
+  // goes on to its end, its batch job ending with status 1.
+  EXPECT_EQ(1, result.exitStatus) << result.errors;
+  expectFileLeft(tree_, "BAR.TXT", "D:\\NODES\\", 75);
   EXPECT_EQ(kNoProblems, receivedFileProblems(tree_));
   EXPECT_TRUE(tree_.exists("c/FILES/UTILS/FOO.TXT"));
   EXPECT_TRUE(tree_.exists("c/IN/BAR.TXT"));
@@ -180,14 +179,17 @@ TEST_F(FaultRunTest, AReportPathThatCannotBeOpenedEndsWithError76AtTheFirstTicke
 
 TEST_F(FaultRunTest, ATargetDirectoryRemovedDuringTheRunEndsWithError76AtTheBatchJob) {
   testing::writeBoard(tree_);
-  // A third area that receives nothing; the packer, which runs after the
-  // files were placed, takes its directory away.
+  // A third area with a file of its own; the packer, which runs after the
+  // files were placed, takes its directory away with the list the batch job
+  // would hand on.
   tree_.write("c/BBS/QUORVANE.BBS", testing::dosText("UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
                                                      "NODES Node_Lists D:\\NODES\\ 30\n"
                                                      "DOCS Documents C:\\FILES\\DOCS\\ 14\n"));
   tree_.makeDirectory("c/FILES/DOCS");
-  tree_.write("bin/pack",
-              "#!/bin/sh\ncp \"$2\" \"$1\"\nrmdir '" + tree_.path("c/FILES/DOCS") + "'\n");
+  testing::writeTicket(tree_, "Z.TIC", "Area DOCS\nFile DOC.TXT\nDesc A document\n");
+  tree_.write("c/IN/DOC.TXT", "doc");
+  tree_.write("bin/pack", "#!/bin/sh\ncp \"$2\" \"$1\"\nmv '" + tree_.path("c/FILES/DOCS") + "' '" +
+                              tree_.path("c/FILES/DOCS.GONE") + "'\n");
 
   ProgramResult result = testing::runOnBoard(tree_, "quorvane");
 
@@ -325,12 +327,13 @@ TEST_P(SeamFaultRunTest, EndsWithItsEntryAndNoReceivedFileHarmed) {
         << "the run ended without reaching " << fault.targetDirectory << ": " << result.errors;
     EXPECT_EQ(kNoProblems, receivedFileProblems(tree));
     const std::string log = tree.read("c/BBS/QUORVANE.ERR");
-    const std::size_t left = log.find(" left in the inbound directory: error ");
+    const std::size_t left = log.find(" not placed: moving a file: ");
     if (left != std::string::npos) {
-      // A fault while one file is placed leaves that file where it was.
-      EXPECT_EQ(0, result.exitStatus) << result.errors;
+      // A fault while one file is placed leaves that file where it was, and
+      // the batch job ends with status 1.
+      EXPECT_EQ(1, result.exitStatus) << result.errors;
       EXPECT_NE(std::string::npos,
-                log.find("error " + std::to_string(fault.errorNumber) + " in ", left))
+                log.find(": error " + std::to_string(fault.errorNumber) + "\r\n", left))
           << log;
       if (log.find(fault.targetDirectory, left) != std::string::npos) break;
       continue;

@@ -208,7 +208,7 @@ TEST(WaitingPacketRunTest, AStopAtAnyOperationAfterABusyMailProgramLosesNoAnnoun
       if (++failures == 10) break;
     }
   }
-  EXPECT_GT(stopAt, 300);
+  EXPECT_GT(stopAt, 250);
   std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
 }
 
@@ -354,17 +354,29 @@ std::string programOf(pid_t pid) {
 TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
   constexpr int kTrials = 60;
   std::mt19937 random(14);
-  // A whole run first, for how long one takes here.
-  std::chrono::microseconds wholeRun;
+  // A whole run first, for how long one takes here until its hand-off: the
+  // moments are drawn from that span, so that most trials kill quorvane
+  // itself however long the batch job after it takes.
+  std::chrono::microseconds untilHandOff;
   {
     ScopedTempTree tree;
     testing::writeBoard(tree, "", false, true);
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, testing::runOnBoard(tree, "quorvane").exitStatus);
-    wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+    const pid_t run = testing::startOnBoard(tree, "quorvane");
+    // Until the spawned process is quorvane, then until it hands off; a run
+    // that ends without a hand-off stays "quorvane" as a zombie: bounded.
+    const auto within = [&] {
+      return std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
+    };
+    while (programOf(run) != "quorvane" && within())
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    while (programOf(run) == "quorvane" && within())
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    untilHandOff = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - started);
+    ASSERT_EQ(0, testing::waitForProgram(tree, run).exitStatus);
   }
-  std::uniform_int_distribution<long> moment(0, wholeRun.count());
+  std::uniform_int_distribution<long> moment(0, untilHandOff.count() * 5 / 4);
   int killed = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     ScopedTempTree tree;

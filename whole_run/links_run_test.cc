@@ -210,5 +210,27 @@ TEST(LinksRunTest, ATicketIsTakenFromALinkOfItsAreaWithThatLinksPassword) {
   EXPECT_TRUE(std::filesystem::is_directory(tree.path("c/OUTB/TICS")));
 }
 
+// check goes past each mistake and names every one at its line.
+TEST(LinksRunTest, CheckNamesEveryMistakeOfTheLinkSetup) {
+  ScopedTempTree tree;
+  makeBoard(tree, "ADDRESS=2:5020/2\nOUTBOUND=C:\\IN\nTICOUT=C:\\WC\n");
+  tree.write("c/WC/TIC/QUORVANE.LNK", dosText("2:5020/3 Secret normal\n2:5020 Secret2 hold\n"));
+  tree.write("c/WC/TIC/QUORVANE.PWD", dosText("2:5020/3 Secret\n"));
+  tree.write("c/WC/TIC/QUORVANE.FWD", dosText("UTILS 2:5020/3 2:5020/9\n"));
+  const std::vector<std::string> before = tree.files("c");
+
+  const testing::ProgramResult check = testing::runProgram(tree, "c/WC/TIC", "quorvane", {"check"});
+  EXPECT_EQ(1, check.exitStatus) << check.errors;
+  EXPECT_EQ(
+      "QUORVANE.CFG(4): Improper OUTBOUND variable.\n"
+      "QUORVANE.CFG(5): Improper TICOUT variable.\n"
+      "QUORVANE.LNK: Use QUORVANE.LNK or QUORVANE.PWD, not both.\n"
+      "QUORVANE.LNK(2): bad address 2:5020\n"
+      "QUORVANE.FWD(1): 2:5020/9 not in QUORVANE.LNK\n",
+      check.console);
+  EXPECT_EQ(before, tree.files("c"));
+  EXPECT_FALSE(tree.exists("c/WC/TICS"));
+}
+
 }  // namespace
 }  // namespace qv

@@ -62,8 +62,9 @@ TEST(OperatorFilesTest, EveryLineEndAndAByteOrderMarkReadTheSameBoard) {
     tree.write("c/IN/FOO.TXT", "foo");
     for (const char* directory : {"c/FILES", "c/WC/QWK"}) tree.makeDirectory(directory);
     tree.writeScript("c/WC/pack", "cp \"$2\" \"$1\"\n");
-    const ProgramResult result =
-        runProgram(tree, "c/BBS", "quorvane", {}, {{"PATH", tree.path("c/WC") + ":/usr/bin:/bin"}});
+    const ProgramResult result = runProgram(
+        tree, "c/BBS", "quorvane", {},
+        {{"PATH", tree.path("c/WC") + ":/usr/bin:/bin:" + testing::bbsProgramDirectory()}});
     EXPECT_EQ(0, result.exitStatus) << result.console << result.errors;
     EXPECT_EQ("foo", tree.read("c/FILES/FOO.TXT"));
     EXPECT_EQ(testing::dosText("FOO.TXT      Foo file\n"), tree.read("c/FILES/UTILS.BBS"));

@@ -241,10 +241,11 @@ TEST(TicRunTest, BadTicketsAreSetAsideAndTouchNothingElse) {
   EXPECT_EQ(inboundAfter, tree.files("c/IN"));
 
   // Outside the inbound directory only the error log and the batch job are
-  // new, and the notes that wait for the next run.
+  // new, and the note that waits for the next run; no list was placed, so
+  // none is noted.
   std::map<std::string, std::string> outsideAfter = filesOutsideInbound(tree);
-  for (const char* written : {"c/WC/TIC/QUORVANE.ERR", "c/WC/QVNXYZ.BAT",
-                              "c/WC/TIC/QVWORK/QUORVANE.HND", "c/WC/TIC/QVWORK/QUORVANE.PND"}) {
+  for (const char* written :
+       {"c/WC/TIC/QUORVANE.ERR", "c/WC/QVNXYZ.BAT", "c/WC/TIC/QVWORK/QUORVANE.HND"}) {
     EXPECT_EQ(1u, outsideAfter.erase(written)) << written;
   }
   EXPECT_EQ(outsideBefore, outsideAfter);

@@ -112,8 +112,7 @@ TEST_F(WholeRunTest, WithoutBbsIdTheBatchImportsTheFilesButNoMail) {
             result.console);
   EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   EXPECT_EQ(dosText("@echo off\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-                    wcfileLine("D:\\NODES\\NODES.BBS", "30") +
-                    "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+                    wcfileLine("D:\\NODES\\NODES.BBS", "30") + "@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
             tree_.read("c/WC/QVNXYZ.BAT"));
   EXPECT_EQ(dosText("C:\\FILES\\UTILS\\FOO.TXT\nD:\\NODES\\BAR.TXT\n"),
             tree_.read("c/WC/RUNLATER.TXT"));
@@ -182,7 +181,7 @@ TEST_F(WholeRunTest, WithBbsIdTheAnnouncementIsPackedAndImportedFirst) {
   EXPECT_EQ(kLogHeader, tree_.read("c/BBS/QUORVANE.ERR"));
   EXPECT_EQ(
       dosText("@echo off\n@TOMCAT SYSOP /U\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-              "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+              "@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
       tree_.read("c/WC/QVNXYZ.BAT"));
   // Info-ZIP unzip, found on the PATH by the interpreter, prints the packed file.
   ProgramResult unpacked = runProgram(tree_, "c/WC/QWK", "qvcmd", {"/C", "unzip -p DEMOBBS.REP"});
@@ -230,8 +229,7 @@ TEST_F(WholeRunTest, APacketAlreadyWaitingLetsTheRunHandOff) {
   EXPECT_EQ(kBanner + kProcessingHead + row("C.TIC", "PASS", "PAS.TXT", " (2 bytes)") + kClosing +
                 "TOMCAT in WC: SYSOP /U\n",
             result.console);
-  EXPECT_EQ(dosText("@echo off\n@TOMCAT SYSOP /U\n@echo done> "
-                    "C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+  EXPECT_EQ(dosText("@echo off\n@TOMCAT SYSOP /U\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
             tree_.read("c/WC/QVNXYZ.BAT"));
   EXPECT_EQ("an earlier packet", tree_.read("c/WC/QWK/DEMOBBS.REP"));
 }
@@ -250,7 +248,7 @@ TEST_F(WholeRunTest, StartAtADriveRootKeepsItsFilesThereAndReturnsToIt) {
             result.console);
   EXPECT_EQ(kLogHeader, tree_.read("c/QUORVANE.ERR"));
   EXPECT_EQ(dosText("@echo off\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-                    "@echo done> C:\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\\n@exit\n"),
+                    "@cls\n@C:\n@cd C:\\\n@exit\n"),
             tree_.read("c/WC/QVNXYZ.BAT"));
   EXPECT_EQ((std::vector<std::string>{
                 "c/FILES/UTILS/FOO.TXT", "c/FILES/UTILS/UTILS.BBS", "c/QUORVANE.BBS",
@@ -273,7 +271,7 @@ TEST_F(WholeRunTest, WcdirOnAnotherDriveThanTheInboundHoldsAndRunsTheBatch) {
                 "/U:SYSOP /O /K /T /F\n",
             result.console);
   EXPECT_EQ(dosText("@echo off\n" + wcfileLine("C:\\FILES\\UTILS\\UTILS.BBS", "12") +
-                    "@echo done> C:\\BBS\\QVWORK\\QUORVANE.HND\n@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
+                    "@cls\n@C:\n@cd C:\\BBS\n@exit\n"),
             tree_.read("d/BBSWC/QVNXYZ.BAT"));
   EXPECT_EQ(dosText("C:\\FILES\\UTILS\\FOO.TXT\n"), tree_.read("d/BBSWC/RUNLATER.TXT"));
   EXPECT_FALSE(tree_.exists("c/WC/QVNXYZ.BAT"));
