@@ -154,7 +154,7 @@ void forwardingRow(const ForwardingFigure& forwarding) {
                    forwarding.linked[0].finished && forwarding.linked[1].finished;
   const double plain = (forwarding.plain[1].seconds - forwarding.plain[0].seconds) / 9000;
   const double linked = (forwarding.linked[1].seconds - forwarding.linked[0].seconds) / 9000;
-  row("Forwarding: N=10,000, M=10, 2 links each: marginal cost per ticket",
+  row("Forwarding M=10, 2 links: marginal cost",
       all ? format("%.1f us", linked * 1e6) : "not finished",
       all ? format("no links %.1f us", plain * 1e6) : "", all ? format("%.2f", linked / plain) : "",
       format("<= %.0f", kMaxMarginalRatio), verdict(all && linked / plain <= kMaxMarginalRatio));
