@@ -116,7 +116,7 @@ fuzz-smoke:
 # and peak memory. They print figures and fail nothing; their work files go
 # under the build directory, and the tmpfs drives of the moves between two file
 # systems into a fresh directory under BENCH_TMPFS, removed however the
-# benchmarks end. BENCH_GROUPS names some of the groups (move, scale, fixed,
+# benchmarks end. BENCH_GROUPS names some of the groups (move, scale, fixed, forward,
 # check) to run only those.
 BENCH_BUILD ?= build-bench
 BENCH_TMPFS ?= /dev/shm

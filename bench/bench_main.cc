@@ -2,7 +2,8 @@
 //
 // The benchmarks of `make bench`: placing a 1 GiB file against mv (group move), whole runs at
 // scale against the floor program (scale), a run's fixed cost: start-up, few tickets on large
-// boards and full directories (fixed), and CHECK=YES against cat (check); every group unless some
+// boards and full directories (fixed), forwarding against the same boards without links
+// (forward), and CHECK=YES against cat (check); every group unless some
 // are named. Boards and the large file are made under WORK-DIRECTORY and removed again; so are the
 // drives on a tmpfs, made under TMPFS-DIRECTORY (none or empty: those settings are skipped).
 // System calls are counted with strace where it is installed. Prints one table; the figures never
@@ -60,14 +61,14 @@ qv::bench::MoveFigures moveRounds(const qv::bench::MoveSetting& setting,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::set<std::string> known{"move", "scale", "fixed", "check"};
+  const std::set<std::string> known{"move", "scale", "fixed", "forward", "check"};
   std::set<std::string> groups(argv + std::min(argc, 3), argv + argc);
   bool usable = argc >= 2;
   for (const std::string& group : groups) usable = usable && known.contains(group);
   if (!usable) {
     std::fprintf(stderr,
                  "usage: quorvane_bench WORK-DIRECTORY [TMPFS-DIRECTORY [GROUP...]]\n"
-                 "  GROUP: move, scale, fixed, check (default: all)\n");
+                 "  GROUP: move, scale, fixed, forward, check (default: all)\n");
     return 2;
   }
   if (groups.empty()) groups = known;
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
     std::printf("Fixed-cost runs%s ...\n", counted);
     std::fflush(stdout);
     figures.fixedCost = qv::bench::runFixedCost(work, strace);
+  }
+  if (groups.contains("forward")) {
+    std::printf("Forwarding runs ...\n");
+    std::fflush(stdout);
+    figures.forwarding = qv::bench::runForwarding(work);
   }
   if (groups.contains("move")) {
     const std::string move = work + "/move";

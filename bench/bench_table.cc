@@ -9,6 +9,7 @@ namespace {
 
 constexpr double kMinMoveRatio = 0.95;
 constexpr double kMaxMarginalRatio = 1.5;
+constexpr double kMaxForwardingRatio = 2.0;
 constexpr double kMaxScaleRatio = 10.0;
 constexpr double kMaxSyscallsPerTicket = 20.0;
 constexpr double kMaxPeakMiB = 10.0;
@@ -116,7 +117,7 @@ void scaleRows(const std::vector<ScaleFigure>& scale, bool straceFound) {
       const double floor = marginal(&ScaleFigure::floor) / 9000;
       row(m + "marginal cost per ticket", format("%.1f us", ours * 1e6),
           format("floor %.1f us", floor * 1e6), format("%.2f", ours / floor),
-          format("<= %.0f", kMaxMarginalRatio), verdict(ours / floor <= kMaxMarginalRatio));
+          format("<= %.1f", kMaxMarginalRatio), verdict(ours / floor <= kMaxMarginalRatio));
       const double scaleRatio = tenThousand->quorvane.seconds / thousand->quorvane.seconds;
       row(m + "t(10,000) / t(1,000)", format("%.2f", scaleRatio),
           format("floor %.2f", tenThousand->floor.seconds / thousand->floor.seconds), {},
@@ -194,6 +195,18 @@ void fixedCostRows(const std::vector<ScaleFigure>& fixed, bool straceFound) {
   }
 }
 
+void forwardingRow(const ForwardingFigure& forwarding) {
+  const bool all = forwarding.plain[0].finished && forwarding.plain[1].finished &&
+                   forwarding.linked[0].finished && forwarding.linked[1].finished;
+  const double plain = (forwarding.plain[1].seconds - forwarding.plain[0].seconds) / 9000;
+  const double linked = (forwarding.linked[1].seconds - forwarding.linked[0].seconds) / 9000;
+  row("Forwarding M=10, 2 links: marginal cost",
+      all ? format("%.1f us", linked * 1e6) : "not finished",
+      all ? format("no links %.1f us", plain * 1e6) : "", all ? format("%.2f", linked / plain) : "",
+      format("<= %.0f", kMaxForwardingRatio),
+      verdict(all && linked / plain <= kMaxForwardingRatio));
+}
+
 void checkRows(const CheckFigures& check) {
   if (!check.problem.empty()) {
     row("Check: 1 GiB received file", "not measured: " + check.problem);
@@ -222,6 +235,7 @@ void printTable(const BenchFigures& figures) {
   for (const MoveFigures& move : figures.moves) moveRows(move);
   scaleRows(figures.scale, figures.straceFound);
   fixedCostRows(figures.fixedCost, figures.straceFound);
+  if (figures.forwarding) forwardingRow(*figures.forwarding);
   if (figures.check) checkRows(*figures.check);
   rule();
   if (!figures.moves.empty())
@@ -253,6 +267,11 @@ void printTable(const BenchFigures& figures) {
         "  area's directory holds 1,000 files that no ticket names, against the same board with\n"
         "  empty directories. System calls per area: strace -f -c over one more run of one\n"
         "  ticket, (calls(M=500) - calls(M=10)) / 490.\n");
+  if (figures.forwarding)
+    std::printf(
+        "Forwarding: the run's board at 1,000 and 10,000 tickets over 10 areas, each area with\n"
+        "  two links besides the sender (a ticket and two flow lines each), against the same\n"
+        "  boards without links, taking turns in every round; marginal cost as above.\n");
   if (figures.check)
     std::printf(
         "Check: one ticket with Size and Crc lines for a 1 GiB file, its area on the same drive\n"

@@ -17,6 +17,7 @@ struct BenchFigures {
   std::vector<MoveFigures> moves;
   std::vector<ScaleFigure> scale;
   std::vector<ScaleFigure> fixedCost;
+  std::optional<ForwardingFigure> forwarding;
   std::optional<CheckFigures> check;
 };
 

@@ -71,6 +71,21 @@ void writeBoard(const BoardPlaces& places, const BoardShape& shape) {
                                     "WCDIR=C:\\WC",
                                     "BULL=C:\\WC\\DISP\\NEWFILES.BBS"};
   if (places.bbsid) settings.insert(settings.begin(), "BBSID=BENCHBBS");
+  if (places.links) {
+    settings.insert(settings.end(), {"ADDRESS=1:234/10", "OUTBOUND=C:\\MAIL\\OUTB"});
+    fs::create_directories(c / "MAIL/OUTB");
+    // The sender of every ticket, and two links of each area that get its files.
+    std::vector<std::string> links{"1:234/5 BENCH normal"};
+    std::vector<std::string> forwarding;
+    for (int area = 1; area <= shape.areas; ++area) {
+      const std::string first = "1:234/" + std::to_string(100 + 2 * area);
+      const std::string second = "1:234/" + std::to_string(101 + 2 * area);
+      links.insert(links.end(), {first + " Link normal", second + " Link normal"});
+      forwarding.push_back(areaTag(area) + " 1:234/5 " + first + " " + second);
+    }
+    writeDosText(c / "WC/TIC/QUORVANE.LNK", links);
+    writeDosText(c / "WC/TIC/QUORVANE.FWD", forwarding);
+  }
   writeDosText(c / "WC/TIC/QUORVANE.CFG", settings);
   std::vector<std::string> table{"; Area table of the benchmark runs"};
   for (int area = 1; area <= shape.areas; ++area) {

@@ -20,7 +20,8 @@ struct BoardPlaces {
   std::string c;  // host root of drive C:
   std::string d;  // host root of drive D:
   std::size_t receivedBytes = 200;
-  bool bbsid = true;  // BBSID (and so the reply packet) set
+  bool bbsid = true;   // BBSID (and so the reply packet) set
+  bool links = false;  // every area forwarded to two links besides the sender
 };
 
 /// Places with C: in root/c and D: in root/d.

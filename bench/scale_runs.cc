@@ -22,6 +22,7 @@ constexpr int kRoundsAtTheLargest = 3;
 constexpr int kLargest = 50000;
 // A run of a few tickets takes milliseconds, where a busy spell weighs most.
 constexpr int kFixedCostRounds = 21;
+constexpr int kForwardingRounds = 5;
 
 // The interpreter of the start-up runs: ends at once.
 std::string endingAtOnce() {
@@ -149,6 +150,25 @@ std::vector<ScaleFigure> runFixedCost(const std::string& workDirectory, const st
     }
   }
   return figures;
+}
+
+ForwardingFigure runForwarding(const std::string& workDirectory) {
+  ForwardingFigure figure;
+  constexpr int kTickets[2] = {1000, 10000};
+  for (int round = 1; round <= kForwardingRounds; ++round) {
+    for (int size = 0; size < 2; ++size) {
+      for (bool links : {round % 2 == 0, round % 2 != 0}) {
+        RunFigure& program = links ? figure.linked[size] : figure.plain[size];
+        if (!program.finished) continue;
+        const std::string root = workDirectory + "/forwarding" + (links ? "-links" : "");
+        BoardPlaces places = placesUnder(root);
+        places.links = links;
+        record(measureOnce(root, places, {kTickets[size], 10}, false, QUORVANE_BENCH_COMSPEC, {}),
+               program);
+      }
+    }
+  }
+  return figure;
 }
 
 }  // namespace qv::bench

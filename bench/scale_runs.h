@@ -41,4 +41,13 @@ std::vector<ScaleFigure> runScale(const std::string& workDirectory, const std::s
 /// over one ticket at 10 and at 500 areas is counted by it.
 std::vector<ScaleFigure> runFixedCost(const std::string& workDirectory, const std::string& strace);
 
+/// Forwarding: 1,000 and 10,000 tickets over 10 areas, each area with two
+/// links that get its files, against the same boards without links; the
+/// four take turns in every round.
+struct ForwardingFigure {
+  RunFigure plain[2];   // without links, at 1,000 and 10,000 tickets
+  RunFigure linked[2];  // with them
+};
+ForwardingFigure runForwarding(const std::string& workDirectory);
+
 }  // namespace qv::bench

@@ -33,6 +33,19 @@ inline constexpr const char* kBatchRecordName = "QUORVANE.HND";
 inline constexpr const char* kEntriesNoteName = "QUORVANE.ENT";
 inline constexpr const char* kUnplacedNoteName = "QUORVANE.NPL";
 inline constexpr const char* kCutNoteName = "QUORVANE.CUT";
+// Forwarding: the received text of each ticket whose file goes on to links,
+// from its reading until the placing has ended; the sends of each placed
+// file, noted before they begin and as each one is done; the sends kept for
+// the next run because the link was busy; and the pass-through files that
+// wait in their directories until the mail program has sent their tickets.
+// QUORVANE.KPN and QUORVANE.PAN are the next versions of the last two
+// while they are written.
+inline constexpr const char* kForwardOrdersName = "QUORVANE.FWQ";
+inline constexpr const char* kSendNoteName = "QUORVANE.SND";
+inline constexpr const char* kKeptSendsName = "QUORVANE.KPT";
+inline constexpr const char* kKeptSendsNextName = "QUORVANE.KPN";
+inline constexpr const char* kPassingFilesName = "QUORVANE.PAS";
+inline constexpr const char* kPassingFilesNextName = "QUORVANE.PAN";
 
 // In a target directory while a file is copied into it from another drive.
 inline constexpr const char* kCopyName = "QUORVANE.CPY";

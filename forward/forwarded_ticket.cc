@@ -93,14 +93,24 @@ std::string pathLine(const FtnAddress& ownAddress, std::int64_t unixTime) {
   return line;
 }
 
+MissingFacts missingPlacedFacts(std::string_view receivedText) {
+  MissingFacts missing{true, true};
+  forEachTicketLine(receivedText, [&](std::string_view line) {
+    const std::string_view keyword = keywordOf(line);
+    if (valueOf(line).empty()) return true;
+    if (isTicketKeyword(keyword, "SIZE")) missing.size = false;
+    if (isTicketKeyword(keyword, "CRC")) missing.crc = false;
+    return true;
+  });
+  return missing;
+}
+
 std::string composeForwardedTicket(const RunContext& context, std::string_view receivedText,
                                    const ForwardFacts& facts) {
   std::string ticket;
   std::vector<std::string_view> pathLines;
   std::vector<FtnAddress> seenBy;
   std::vector<std::string_view> unreadSeenBy;
-  bool hasSize = false;
-  bool hasCrc = false;
   forEachTicketLine(receivedText, [&](std::string_view line) {
     const std::string_view keyword = keywordOf(line);
     if (isTicketKeyword(keyword, "PATH")) pathLines.push_back(line);
@@ -115,17 +125,16 @@ std::string composeForwardedTicket(const RunContext& context, std::string_view r
     const bool size = isTicketKeyword(keyword, "SIZE");
     const bool crc = isTicketKeyword(keyword, "CRC");
     if ((size || crc) && valueOf(line).empty()) return true;
-    hasSize = hasSize || size;
-    hasCrc = hasCrc || crc;
     addLine(ticket, {line});
     return true;
   });
-  if (!hasSize) {
+  const MissingFacts missing = missingPlacedFacts(receivedText);
+  if (missing.size) {
     ticket += "Size ";
     appendDecimal(ticket, facts.placedSize);
     ticket += "\r\n";
   }
-  if (!hasCrc) {
+  if (missing.crc) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string crc(8, '0');
     for (int i = 0; i < 8; ++i) crc[7 - i] = kHex[(facts.placedCrc >> (4 * i)) & 15];

@@ -18,14 +18,23 @@ namespace qv {
 std::vector<FtnAddress> forwardingLinks(const std::vector<FtnAddress>& areaLinks,
                                         std::string_view receivedText);
 
+/// Which facts of the placed file a received ticket (its text) lacks, so
+/// that its forwarded tickets take them from the file: no Size line or Crc
+/// line with a value.
+struct MissingFacts {
+  bool size = false;
+  bool crc = false;
+};
+MissingFacts missingPlacedFacts(std::string_view receivedText);
+
 /// What one link's ticket says beyond the received lines.
 struct ForwardFacts {
   FtnAddress ownAddress;              // ADDRESS
   FtnAddress link;                    // the link it goes to
   std::string linkPassword;           // its password in QUORVANE.LNK
   std::vector<FtnAddress> areaLinks;  // every link of the area
-  std::int64_t placedSize = 0;        // the placed file's length
-  std::uint32_t placedCrc = 0;        // and its CRC-32
+  std::int64_t placedSize = 0;        // the placed file's length, where missingPlacedFacts says
+  std::uint32_t placedCrc = 0;        // and its CRC-32, likewise
   std::int64_t unixTime = 0;          // the run's clock
 };
 

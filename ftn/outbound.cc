@@ -93,19 +93,25 @@ std::string_view flowExtension(Flavour flavour) {
 }
 
 FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
-                         std::string_view fileHostPath, std::string_view ticketHostPath,
-                         BusyBudget& budget) {
+                         const std::vector<FlowPair>& pairs, BusyBudget& budget) {
   const OutboundPlace place = outboundPlace(link.address, ownZone);
   const ForeignDirectory directory = linkDirectory(outbound, place);
   const std::string flagName = place.baseName + ".bsy";
   std::string processLine;
   appendDecimal(processLine, ownProcessId());
   processLine += '\n';
+  const std::string flowName = place.baseName + std::string(flowExtension(link.flavour));
+  // The flow file's spelling from the first look, which finds the flag
+  // free as a rule: the mail program deletes a flow file only while it
+  // holds the flag, and an append makes it anew under that spelling.
+  std::vector<std::string> spellings = foreignSpellings(directory, {flagName, flowName});
+  const std::string existing = spellings[1];
   FlowSend send;
-  for (;;) {
-    const std::string heldFlag = foreignSpelling(directory, flagName);
+  for (bool firstLook = true;; firstLook = false) {
+    const std::string heldFlag = firstLook ? spellings[0] : foreignSpelling(directory, flagName);
     if (heldFlag.empty()) {
-      if (!createForeignFile(directory, flagName, processLine, 0644)) continue;  // taken meanwhile
+      if (!createWholeForeignFile(directory, flagName, processLine, 0644))
+        continue;  // taken meanwhile
       break;
     }
     const std::optional<std::string> text = readForeignFile(directory, heldFlag, kFlagTextLimit);
@@ -124,13 +130,32 @@ FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone
     budget.millisecondsLeft -= step;
   }
   const HeldFlag held(directory, flagName);
-  const std::string flowName = place.baseName + std::string(flowExtension(link.flavour));
-  const std::string existing = foreignSpelling(directory, flowName);
-  std::string lines(fileHostPath);
-  appendTexts(lines, {"\r\n^", ticketHostPath, "\r\n"});
-  appendForeignFile(directory, existing.empty() ? flowName : existing, lines);
+  std::string lines;
+  for (const FlowPair& pair : pairs)
+    appendTexts(lines, {pair.fileHostPath, "\r\n^", pair.ticketHostPath, "\r\n"});
+  if (!lines.empty()) appendForeignFile(directory, existing.empty() ? flowName : existing, lines);
   send.sent = true;
   return send;
+}
+
+std::string flowFileText(const ForeignDirectory& outbound, std::uint16_t ownZone,
+                         const Link& link) {
+  // A flow file lists paths, a line each; the mail program's are far shorter.
+  constexpr std::size_t kFlowFileLimit = std::size_t{1} << 30;
+  const OutboundPlace place = outboundPlace(link.address, ownZone);
+  const ForeignDirectory directory = linkDirectory(outbound, place);
+  const std::string flowName =
+      foreignSpelling(directory, place.baseName + std::string(flowExtension(link.flavour)));
+  if (flowName.empty()) return {};
+  return readForeignFile(directory, flowName, kFlowFileLimit).value_or(std::string());
+}
+
+FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
+                         std::string_view fileHostPath, std::string_view ticketHostPath,
+                         BusyBudget& budget) {
+  return appendFlowLines(outbound, ownZone, link,
+                         {FlowPair{std::string(fileHostPath), std::string(ticketHostPath)}},
+                         budget);
 }
 
 }  // namespace qv

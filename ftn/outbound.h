@@ -42,16 +42,32 @@ struct FlowSend {
   std::vector<std::string> staleFlagsRemoved;
 };
 
+/// One file to send and its ticket, by their full host paths.
+struct FlowPair {
+  std::string fileHostPath;
+  std::string ticketHostPath;
+};
+
 /// Appends to the link's flow file (of its flavour; an existing one in any
-/// letter case, else made in small letters) the line of the file to send
-/// and the line "^" and its ticket (sent, then deleted by the mail program),
-/// each ended by CR LF, in one write, while holding the link's busy flag:
-/// made exclusively, holding this process's id, removed right after. A
-/// flag of any letter case counts. Directories on the way are made when
-/// missing. A flag held by a live process (or holding no process id) is
-/// waited for in steps of 100 ms while `budget` lasts.
+/// letter case, else made in small letters) for each pair the line of the
+/// file to send and the line "^" and its ticket (sent, then deleted by the
+/// mail program), each ended by CR LF, all in one write, while holding the
+/// link's busy flag: made exclusively, holding this process's id, removed
+/// right after. A flag of any letter case counts. Directories on the way
+/// are made when missing. A flag held by a live process (or holding no
+/// process id) is waited for in steps of 100 ms while `budget` lasts. With
+/// no pair, the flag is taken and given back alone: a stale one goes.
+FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
+                         const std::vector<FlowPair>& pairs, BusyBudget& budget);
+
+/// The same for one file and its ticket.
 FlowSend appendFlowLines(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link,
                          std::string_view fileHostPath, std::string_view ticketHostPath,
                          BusyBudget& budget);
+
+/// The link's flow file (of its flavour, in any letter case) as it is now;
+/// empty when there is none. Directories on the way are made when missing,
+/// as for a send.
+std::string flowFileText(const ForeignDirectory& outbound, std::uint16_t ownZone, const Link& link);
 
 }  // namespace qv

@@ -27,4 +27,12 @@ std::string OutgoingTickets::create(const ForeignDirectory& ticout, std::string_
   }
 }
 
+std::string OutgoingTickets::nextFreeName(std::set<std::string>& taken) {
+  for (;;) {
+    std::string name = ticketName(next_);
+    next_ = (next_ + 1) % kNameCount;
+    if (taken.insert(name).second) return name;
+  }
+}
+
 }  // namespace qv

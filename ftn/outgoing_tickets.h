@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ class OutgoingTickets {
   /// there: a name that is taken is passed over for the next. Returns the
   /// name it made.
   std::string create(const ForeignDirectory& ticout, std::string_view bytes);
+
+  /// The name that create would make next, passed on from: one that `taken`
+  /// (names in capitals, as foreignNamesInCapitals gives them) lacks, added
+  /// to it. For a ticket whose name is noted before it is made
+  /// (createForeignFile then makes it).
+  std::string nextFreeName(std::set<std::string>& taken);
 
  private:
   std::uint64_t next_;

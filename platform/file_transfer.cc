@@ -12,6 +12,7 @@
 #include "platform/dos_fs.h"
 #include "platform/dos_path.h"
 #include "platform/host_calls.h"
+#include "platform/setup.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -118,6 +119,30 @@ std::uint64_t deviceOf(const HostName& name) {
   return host::stat(name.path().c_str(), &info) == 0 ? info.st_dev : 0;
 }
 
+// Copies the open source, as `info` describes it, into the target, created
+// only where nothing is, never through a link.
+void copyInto(const HostFile& in, const struct ::stat& info, const HostName& to,
+              const std::string& targetName, const Where& where) {
+  const int create = to.exists ? 0 : O_CREAT | O_EXCL;
+  if (!to.exists) noteEntryChangeComing(to.directoryPath);
+  HostFile out(host::open(to.path().c_str(), O_WRONLY | O_TRUNC | create, 0666));
+  if (out.fd() < 0) raiseOpen(errno, where, targetName);
+  if (!to.exists) noteEntryCreated(to.directoryPath, to.entry);
+  copyBytes(in.fd(), out.fd(), info.st_size, where, targetName);
+  // The placed file bears the received file's dates, as a rename keeps them;
+  // a host that cannot set them still gets every byte.
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  host::futimens(out.fd(), times);
+  out.closeChecked(where, targetName);
+}
+
+// The operator's file by its host path, a relative one from the directory
+// the program was started in.
+std::string operatorHostPath(const std::string& hostPath) {
+  if (hostPath.starts_with('/')) return hostPath;
+  return platformSetup().startHostDirectory + "/" + hostPath;
+}
+
 }  // namespace
 
 bool onOneHostFileSystem(std::string_view dosPath, std::string_view dosDirectory,
@@ -147,24 +172,45 @@ bool copyFileKeepingTimes(std::string_view source, std::string_view target,
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
     raise(kPathFileAccessError, where, Doing::copyingFile, sourceName);
   if (expected && fileStateOf(info) != *expected) return false;
-  // Created only where nothing is, never through a link.
-  const int create = to.exists ? 0 : O_CREAT | O_EXCL;
-  if (!to.exists) noteEntryChangeComing(to.directoryPath);
-  HostFile out(host::open(to.path().c_str(), O_WRONLY | O_TRUNC | create, 0666));
-  if (out.fd() < 0) raiseOpen(errno, where, targetName);
-  if (!to.exists) noteEntryCreated(to.directoryPath, to.entry);
-  copyBytes(in.fd(), out.fd(), info.st_size, where, targetName);
-  // The placed file bears the received file's dates, as a rename keeps them;
-  // a host that cannot set them still gets every byte.
-  const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  host::futimens(out.fd(), times);
-  out.closeChecked(where, targetName);
+  copyInto(in, info, to, targetName, where);
   // Written to while it was copied: the copy holds no one state of it.
   struct ::stat after;
   const bool unchanged =
       !expected || (host::fstat(in.fd(), &after) == 0 && fileStateOf(after) == *expected);
   in.closeChecked(where, sourceName);
   return unchanged;
+}
+
+}  // namespace qv
+
+namespace qv {
+
+std::string operatorFileProblem(const std::string& hostPath) {
+  const std::string path = operatorHostPath(hostPath);
+  struct ::stat info;
+  if (host::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? "no such file" : "cannot be reached";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  const int fd = host::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return "cannot be read";
+  host::close(fd);
+  if (info.st_size == 0) return "empty";
+  return {};
+}
+
+void copyOperatorFileIn(const std::string& hostPath, std::string_view target, const Where& where) {
+  const std::string path = operatorHostPath(hostPath);
+  const HostName to = resolveName(upperCaseAscii(target), where);
+  const std::string targetName = dosPathInFull(target);
+  if (to.exists || to.isDirectory)
+    raise(kPathFileAccessError, where, Doing::copyingFile, targetName);
+  HostFile in(host::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+  if (in.fd() < 0) raiseHost(errno, where, hostPath);
+  struct ::stat info;
+  if (host::fstat(in.fd(), &info) != 0) raiseHost(errno, where, hostPath);
+  if (!S_ISREG(info.st_mode)) raise(kPathFileAccessError, where, Doing::copyingFile, hostPath);
+  copyInto(in, info, to, targetName, where);
+  in.closeChecked(where, hostPath);
 }
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_error.h"
@@ -37,5 +39,19 @@ bool renameOnHostFileSystem(std::string_view oldName, std::string_view newName,
 bool copyFileKeepingTimes(std::string_view source, std::string_view target,
                           const FileState* expected = nullptr,
                           const Where& where = Where::current());
+
+/// Why the operator's file `hostPath` (a host path as the shell gives it,
+/// a relative one from the directory the program was started in, links
+/// followed as the shell follows them) cannot be copied in: "no such file",
+/// "cannot be reached", "not a regular file", "cannot be read", "empty".
+/// Empty when it can. Writes nothing.
+std::string operatorFileProblem(const std::string& hostPath);
+
+/// Copies the operator's file `hostPath` (as operatorFileProblem takes it)
+/// into `target`, a DOS path where no entry is, which then bears the
+/// file's times; the operator's file stays as it is. Raises as copyFileKeepingTimes does, naming
+/// the host path for a failure of the operator's file.
+void copyOperatorFileIn(const std::string& hostPath, std::string_view target,
+                        const Where& where = Where::current());
 
 }  // namespace qv

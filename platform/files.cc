@@ -263,9 +263,12 @@ File File::openPlain(std::string_view name, const Where& where) {
   int fd = host::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     int cause = errno;
-    // Gone from the directory the listing named it in: a missing file.
+    // Named by the listing but not there: a missing file if a look finds
+    // none, as it would have before the open.
+    if (cause == ENOENT && listed && !resolveName(dosName, where).exists)
+      raise(kFileNotFound, where, Doing::openingFile, shownName);
     const int number = cause == ELOOP    ? kPathFileAccessError
-                       : cause == ENOENT ? (listed ? kFileNotFound : kPathNotFound)
+                       : cause == ENOENT ? kPathNotFound
                                          : errorNumberFromErrno(cause);
     raise(number, where, Doing::openingFile, shownName, cause);
   }

@@ -22,17 +22,18 @@ namespace {
 
 // Each look reads the directory anew: the other program's changes since
 // the last one must show.
-std::string spellingIn(const std::string& hostDirectory, std::string_view name,
-                       const Where& where) {
-  const std::string capitals = upperCaseAscii(name);
-  std::string found;
+std::vector<std::string> spellingsIn(const std::string& hostDirectory,
+                                     const std::vector<std::string_view>& names,
+                                     const Where& where) {
+  std::vector<std::string> capitals;
+  for (std::string_view name : names) capitals.push_back(upperCaseAscii(name));
+  std::vector<std::string> found(names.size());
   forEachDirectoryName(hostDirectory, where, [&](std::string_view entry) {
-    if (entry == name) {
-      found = entry;
-      return;
+    const std::string entryCapitals = upperCaseAscii(entry);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (entryCapitals != capitals[i] || found[i] == names[i]) continue;
+      if (entry == names[i] || found[i].empty() || entry < found[i]) found[i] = entry;
     }
-    if (upperCaseAscii(entry) != capitals) return;
-    if (found.empty() || (found != name && entry < found)) found = entry;
   });
   return found;
 }
@@ -115,7 +116,21 @@ ForeignDirectory foreignSibling(const ForeignDirectory& directory, std::string_v
 
 std::string foreignSpelling(const ForeignDirectory& directory, std::string_view name,
                             const Where& where) {
-  return spellingIn(directory.hostPath, name, where);
+  return spellingsIn(directory.hostPath, {name}, where).front();
+}
+
+std::vector<std::string> foreignSpellings(const ForeignDirectory& directory,
+                                          const std::vector<std::string_view>& names,
+                                          const Where& where) {
+  return spellingsIn(directory.hostPath, names, where);
+}
+
+std::set<std::string> foreignNamesInCapitals(const ForeignDirectory& directory,
+                                             const Where& where) {
+  std::set<std::string> names;
+  forEachDirectoryName(directory.hostPath, where,
+                       [&](std::string_view entry) { names.insert(upperCaseAscii(entry)); });
+  return names;
 }
 
 std::string foreignDosPath(const ForeignDirectory& directory, std::string_view name) {
@@ -142,6 +157,30 @@ bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
     const int cause = errno;
     host::unlink(path.c_str());
     raiseWrite(cause, where, foreignDosPath(directory, name));
+  }
+  return true;
+}
+
+bool createWholeForeignFile(const ForeignDirectory& directory, std::string_view name,
+                            std::string_view bytes, unsigned mode, const Where& where) {
+  const std::string path = foreignHostPath(directory, name);
+  // Even a stop that no handler sees leaves the name free or holding every
+  // byte. A stop before the rename leaves the work name, which the next
+  // making of the same name takes over.
+  const std::string workPath = path + "~qv";
+  Descriptor file(host::open(workPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                             static_cast<mode_t>(mode)));
+  if (file.get() < 0) raiseHost(errno, where, Doing::openingFile, foreignDosPath(directory, name));
+  if (!writeAll(file.get(), bytes) || !file.close()) {
+    const int cause = errno;
+    host::unlink(workPath.c_str());
+    raiseWrite(cause, where, foreignDosPath(directory, name));
+  }
+  if (host::renameNoReplace(workPath.c_str(), path.c_str()) != 0) {
+    const int cause = errno;
+    host::unlink(workPath.c_str());
+    if (cause == EEXIST) return false;
+    raiseHost(cause, where, Doing::renamingFile, foreignDosPath(directory, name));
   }
   return true;
 }

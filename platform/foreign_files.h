@@ -6,8 +6,10 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -42,6 +44,16 @@ ForeignDirectory foreignSibling(const ForeignDirectory& directory, std::string_v
 std::string foreignSpelling(const ForeignDirectory& directory, std::string_view name,
                             const Where& where = Where::current());
 
+/// foreignSpelling of each of `names`, from one look at the directory.
+std::vector<std::string> foreignSpellings(const ForeignDirectory& directory,
+                                          const std::vector<std::string_view>& names,
+                                          const Where& where = Where::current());
+
+/// Every name in the directory as the host spells it, in capitals, read
+/// afresh: one look for a step that asks about many names.
+std::set<std::string> foreignNamesInCapitals(const ForeignDirectory& directory,
+                                             const Where& where = Where::current());
+
 /// The DOS path of `name` in the directory, for the operator's messages.
 std::string foreignDosPath(const ForeignDirectory& directory, std::string_view name);
 
@@ -56,6 +68,14 @@ std::string foreignHostPath(const ForeignDirectory& directory, std::string_view 
 bool createForeignFile(const ForeignDirectory& directory, std::string_view name,
                        std::string_view bytes, unsigned mode,
                        const Where& where = Where::current());
+
+/// The same, the file only ever there whole, even after a stop that no
+/// handler sees (a busy flag without its process id would count as held
+/// for good): the bytes are written under the name followed by "~qv" first,
+/// then given the name where it is free.
+bool createWholeForeignFile(const ForeignDirectory& directory, std::string_view name,
+                            std::string_view bytes, unsigned mode,
+                            const Where& where = Where::current());
 
 /// Appends `bytes` to the file `name`, created when missing, never through
 /// a symbolic link; the bytes go in one write where the host takes them so,

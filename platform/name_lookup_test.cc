@@ -129,11 +129,14 @@ TEST_F(NameLookupDirectoryTest, ScopedCacheAsksOncePerNameAndFollowsOwnChanges) 
     EXPECT_FALSE(isExistingFile("BAR.QVN"));
     EXPECT_EQ(0, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
     renameFile("BAR.TIC", "BAR.QVN");
-    // A file renamed by the program is known under its new name.
+    // A file renamed by the program is known under its new name; the
+    // rename took the old one's spelling from the listing, so the new name's
+    // status is asked once, when it is first wanted.
     host::resetCallCounts();
     EXPECT_TRUE(isExistingFile("BAR.QVN"));
     EXPECT_FALSE(isExistingFile("BAR.TIC"));
-    EXPECT_EQ(0, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
+    EXPECT_TRUE(isExistingFile("BAR.QVN"));
+    EXPECT_EQ(1, host::callCount(host::Call::lstat) + host::callCount(host::Call::stat));
   }
   ASSERT_EQ(0, std::remove(tree_.path("c/inbound/foo.zip").c_str()));
   tree_.write("c/inbound/baz.zip", "new");

@@ -4,10 +4,12 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/private_directory.h"
 
@@ -18,11 +20,19 @@ namespace {
 
 // Gone, or a zombie waiting for the host to reap it (the group ended it,
 // its parent too): either way it runs no more.
-bool runsNoMore(int pid) {
+bool isGoneOrZombie(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string field;
   for (int i = 0; i < 3 && stat >> field;) ++i;
   return !stat || field == "Z";
+}
+
+// A SIGKILL takes effect a moment after it is sent, later on a loaded
+// machine: the process is given two seconds to be gone.
+bool runsNoMore(int pid) {
+  for (int tries = 0; tries < 40 && !isGoneOrZombie(pid); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return isGoneOrZombie(pid);
 }
 
 std::vector<std::string> ownEnvironment() {

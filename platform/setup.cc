@@ -19,6 +19,16 @@ std::string variable(const char* name) {
   return value ? value : "";
 }
 
+// A wait in whole seconds: digits only, at most six of them; `unset` when
+// the variable is not set.
+int waitSeconds(const char* name, int unset) {
+  const std::string wait = variable(name);
+  if (wait.empty()) return unset;
+  if (wait.size() > 6 || wait.find_first_not_of("0123456789") != std::string::npos)
+    throw HostSetupError(std::string(name) + " is not a whole number of seconds");
+  return std::stoi(wait);
+}
+
 // The host names of `path` below `root`, when `root` is `path` or one of its
 // ancestors.
 bool namesBelow(const std::string& root, const std::string& path, std::vector<std::string>& names) {
@@ -107,11 +117,8 @@ PlatformSetup setupFromEnvironment() {
   if (!setup.displayPath.empty() && setup.displayPath.front() != '/')
     setup.displayPath = working + "/" + setup.displayPath;
   setup.comspec = variable("COMSPEC");
-  if (std::string wait = variable("QUORVANE_LOCK_WAIT"); !wait.empty()) {
-    if (wait.size() > 6 || wait.find_first_not_of("0123456789") != std::string::npos)
-      throw HostSetupError("QUORVANE_LOCK_WAIT is not a whole number of seconds");
-    setup.lockWaitSeconds = std::stoi(wait);
-  }
+  setup.lockWaitSeconds = waitSeconds("QUORVANE_LOCK_WAIT", setup.lockWaitSeconds);
+  setup.busyWaitSeconds = waitSeconds("QUORVANE_BUSY_WAIT", setup.busyWaitSeconds);
   return setup;
 }
 

@@ -28,6 +28,9 @@ struct PlatformSetup {
   /// How long a run waits for another run that holds its start directory;
   /// not shortened by noWait, since it decides whether a run happens at all.
   int lockWaitSeconds = 600;
+  /// How long, in all, a run waits for busy flags that the mail program
+  /// holds before it keeps the sends for the next run.
+  int busyWaitSeconds = 10;
 };
 
 /// A setup this host cannot serve (a start directory under no drive, a clock
@@ -38,7 +41,7 @@ struct HostSetupError : std::runtime_error {
 
 /// QUORVANE_DRIVE_A..Z (none set: C: is "/"), the working directory (as PWD
 /// names it when it names that directory), QUORVANE_CLOCK, QUORVANE_NO_WAIT,
-/// QUORVANE_DISPLAY, COMSPEC and QUORVANE_LOCK_WAIT (whole seconds).
+/// QUORVANE_DISPLAY, COMSPEC, QUORVANE_LOCK_WAIT and QUORVANE_BUSY_WAIT (whole seconds).
 PlatformSetup setupFromEnvironment();
 
 /// Takes every drive whose root names no directory out of `setup`, so that a

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,6 +32,11 @@ std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t
 std::string upperCase(std::string_view text);
 /// a-z only: the folding that names get.
 std::string upperCaseAscii(std::string_view text);
+/// The printable text `utf8` in code page 437: ASCII blanks, letters and
+/// signs as they are, every other character as its code-page-437 byte.
+/// Nothing when a byte sequence is no UTF-8, or a character is a control
+/// character or one that code page 437 lacks.
+std::optional<std::string> cp437FromUtf8(std::string_view utf8);
 std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
@@ -60,6 +67,13 @@ void appendDecimal(std::string& text, Number number, int width = 0) {
   if (negative) text.push_back('-');
   if (length < width) text.append(static_cast<std::size_t>(width - length), '0');
   text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+/// `value` as `width` upper-case hexadecimal digits (its low ones), zeros
+/// in front, appended to `text`.
+inline void appendHex(std::string& text, std::uint32_t value, int width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 4 * (width - 1); shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
 }
 
 /// Lines composed in memory from column 1, with the tab rule of

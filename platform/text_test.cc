@@ -122,6 +122,38 @@ TEST(TextTest, TrimTakesSpacesOnly) {
   EXPECT_EQ("", trimLeft(""));
 }
 
+TEST(TextTest, Cp437FromUtf8TakesWhatCodePage437Has) {
+  EXPECT_EQ("Plain text, 1.0 @ 100%", cp437FromUtf8("Plain text, 1.0 @ 100%"));
+  EXPECT_EQ(
+      "\x9A"
+      "bersicht",
+      cp437FromUtf8("\xC3\x9C"
+                    "bersicht"));  // Ü
+  EXPECT_EQ("\xE1\xE3\xC9\xFF",
+            cp437FromUtf8("\xC3\x9F\xCF\x80\xE2\x95\x94\xC2\xA0"));  // ßπ╔ and NBSP
+  EXPECT_EQ("", cp437FromUtf8(""));
+}
+
+TEST(TextTest, Cp437FromUtf8RefusesWhatCodePage437Lacks) {
+  const std::string_view kRefused[] = {
+      "\xE2\x82\xAC",      // the euro sign
+      "\xC5\x93",          // œ
+      "\xF0\x9F\x98\x80",  // an emoji
+      "tab\there",         // control characters
+      "line\nbreak",
+      "\x7F",
+      "\xDC"
+      "bersicht",      // Latin-1, no UTF-8
+      "\xC3",          // cut short
+      "\xC0\xAE",      // an overlong form
+      "\xED\xA0\x80",  // a surrogate
+  };
+  for (std::string_view text : kRefused) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    EXPECT_EQ(std::nullopt, cp437FromUtf8(text));
+  }
+}
+
 TEST(TextTest, ReplaceAll) {
   struct Case {
     std::string_view text, search, replacement, result;

@@ -23,10 +23,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/exit_status.h"
 #include "platform/host_calls.h"
 #include "platform/setup.h"
+#include "run/hatch_command.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -128,7 +130,11 @@ bool injectDescribedFault(std::string_view description) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // As the program takes "hatch AREA FILE DESCRIPTION [--replaces PATTERN]".
+  const bool hatching = argc > 1 && std::string_view(argv[1]) == "hatch";
+  const std::vector<std::string_view> hatchWords(argv + (hatching ? 2 : argc), argv + argc);
+  if (hatching && !qv::hatchWordsFit(hatchWords)) return qv::kProblemReported;
   if (const char* text = std::getenv("QUORVANE_STOP_AT")) stopAt = std::atol(text);
   if (const char* text = std::getenv("QUORVANE_TEST_CUT_AT_MAP")) cutAtMap = std::atol(text);
   try {
@@ -145,5 +151,5 @@ int main() {
   }
   qv::host::setFileOperationHook(beforeFileOperation);
   qv::host::setMapWatch(cutFirstMappedFile);
-  return qv::runQuorvane();
+  return hatching ? qv::hatchCommand(hatchWords) : qv::runQuorvane();
 }

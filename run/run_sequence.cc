@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/exit_status.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
+#include "forward/file_sends.h"
 #include "ftn/forwarding.h"
 #include "handoff/handoff_batch.h"
 #include "placement/moves.h"
@@ -73,6 +75,14 @@ AreaTable areasWithListsPlacedBefore(const RunContext& context, const AreaTable&
   return areasWithPlacedLists(areas, readPlacedLists(context));
 }
 
+// The placing step's word of each placed file, for its sends.
+FilePlaced forwardPlacedFiles(std::optional<FileSends>& sends) {
+  if (!sends) return {};
+  return [&sends](const AreaEntry& area, const std::string& fileName, const std::string& target) {
+    sends->filePlaced(area, fileName, target);
+  };
+}
+
 struct StartedBoard {
   AreaTable areas;
   Settings settings;
@@ -95,19 +105,29 @@ StartedBoard startUp(const RunContext& context) {
   return board;
 }
 
-void runSteps(const RunContext& context) {
+void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   holdStartDirectory(context);
   const StartedBoard board = startUp(context);
+  // What earlier runs left of hatches goes before a new one takes a place.
+  clearDoneHatches(context);
+  if (hatch) makeHatch(context, *hatch);
   const AreaTable& areas = board.areas;
   const Settings& settings = board.settings;
   const std::string packetName = packetFileName(replyBaseName(settings));
   const std::string deliveredPacketPath = settings.QWKDIR + packetName;
   showOpeningBanner(context);
+  std::optional<FileSends> sends;
+  if (board.forwarding) {
+    sends.emplace(context, *board.forwarding, areas, settings.REPORT);
+    sends->finishEarlierWork();
+  }
   const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed);
+  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed, forwardPlacedFiles(sends));
   // A file left unplaced is a failure that the mail program's status shows,
   // from here or from the batch job.
   const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);
+  if (sends) sends->finishPlacing();
+  clearDoneHatches(context);
   composeAnnouncement(context, settings);
   writeQwkReply(context, settings);
   showClosingBanner(context);
@@ -131,12 +151,12 @@ void runSteps(const RunContext& context) {
 
 }  // namespace
 
-int runQuorvane() {
+int runQuorvane(const std::optional<Hatch>& hatch) {
   RunContext context;
   try {
     try {
       context = recordRunContext();
-      runSteps(context);
+      runSteps(context, hatch);
     } catch (const DosError& failure) {
       std::fprintf(stderr, "quorvane: error %d (%s) at address %d: Failed: %s\n", failure.number(),
                    std::string(errorText(failure.number())).c_str(), failure.place(),

@@ -9,7 +9,8 @@
 
 namespace qv::testing {
 
-/// The host path of a DOS test program of the build ("PROBE" or "PACK").
+/// The host path of a DOS test program of the build ("PROBE", "PACK" or
+/// "TAKE").
 std::string dosTestProgram(const std::string& name);
 
 /// Empty when the DOS tests can run here; otherwise why not (nasm or dosbox

@@ -32,10 +32,11 @@ std::optional<ClaimedFiles::Claim> ClaimedFiles::find(std::string_view source) c
   const std::uint32_t at = slots_[slotOf(source)];
   if (at == 0) return std::nullopt;
   const Entry& entry = entries_[at - 1];
-  return Claim{nameAt(entry.ticket), entry.checked};
+  return Claim{nameAt(entry.ticket), entry.checked, entry.byStoppedRun};
 }
 
-void ClaimedFiles::add(std::string_view source, std::string_view ticket, const FileState& checked) {
+void ClaimedFiles::add(std::string_view source, std::string_view ticket, const FileState& checked,
+                       bool byStoppedRun) {
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
   const auto offset = [this](std::string_view name) {
     const auto at = static_cast<std::uint32_t>(names_.size());
@@ -48,10 +49,11 @@ void ClaimedFiles::add(std::string_view source, std::string_view ticket, const F
     Entry& entry = entries_[slots_[slot] - 1];
     entry.ticket = offset(ticket);
     entry.checked = checked;
+    entry.byStoppedRun = byStoppedRun;
     return;
   }
   const std::uint32_t sourceAt = offset(source);
-  entries_.push_back(Entry{sourceAt, offset(ticket), checked});
+  entries_.push_back(Entry{sourceAt, offset(ticket), checked, byStoppedRun});
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 

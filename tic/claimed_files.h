@@ -18,6 +18,7 @@ class ClaimedFiles {
   struct Claim {
     std::string_view ticket;  // the ticket's name, as the scan found it
     FileState checked;
+    bool byStoppedRun = false;  // a ticket of a run stopped before its placing ended
   };
 
   /// Room for `claims` claims, made once, so that a run of many tickets
@@ -27,13 +28,15 @@ class ClaimedFiles {
   std::optional<Claim> find(std::string_view source) const;
   /// `ticket` takes `source`, found as `checked`; a later claim on the same
   /// name replaces it.
-  void add(std::string_view source, std::string_view ticket, const FileState& checked);
+  void add(std::string_view source, std::string_view ticket, const FileState& checked,
+           bool byStoppedRun = false);
 
  private:
   struct Entry {
     std::uint32_t source;  // offsets into names_ of NUL-ended names
     std::uint32_t ticket;
     FileState checked;
+    bool byStoppedRun;
   };
   std::string_view nameAt(std::uint32_t offset) const;
   // The slot of `source`: its entry's, else the empty one where it would go.

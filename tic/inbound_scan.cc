@@ -16,7 +16,9 @@
 #include "platform/primitives.h"
 #include "tic/announce.h"
 #include "tic/file_check.h"
+#include "tic/forward_orders.h"
 #include "tic/handed_off.h"
+#include "tic/hatch.h"
 #include "tic/held_tickets.h"
 #include "tic/placement_orders.h"
 #include "tic/receipt.h"
@@ -33,6 +35,7 @@ struct ScanState {
       : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
+        forwardOrdersPath(qv::forwardOrdersPath(context)),
         note(context),
         entriesRecord(context) {}
 
@@ -40,6 +43,8 @@ struct ScanState {
   const std::string orderNotePath;
   const std::string entriesPath;
   const std::string passthroughPath;
+  const std::string forwardOrdersPath;
+  File forwardOrders;  // open from the first order noted to the end of the scan
 
   bool headShown = false;
   bool firstOfRun = true;  // until a ticket has been processed
@@ -58,6 +63,8 @@ struct ScanState {
   std::vector<AppendedFile> appended;
   std::string areaListPath;
   std::string ticketText;  // the ticket read, its buffer reused likewise
+  // The area and file of each hatch this run has taken.
+  std::set<std::pair<std::string, std::string>> hatched;
 };
 
 // A host may hold names that no DOS directory could: with a backslash, a
@@ -150,7 +157,7 @@ bool distinctFiles(const std::vector<std::string>& names) {
 const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context,
                                                        const Settings& settings,
                                                        const AreaEntry& area, const Ticket& ticket,
-                                                       ScanState& state) {
+                                                       bool forwarded, ScanState& state) {
   state.areaListPath = workFilePath(context, areaListName(ticket.area));
   std::vector<AppendedFile>& appended = state.appended;
   appended.clear();
@@ -161,6 +168,7 @@ const std::vector<AppendedFile>& filesTheTicketAppends(const RunContext& context
   appended.push_back(appendedFile(settings.REPORT, &state.receiptFiles.log));
   state.starts = EntryStarts{.receiptLog = std::max<std::int64_t>(appended.back().length, 0),
                              .pageLines = state.announce.pageLines};
+  if (forwarded) appended.push_back(appendedFile(state.forwardOrdersPath, &state.forwardOrders));
   if (area.isPassthrough()) {
     appended.push_back(appendedFile(state.passthroughPath));
     return appended;
@@ -189,8 +197,11 @@ std::string senderProblem(const Senders& senders, const Ticket& ticket) {
   return passwordProblem(senders.passwords, ticket.from, ticket.password);
 }
 
+// `hatchDirectory` is empty for a ticket of the inbound directory, else the
+// directory of the board's own hatch that the ticket and its file lie in.
 void processTicket(const RunContext& context, const Settings& settings, const AreaTable& areas,
-                   const Senders& senders, const std::string& ticketName, ScanState& state) {
+                   const Senders& senders, const std::string& ticketName, ScanState& state,
+                   std::string_view hatchDirectory = {}) {
   if (!state.headShown) {
     showProcessingHead();
     state.headShown = true;
@@ -204,7 +215,7 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     reading = readTicket(ticketName, state.ticketText);
   } catch (const DosError& failure) {
     // Gone since the scan began, as a search would no longer yield it.
-    if (failure.number() == kFileNotFound || failure.number() == kPathNotFound) return;
+    if (failure.number() == kFileNotFound) return;
     // A ticket that shares its bytes with another file is not read; the
     // search yields no link, FIFO or device, so one is there only since.
     const bool notPlain = failure.number() == kPathFileAccessError &&
@@ -214,12 +225,18 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     return;
   }
   std::string problem = ticketProblem(reading);
-  if (problem.empty()) problem = senderProblem(senders, reading.ticket);
+  // The board sends its own hatch; no link's password names it.
+  if (problem.empty() && hatchDirectory.empty()) problem = senderProblem(senders, reading.ticket);
   // A file for an area the table lacks would never be placed, so it is
   // neither listed nor announced.
   const AreaEntry* area = problem.empty() ? areas.find(reading.ticket.area) : nullptr;
   if (problem.empty() && area == nullptr)
     problem = "Area " + reading.ticket.area + " is not in " + kAreaTableName;
+  // The area's file of that name is the board's own in this run: a later
+  // ticket's order for it would take the hatch's place.
+  if (problem.empty() && hatchDirectory.empty() &&
+      state.hatched.contains({reading.ticket.area, reading.ticket.file}))
+    problem = "File is one that this board hatches in this run";
   // Only a regular file of its own is received: a link would publish what
   // it leads to, a FIFO or a device would hang or feed the run.
   if (problem.empty()) problem = placementClash(reading.ticket, *area, areas);
@@ -233,8 +250,16 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
                                             holdDays(settings) > 0, state.claimed)
                               : Arrival{};
   if (problem.empty()) problem = arrival.problem;
+  // The records that outlast the scan name a hatch's ticket and file by
+  // their full paths, so that what the placing and a later run do to them
+  // reaches the hatch's directory, never the inbound directory.
+  const std::string recordedName =
+      hatchDirectory.empty() ? ticketName : std::string(hatchDirectory) + "\\" + ticketName;
+  const std::string source = hatchDirectory.empty() || arrival.source.empty()
+                                 ? arrival.source
+                                 : std::string(hatchDirectory) + "\\" + arrival.source;
   // A ticket whose file could not be placed is tried again for as many days.
-  const auto unplaced = state.heldBefore.find(unplacedTicketKey(ticketName));
+  const auto unplaced = state.heldBefore.find(unplacedTicketKey(recordedName));
   if (problem.empty() && unplaced != state.heldBefore.end()) {
     if (waitedLongerThan(unplaced->second, state.now, placingDays(settings)))
       problem = "File could not be placed";
@@ -246,31 +271,36 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     return;
   }
   if (arrival.source.empty() && holdDays(settings) > 0) {
-    holdTicket(context, settings, ticket, ticketName, state);
+    holdTicket(context, settings, ticket, recordedName, state);
     return;
   }
-  if (!arrival.source.empty()) state.claimed.add(arrival.source, ticketName, arrival.checked);
+  if (!source.empty()) state.claimed.add(source, recordedName, arrival.checked);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
       olderVersions(context, settings, areas, *area, reading, ticketName, !arrival.source.empty());
+  // Only a file that has arrived is passed on, once it is placed.
+  const bool forwarded = !arrival.source.empty() && senders.forwarding &&
+                         senders.forwarding->areas.find(area->tag) != nullptr;
   // From the first append to the work name the ticket is one step: a run
   // stopped inside it leaves the lengths for the next to cut back to, and
   // the ticket, still under its name, is processed again whole.
   state.note.start(ticketName, reading.read,
-                   filesTheTicketAppends(context, settings, *area, ticket, state));
-  state.entriesRecord.note(ticketName, ticket, state.starts);
+                   filesTheTicketAppends(context, settings, *area, ticket, forwarded, state));
+  state.entriesRecord.note(recordedName, ticket, state.starts, source, arrival.checked);
   // Noted before the list line, so that no list line is ever placed
   // without the order that belongs to it.
-  notePlacementOrder(
-      context, ticket.area, ticket.file,
-      PlacementOrder{arrival.source.empty() ? ticket.file : arrival.source, replaced},
-      state.ordersNoted);
+  notePlacementOrder(context, ticket.area, ticket.file,
+                     PlacementOrder{source.empty() ? ticket.file : source, replaced},
+                     state.ordersNoted);
+  if (forwarded)
+    noteForwardOrder(context, state.forwardOrders, area->tag, ticket.file, state.ticketText);
   const ResolvedArea resolved = recordReceipt(context, *area, settings.REPORT, state.receiptFiles,
                                               ticket, ticketName, sizeNote, replaced);
   announceTicket(context, settings.BULL, ticket, sizeNote, state.firstOfRun, resolved,
                  state.announce);
   giveWorkName(ticketName);
+  if (!hatchDirectory.empty()) state.hatched.insert({ticket.area, ticket.file});
   state.firstOfRun = false;
 }
 
@@ -295,9 +325,10 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   // ticket is looked at as its turn comes.
   std::string ticketNames = listFiles(kTicketPattern);
   ticketNames.shrink_to_fit();
+  const std::vector<std::string> hatches = waitingHatches(context);
   // Work that an earlier run left unfinished is finished even without a
   // new ticket, so that what it received is imported and announced now.
-  if (ticketNames.empty() && !hasWaitingWork(context, areas))
+  if (ticketNames.empty() && hatches.empty() && !hasWaitingWork(context, areas))
     reportProblem(context, Problem{.consoleLines = {"No TIC files to process."},
                                    .logText = "No TIC files to process.",
                                    .continuationLines = {},
@@ -307,6 +338,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   ScanState state(context);
   state.claimed.reserve(
       static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
+  addStoppedRunClaims(context, state.claimed);
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
@@ -317,6 +349,11 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   // looked at once: what another program changes meanwhile is seen by the
   // next run.
   const ScopedLookupCache oneLookPerName;
+  // The board's own hatches come first, each taken from its own directory.
+  for (const std::string& hatch : hatches) {
+    const ScopedDirectory here(hatch);
+    processTicket(context, settings, areas, senders, kHatchTicketName, state, hatch);
+  }
   for (std::size_t at = 0; at < ticketNames.size();) {
     const std::string ticketName(ticketNames.c_str() + at);
     at += ticketName.size() + 1;
@@ -325,6 +362,7 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();
   writeHeldTickets(context, state.heldNow);
+  state.forwardOrders.close();
   state.entriesRecord.close();
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();

@@ -11,8 +11,10 @@ namespace qv {
 
 /// Processes every "*.TIC" in INBOUND, with INBOUND current while it does;
 /// with no ticket, reports it and ends the run. With `forwarding` its link
-/// table takes the senders of tickets, else QUORVANE.PWD where it exists.
-/// The files its tickets took, for the placing.
+/// table takes the senders of tickets, else QUORVANE.PWD where it exists,
+/// and the text of each ticket taken for an area of its forwarding table is
+/// noted for the forwarding of its file. The files its tickets took, for the
+/// placing.
 ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
                          const AreaTable& areas, const std::optional<Forwarding>& forwarding);
 

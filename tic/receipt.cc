@@ -44,10 +44,10 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
   // leaves no half entry.
   std::string& entry = files.text;
   entry.clear();
-  appendTexts(
-      entry, {"\r\n--- ", context.productName, " ", context.version, "\r\n    ", dateText(), " at ",
-              timeText(), "\r\n    Received file in Area ", ticket.area, " [", displayDescription,
-              "]\r\n    File: ", ticket.file, sizeNote, "\r\n    Desc: ", ticket.desc, "\r\n"});
+  appendReceiptEntryHead(context, entry);
+  appendTexts(entry,
+              {"    Received file in Area ", ticket.area, " [", displayDescription,
+               "]\r\n    File: ", ticket.file, sizeNote, "\r\n    Desc: ", ticket.desc, "\r\n"});
   for (const std::string& replaced : replacedFiles)
     appendTexts(entry, {"    Replaces: ", replaced, "\r\n"});
   if (!files.log.isOpen()) files.log = File::open(REPORT, FileMode::append);
@@ -59,6 +59,11 @@ void appendReceiptLogEntry(const RunContext& context, const std::string& REPORT,
 constexpr std::size_t kRowRoom = 80;
 
 }  // namespace
+
+void appendReceiptEntryHead(const RunContext& context, std::string& entry) {
+  appendTexts(entry, {"\r\n--- ", context.productName, " ", context.version, "\r\n    ", dateText(),
+                      " at ", timeText(), "\r\n"});
+}
 
 void showReceiptRow(const std::string& ticketName, const Ticket& ticket,
                     const std::string& sizeNote) {

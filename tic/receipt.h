@@ -36,6 +36,10 @@ struct ReceiptFiles {
   const File* heldList(const std::string& tag) const;
 };
 
+/// Appends the first two lines of an entry of the receipt log: a blank line
+/// and the dashed product line, then the date and time, each ended by CR LF.
+void appendReceiptEntryHead(const RunContext& context, std::string& entry);
+
 /// The console's head of the ticket rows: 79 "-" and "Processing ".
 void showProcessingHead();
 

@@ -135,9 +135,13 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
                PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
   try {
     scanList.closeBefore(hostPathOf(target));
+    // A file that a stopped run had already moved is gone from the inbound:
+    // the placing that run began is finished below, as without a check.
+    const bool checked =
+        claim && !(claim->byStoppedRun && inspectEntry(order.source).kind == EntryKind::missing);
     const MoveOutcome outcome =
-        claim ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
-                                 claim->checked)
+        checked ? placeCheckedFile(context, order.source, area.targetDirectory, fileName,
+                                   claim->checked)
         : moveIntoDirectory(context, order.source, area.targetDirectory, fileName)
             ? MoveOutcome::placed
             : MoveOutcome::nothing;
@@ -177,7 +181,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
                     const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
-                    PlacedLists& placedLists, StepNote& note) {
+                    PlacedLists& placedLists, StepNote& note, const FilePlaced& filePlaced) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
   if (!hasContentElseDelete(listPath)) return;
@@ -215,6 +219,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
       continue;
     }
     if (!area.isPassthrough()) scanList.append(target);
+    if (filePlaced && !isExistingFile(order.source) && isExistingFile(target))
+      filePlaced(area, fileName, target);
   }
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
@@ -224,7 +230,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 }  // namespace
 
 void processScanList(const RunContext& context, const std::string& inbound,
-                     const std::string& SCANLIST, const ClaimedFiles& claimed) {
+                     const std::string& SCANLIST, const ClaimedFiles& claimed,
+                     const FilePlaced& filePlaced) {
   const ScopedDirectory here(inbound);
   std::vector<std::string> placedTargets;
   const PlacementOrders orders = readPlacementOrders(context, placedTargets);
@@ -241,7 +248,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
   // that appears from outside meanwhile is seen by the next run.
   const ScopedLookupCache oneLookPerName;
   forEachArea(context, [&](const AreaEntry& area) {
-    placeAreaFiles(context, area, scanList, orders, claimed, placed, placedLists, note);
+    placeAreaFiles(context, area, scanList, orders, claimed, placed, placedLists, note, filePlaced);
   });
   note.finish();
   scanList.file.close();

@@ -83,22 +83,6 @@ void takeField(TicketReading& reading, std::string_view line) {
   }
 }
 
-// The names the run itself gives to files in the inbound directory: tickets
-// and their work and set-aside names. A received file under such a name
-// would be read as a ticket, or deleted or replaced as a finished one.
-bool isRunFileName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view extension = name.substr(dot + 1);
-  constexpr std::array<std::string_view, 3> kRunExtensions = {"TIC", "QVN", "BAD"};
-  for (std::string_view runExtension : kRunExtensions)
-    if (extension == runExtension) return true;
-  // X.B01 to X.B99: further set-aside names.
-  return extension.size() == 3 && extension[0] == 'B' &&
-         std::isdigit(static_cast<unsigned char>(extension[1])) &&
-         std::isdigit(static_cast<unsigned char>(extension[2]));
-}
-
 // The mail tosser's own files: packets, and bundles named by eight
 // hexadecimal digits, a day of the week and one digit or letter (0000FFFF.MO0).
 bool isMailPacketName(std::string_view name) {
@@ -118,6 +102,19 @@ bool isMailPacketName(std::string_view name) {
 }
 
 }  // namespace
+
+bool isRunFileName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  constexpr std::array<std::string_view, 3> kRunExtensions = {"TIC", "QVN", "BAD"};
+  for (std::string_view runExtension : kRunExtensions)
+    if (extension == runExtension) return true;
+  // X.B01 to X.B99: further set-aside names.
+  return extension.size() == 3 && extension[0] == 'B' &&
+         std::isdigit(static_cast<unsigned char>(extension[1])) &&
+         std::isdigit(static_cast<unsigned char>(extension[2]));
+}
 
 TicketReading parseTicket(std::string_view text) {
   TicketReading reading;

@@ -90,6 +90,12 @@ bool canBeTicketArea(std::string_view tag);
 /// and the like).
 std::string ticketProblem(const TicketReading& reading);
 
+/// True for the names the run gives tickets: *.TIC, their work names
+/// *.QVN and the set-aside names *.BAD and *.B01 to *.B99. A received file
+/// under such a name would be read as a ticket, or deleted or replaced as a
+/// finished one.
+bool isRunFileName(std::string_view name);
+
 /// " (1234 bytes)" for a received file of that length.
 std::string sizeNoteOf(std::int64_t length);
 

@@ -42,25 +42,42 @@ bool readNumber(std::string_view text, Number& value) {
   return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
 
-// A line: the three starts, the page count, the file, the tag's length, the
-// tag and the ticket name; a ticket's tag may hold any byte but a line end.
+// A line: the three starts, the page count, the received file as the
+// ticket's check found it (device, inode, length, modification time and its
+// inbound name, "*" for none), the file, the tag's length, the tag and the
+// ticket name; a ticket's tag may hold any byte but a line end.
+struct EntriesLine {
+  TicketEntries ticket;
+  FileState checked;
+  std::string_view source;
+};
+
+bool readEntriesLine(std::string_view rest, EntriesLine& line) {
+  std::size_t tagLength = 0;
+  TicketEntries& ticket = line.ticket;
+  if (!readNumber(takeWord(rest), ticket.starts.receiptLog) ||
+      !readNumber(takeWord(rest), ticket.starts.entries) ||
+      !readNumber(takeWord(rest), ticket.starts.bulletin) ||
+      !readNumber(takeWord(rest), ticket.starts.pageLines) ||
+      !readNumber(takeWord(rest), line.checked.device) ||
+      !readNumber(takeWord(rest), line.checked.inode) ||
+      !readNumber(takeWord(rest), line.checked.length) ||
+      !readNumber(takeWord(rest), line.checked.modified))
+    return false;
+  line.source = takeWord(rest);
+  ticket.key.second = takeWord(rest);
+  if (!readNumber(takeWord(rest), tagLength) || rest.size() < tagLength + 2) return false;
+  ticket.key.first = upperCaseAscii(rest.substr(0, tagLength));
+  ticket.ticketName = rest.substr(tagLength + 1);
+  return true;
+}
+
 std::vector<TicketEntries> readEntriesRecord(const std::string& path) {
   std::vector<TicketEntries> tickets;
   if (!isExistingFile(path)) return tickets;
-  for (const std::string& line : readClosedLines(path)) {
-    std::string_view rest = line;
-    TicketEntries ticket;
-    std::size_t tagLength = 0;
-    if (!readNumber(takeWord(rest), ticket.starts.receiptLog) ||
-        !readNumber(takeWord(rest), ticket.starts.entries) ||
-        !readNumber(takeWord(rest), ticket.starts.bulletin) ||
-        !readNumber(takeWord(rest), ticket.starts.pageLines))
-      continue;
-    ticket.key.second = takeWord(rest);
-    if (!readNumber(takeWord(rest), tagLength) || rest.size() < tagLength + 2) continue;
-    ticket.key.first = upperCaseAscii(rest.substr(0, tagLength));
-    ticket.ticketName = rest.substr(tagLength + 1);
-    tickets.push_back(std::move(ticket));
+  for (const std::string& text : readClosedLines(path)) {
+    EntriesLine line;
+    if (readEntriesLine(text, line)) tickets.push_back(std::move(line.ticket));
   }
   return tickets;
 }
@@ -293,26 +310,37 @@ EntriesRecord::EntriesRecord(const RunContext& context)
     : path_(workFilePath(context, kEntriesNoteName)) {}
 
 void EntriesRecord::note(const std::string& ticketName, const Ticket& ticket,
-                         const EntryStarts& starts) {
+                         const EntryStarts& starts, std::string_view source,
+                         const FileState& checked) {
   line_.clear();
-  appendDecimal(line_, starts.receiptLog);
-  line_ += ' ';
-  appendDecimal(line_, starts.entries);
-  line_ += ' ';
-  appendDecimal(line_, starts.bulletin);
-  line_ += ' ';
-  appendDecimal(line_, starts.pageLines);
-  line_ += ' ';
-  line_ += ticket.file;
-  line_ += ' ';
+  for (const std::int64_t number :
+       {starts.receiptLog, starts.entries, starts.bulletin, std::int64_t{starts.pageLines}}) {
+    appendDecimal(line_, number);
+    line_ += ' ';
+  }
+  for (const std::uint64_t number : {checked.device, checked.inode}) {
+    appendDecimal(line_, number);
+    line_ += ' ';
+  }
+  for (const std::int64_t number : {checked.length, checked.modified}) {
+    appendDecimal(line_, number);
+    line_ += ' ';
+  }
+  appendTexts(line_, {source.empty() ? std::string_view("*") : source, " ", ticket.file, " "});
   appendDecimal(line_, static_cast<std::int64_t>(ticket.area.size()));
-  line_ += ' ';
-  line_ += ticket.area;
-  line_ += ' ';
-  line_ += ticketName;
-  line_ += "\r\n";
+  appendTexts(line_, {" ", ticket.area, " ", ticketName, "\r\n"});
   if (!file_.isOpen()) file_ = File::open(path_, FileMode::append);
   file_.writeText(line_);
+}
+
+void addStoppedRunClaims(const RunContext& context, ClaimedFiles& claimed) {
+  const std::string path = workFilePath(context, kEntriesNoteName);
+  if (!isExistingFile(path)) return;
+  for (const std::string& text : readClosedLines(path)) {
+    EntriesLine line;
+    if (readEntriesLine(text, line) && line.source != "*")
+      claimed.add(line.source, line.ticket.ticketName, line.checked, true);
+  }
 }
 
 std::string unplacedNotePath(const RunContext& context) {

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "board/settings.h"
 #include "core/run_context.h"
 #include "platform/files.h"
+#include "tic/claimed_files.h"
 #include "tic/ticket.h"
 
 namespace qv {
@@ -35,8 +37,11 @@ class EntriesRecord {
   explicit EntriesRecord(const RunContext& context);
   const std::string& path() const { return path_; }
   const File& file() const { return file_; }
-  /// One line in one write: the ticket, its area and file, and `starts`.
-  void note(const std::string& ticketName, const Ticket& ticket, const EntryStarts& starts);
+  /// One line in one write: the ticket, its area and file, `starts`, and
+  /// the received file under its inbound name `source` as its check found
+  /// it (`source` empty: none arrived).
+  void note(const std::string& ticketName, const Ticket& ticket, const EntryStarts& starts,
+            std::string_view source, const FileState& checked);
   void close() { file_.close(); }
 
  private:
@@ -44,6 +49,11 @@ class EntriesRecord {
   File file_;
   std::string line_;
 };
+
+/// With INBOUND current, before the scan: the files that the tickets of a
+/// run stopped before the end of its placing took, as their checks found
+/// them, so that the placing this run finishes places only those very files.
+void addStoppedRunClaims(const RunContext& context, ClaimedFiles& claimed);
 
 /// QUORVANE.NPL, one of the files the placing of an area appends to.
 std::string unplacedNotePath(const RunContext& context);

@@ -84,7 +84,9 @@ std::vector<std::string> bbsViewProblems(const ScopedTempTree& tree, bool withCh
 
 // What is wrong with the board after the stopped run and the fresh one.
 std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExitStatus,
-                                       bool withChecks) {
+                                       bool withChecks,
+                                       const std::vector<std::string>& moreEntries = {},
+                                       const std::vector<std::string>& moreErrorEntries = {}) {
   std::vector<std::string> problems = testing::receivedFileProblems(tree, withChecks, true);
   for (const std::string& left : testing::moveWorkFilesLeft(tree))
     problems.push_back(left + " left");
@@ -113,15 +115,17 @@ std::vector<std::string> problemsAfter(const ScopedTempTree& tree, int freshExit
   if (withChecks && (!tree.exists("c/IN/" + testing::kHeldTicket) ||
                      tree.read("c/IN/" + testing::kHeldTicket) != testing::kHeldTicketText))
     problems.push_back(testing::kHeldTicket + " not waiting as it came");
+  entries.insert(entries.end(), moreEntries.begin(), moreEntries.end());
   if (!testing::consistsOf(receiptLog, entries)) problems.push_back("receipt log: " + receiptLog);
   const std::string scanList = logText(tree, "c/WC/RUNLATER.TXT");
   if (!testing::consistsOf(scanList, scanListLines)) problems.push_back("scan list: " + scanList);
   // The fresh run writes the header into a log that the stopped one left
   // empty; its only entry can be that it found no ticket.
   const std::string errorLog = tree.read("c/BBS/QUORVANE.ERR");
-  if (!testing::consistsOf(
-          errorLog, {testing::kLogHeader, testing::kStamp + "No TIC files to process.\r\n"}) ||
-      !errorLog.starts_with(testing::kLogHeader))
+  std::vector<std::string> errorEntries = {testing::kLogHeader,
+                                           testing::kStamp + "No TIC files to process.\r\n"};
+  errorEntries.insert(errorEntries.end(), moreErrorEntries.begin(), moreErrorEntries.end());
+  if (!testing::consistsOf(errorLog, errorEntries) || !errorLog.starts_with(testing::kLogHeader))
     problems.push_back("error log: " + errorLog);
   return problems;
 }
@@ -208,6 +212,132 @@ TEST(WaitingPacketRunTest, AStopAtAnyOperationAfterABusyMailProgramLosesNoAnnoun
   std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
 }
 
+// The board with links: 2:5020/1 sends every ticket; 2:5020/3 and the point
+// 2:5020/4.1 (hold) get the files of UTILS and of the passthrough area PASS,
+// whose files wait in its directory while their tickets do.
+const std::string kForwardingSettings = "ADDRESS=2:5020/2\nOUTBOUND=C:\\OUTB\n";
+const std::vector<std::string> kForwardedLinks = {"2:5020/3", "2:5020/4.1"};
+const std::vector<std::string> kFlowFiles = {"c/OUTB/139c0003.flo",
+                                             "c/OUTB/139c0004.pnt/00000001.hlo"};
+
+void writeForwardingBoard(const ScopedTempTree& tree) {
+  testing::writeBoard(tree, kForwardingSettings, false, true);
+  tree.makeDirectory("c/OUTB");
+  tree.write("c/BBS/QUORVANE.LNK", testing::dosText("2:5020/1 Up normal\n2:5020/3 Secret normal\n"
+                                                    "2:5020/4.1 Other hold\n"));
+  tree.write("c/BBS/QUORVANE.FWD", testing::dosText("UTILS 2:5020/1 2:5020/3 2:5020/4.1\n"
+                                                    "PASS 2:5020/1 2:5020/3 2:5020/4.1\n"));
+  std::vector<testing::ReceivedFile> files = receivedFiles();
+  files.push_back(testing::passthroughFile());
+  for (const testing::ReceivedFile& file : files)
+    testing::writeTicket(tree, file.ticket,
+                         "Area " + file.area + "\nFile " + file.name + "\nDesc " + file.name +
+                             " described\nFrom 2:5020/1\nPw Up\n");
+}
+
+std::vector<testing::ReceivedFile> forwardedFiles() {
+  std::vector<testing::ReceivedFile> files;
+  for (const testing::ReceivedFile& file : receivedFiles())
+    if (file.area == "UTILS") files.push_back(file);
+  files.push_back(testing::passthroughFile());
+  return files;
+}
+
+std::string forwardedEntry(const testing::ReceivedFile& file) {
+  return testing::dosText("\n--- Quorvane 1.03\n    12-22-2026 at 10:30:45\n    Forwarded file " +
+                          file.name + " of Area " + file.area +
+                          "\n    Sent to 2:5020/3\n    Sent to 2:5020/4.1\n");
+}
+
+// Exactly once for the links: each has one pair of flow lines for each file
+// it should get, naming the placed file and a ticket of that file for it,
+// and nothing else; no other ticket waits, no busy flag is left, and the
+// receipt log tells each file's sends once.
+std::vector<std::string> forwardingProblems(const ScopedTempTree& tree) {
+  std::vector<std::string> problems;
+  std::size_t pairs = 0;
+  for (std::size_t link = 0; link < kFlowFiles.size(); ++link) {
+    const std::string flow = logText(tree, kFlowFiles[link]);
+    std::string expected;
+    std::string_view rest = flow;
+    for (const testing::ReceivedFile& file : forwardedFiles()) {
+      const std::string fileLine = tree.path(file.hostDirectory + "/" + file.name) + "\r\n^";
+      const int count = testing::occurrences(flow, fileLine);
+      if (count != 1) {
+        problems.push_back(file.name + " " + std::to_string(count) + " times in " +
+                           kFlowFiles[link]);
+        continue;
+      }
+      ++pairs;
+      const std::size_t at = flow.find(fileLine) + fileLine.size();
+      const std::string ticket = flow.substr(at, flow.find("\r\n", at) - at);
+      std::ifstream in(ticket, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      if (text.find("File " + file.name + "\r\n") == std::string::npos ||
+          text.find("To " + kForwardedLinks[link] + "\r\n") == std::string::npos ||
+          !text.ends_with("Pw " + std::string(link == 0 ? "Secret" : "Other") + "\r\n"))
+        problems.push_back(kFlowFiles[link] + " names a ticket that is not whole: " + text);
+    }
+    rest = flow;
+    if (static_cast<std::size_t>(testing::occurrences(rest, "\r\n")) != 2 * forwardedFiles().size())
+      problems.push_back(kFlowFiles[link] + " holds more than its pairs: " + flow);
+  }
+  if (tree.files("c/OUTB/TICS").size() != pairs)
+    problems.push_back(std::to_string(tree.files("c/OUTB/TICS").size()) + " tickets wait for " +
+                       std::to_string(pairs) + " sends");
+  for (const std::string& file : tree.files("c/OUTB"))
+    if (file.ends_with(".bsy") || file.ends_with(".BSY")) problems.push_back(file + " left");
+  const std::string receiptLog = logText(tree, "c/BBS/QUORVANE.LOG");
+  for (const testing::ReceivedFile& file : forwardedFiles())
+    if (testing::occurrences(receiptLog, forwardedEntry(file)) != 1)
+      problems.push_back("the receipt log tells the sends of " + file.name + " " +
+                         std::to_string(testing::occurrences(receiptLog, forwardedEntry(file))) +
+                         " times");
+  return problems;
+}
+
+TEST(ForwardingInterruptedRunTest, AFreshRunAfterAStopAtAnyOperationSendsEachFileOnceToEachLink) {
+  std::vector<std::string> entries;
+  for (const testing::ReceivedFile& file : forwardedFiles())
+    entries.push_back(forwardedEntry(file));
+  // A run stopped while it held a link's flag leaves it, naming its
+  // process, which has ended: the fresh run removes it and says so.
+  std::vector<std::string> staleFlags;
+  for (const char* flag : {"C:\\OUTB\\139C0003.BSY", "C:\\OUTB\\139C0004.PNT\\00000001.BSY"})
+    staleFlags.push_back(testing::kStamp + "Busy flag " + flag +
+                         " removed: the process it named has ended\r\n");
+  int failures = 0;
+  int stopAt = 1;
+  for (;; ++stopAt) {
+    ScopedTempTree tree;
+    writeForwardingBoard(tree);
+    const testing::ProgramResult stopped =
+        testing::runOnBoard(tree, "quorvane_interruptible",
+                            {{"QUORVANE_STOP_AT", std::to_string(stopAt)}, {"TZ", "UTC"}});
+    std::vector<std::string> problems;
+    if (stopped.exitStatus != kStoppedDead) {
+      EXPECT_EQ(0, stopped.exitStatus) << stopped.errors;
+      problems = problemsAfter(tree, stopped.exitStatus, false, entries);
+    } else {
+      const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane", {{"TZ", "UTC"}});
+      problems = problemsAfter(tree, fresh.exitStatus, false, entries, staleFlags);
+      if (fresh.exitStatus != 0 && fresh.exitStatus != 1)
+        problems.push_back("fresh run ended with " + std::to_string(fresh.exitStatus) + ": " +
+                           fresh.errors);
+    }
+    for (const std::string& problem : forwardingProblems(tree)) problems.push_back(problem);
+    if (!problems.empty()) {
+      ADD_FAILURE() << "stopped before file-system operation " << stopAt << ":\n"
+                    << ::testing::PrintToString(problems);
+      if (++failures == 10) break;
+    }
+    if (stopped.exitStatus != kStoppedDead) break;
+  }
+  EXPECT_GT(stopAt, 500);
+  std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
+}
+
 // The name of the program a process runs now: quorvane until the hand-off,
 // qvcmd once the batch job has taken its place.
 std::string programOf(pid_t pid) {
@@ -233,9 +363,14 @@ TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
     testing::writeBoard(tree, "", false, true);
     const auto started = std::chrono::steady_clock::now();
     const pid_t run = testing::startOnBoard(tree, "quorvane");
-    // A run that ends without a hand-off stays "quorvane" as a zombie: bounded.
-    while (programOf(run) == "quorvane" &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+    // Until the spawned process is quorvane, then until it hands off; a run
+    // that ends without a hand-off stays "quorvane" as a zombie: bounded.
+    const auto within = [&] {
+      return std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
+    };
+    while (programOf(run) != "quorvane" && within())
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    while (programOf(run) == "quorvane" && within())
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     untilHandOff = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - started);

@@ -223,5 +223,46 @@ TEST(PlacingRunTest, FilesExchangedWhileTheRunPlacesNeverReachTheArea) {
   EXPECT_EQ(kTickets, placed + setAside) << log;
 }
 
+// A run stopped after its scan leaves its tickets done and their files in
+// the inbound directory for the next run to place. Swapped meanwhile, for a
+// link to a secret or for other bytes, the file never reaches the area: the
+// run that finishes the placing places only what the stopped run checked.
+TEST(PlacingRunTest, AFileSwappedBeforeAStoppedRunsPlacingIsFinishedNeverReachesTheArea) {
+  constexpr int kStoppedDead = 99;
+  enum class Swap { link, otherBytes };
+  for (const Swap swap : {Swap::link, Swap::otherBytes}) {
+    SCOPED_TRACE(swap == Swap::link ? "a link" : "other bytes");
+    bool swapped = false;
+    for (int stopAt = 1; !swapped; ++stopAt) {
+      ScopedTempTree tree;
+      makeBoard(tree, "");
+      writeTicket(tree, "T.TIC", "Area NET_A\nFile ONE.ZIP\nDesc One\n");
+      tree.write("c/IN/ONE.ZIP", "checked bytes");
+      tree.write("secret", "the secret");
+      const testing::ProgramResult stopped =
+          testing::runProgram(tree, "c/WC/TIC", "quorvane_interruptible", {},
+                              {{"QUORVANE_STOP_AT", std::to_string(stopAt)}});
+      ASSERT_EQ(kStoppedDead, stopped.exitStatus)
+          << "the run ended before its placing began: " << stopped.errors;
+      // The moment wanted: the ticket is done, its file not yet placed.
+      if (!tree.exists("c/IN/T.QVN") || !tree.exists("c/IN/ONE.ZIP")) continue;
+      swapped = true;
+      std::filesystem::remove(tree.path("c/IN/ONE.ZIP"));
+      if (swap == Swap::link)
+        std::filesystem::create_symlink(tree.path("secret"), tree.path("c/IN/ONE.ZIP"));
+      else
+        tree.write("c/IN/ONE.ZIP", "swapped bytes");
+      const testing::ProgramResult fresh = runBoard(tree);
+      EXPECT_EQ(0, fresh.exitStatus) << fresh.errors;
+      EXPECT_FALSE(std::filesystem::is_symlink(tree.path("c/FILES/A/ONE.ZIP")));
+      EXPECT_FALSE(tree.exists("c/FILES/A/ONE.ZIP"));
+      EXPECT_TRUE(tree.exists("c/IN/T.BAD"));
+      const std::string log = tree.read("c/WC/TIC/QUORVANE.ERR");
+      EXPECT_NE(std::string::npos, log.find("File changed while it was placed")) << log;
+      EXPECT_EQ("the secret", tree.read("secret"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -64,7 +64,10 @@ TEST(ProgramOptionsTest, UnknownOptionsAndExtraWordsGiveTheUsageLineAndStatus3) 
         runProgram(tree, "c/BBS", "quorvane", arguments, {{"QUORVANE_NO_WAIT", ""}});
     EXPECT_EQ(kHostSetupError, result.exitStatus);
     EXPECT_EQ("", result.console);
-    EXPECT_EQ("usage: quorvane [--help | --version | init | check]\n", result.errors);
+    EXPECT_EQ(
+        "usage: quorvane [--help | --version | init | check | hatch AREA FILE DESCRIPTION "
+        "[--replaces PATTERN]]\n",
+        result.errors);
     EXPECT_EQ((std::vector<std::string>{"c/BBS/QUORVANE.CFG"}), tree.files("c"));
     EXPECT_FALSE(tree.exists("display"));
   }
