@@ -22,6 +22,9 @@ namespace {
 // go. Both memories are bounded, so that a long run or a long scope holds no
 // more than a working set.
 constexpr std::size_t kMaxFoundEntries = 4096;
+// A scope lasts a whole step of a run, the scan of every ticket, and most of
+// what it finds is asked for once: it keeps fewer.
+constexpr std::size_t kMaxFoundInScope = 256;
 constexpr std::size_t kKeptBucketsInScope = 64;
 
 LookupMemory& lookups() {
@@ -262,7 +265,7 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   }
   FoundEntry found = lookUpEntry(directoryPath, key, where);
   if (memory.scopes > 0) {
-    if (memory.foundInScope.size() >= kMaxFoundEntries) {
+    if (memory.foundInScope.size() >= kMaxFoundInScope) {
       memory.foundInScope.clear();
       ++memory.changes;
     }
