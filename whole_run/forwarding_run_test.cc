@@ -33,7 +33,8 @@ const std::string kLinks =
     "2:5020/4.1  Other   hold\n";
 const std::string kForwardTable =
     "UTILS  2:5020/1 2:5020/3 2:5020/4.1\n"
-    "PASS   2:5020/1 2:5020/3 2:5020/4.1\n";
+    "PASS   2:5020/1 2:5020/3 2:5020/4.1\n"
+    "NODES  2:5020/3 2:5020/4.1\n";
 
 void makeBoard(const ScopedTempTree& tree) {
   testing::writeBoardFiles(
@@ -308,6 +309,39 @@ TEST(ForwardingRunTest, ASendTheMailProgramMadeAfterAStopIsNotMadeTwice) {
     EXPECT_FALSE(tree.exists("c/WC/TIC/QVWORK/QUORVANE.SND"));
     return;
   }
+}
+
+// The board's own file reaches every link of its area with a Path of the
+// board's alone, the Seenby the board and those links.
+TEST(ForwardingRunTest, AHatchedFileGoesToEveryLinkOfItsArea) {
+  ScopedTempTree tree;
+  makeBoard(tree);
+  tree.write("op/nodediff.001", "segment bytes");
+  const testing::ProgramResult result =
+      testing::runProgram(tree, "c/WC/TIC", "quorvane",
+                          {"hatch", "NODES", tree.path("op/nodediff.001"), "Nodelist difference",
+                           "--replaces", "NODEDIFF.*"},
+                          {{"TZ", "UTC"}, {"QUORVANE_BUSY_WAIT", "0"}});
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  EXPECT_EQ("segment bytes", tree.read("c/FILES/NODES/NODEDIFF.001"));
+  EXPECT_FALSE(tree.exists("c/OUTB/139c0001.flo"));
+  const std::vector<std::string> toNode = ticketsOf(tree, kFlow3);
+  const std::vector<std::string> toPoint = ticketsOf(tree, kFlowPoint);
+  ASSERT_EQ(1u, toNode.size());
+  ASSERT_EQ(1u, toPoint.size());
+  EXPECT_EQ(flowLines(tree, "c/FILES/NODES/NODEDIFF.001", toNode[0]), tree.read(kFlow3));
+  EXPECT_EQ(flowLines(tree, "c/FILES/NODES/NODEDIFF.001", toPoint[0]), tree.read(kFlowPoint));
+  const std::string lines =
+      "Area NODES\nFile NODEDIFF.001\nDesc Nodelist difference\nReplaces NODEDIFF.*\n"
+      "Origin 2:5020/2\nSize 13\nCrc 5EE87214\nFrom 2:5020/2\nTo ";
+  const std::string path =
+      "\nCreated by Quorvane 1.03\nPath 2:5020/2 1797935445 Tue Dec 22 10:30:45 2026 UTC\n"
+      "Seenby 2:5020/2\nSeenby 2:5020/3\nSeenby 2:5020/4.1\nPw ";
+  EXPECT_EQ(dosText(lines + "2:5020/3" + path + "Secret\n"), tree.read(toNode[0]));
+  EXPECT_EQ(dosText(lines + "2:5020/4.1" + path + "Other\n"), tree.read(toPoint[0]));
+  EXPECT_TRUE(tree.read("c/WC/TIC/QUORVANE.LOG")
+                  .ends_with(forwardedEntry("NODEDIFF.001", "NODES",
+                                            "    Sent to 2:5020/3\n    Sent to 2:5020/4.1\n")));
 }
 
 }  // namespace
