@@ -24,6 +24,7 @@ namespace {
 //   K 0 TAG FILE TARGET                 kept sends of a file made again
 //   L ADDRESS TICKET                    one send of the file, before any is made
 //   E                                   every send of the file named
+//   M TICKET                            that send's ticket whole in TICOUT
 //   S TICKET / X TICKET                 that send made / dropped
 //   W LENGTH                            the receipt log's length before the
 //                                       entries of the files not done
@@ -100,6 +101,7 @@ std::vector<NotedFile> readSendNote(const std::string& path) {
     if (noted == sends.end()) continue;
     NotedFile& file = files[noted->second.first];
     if (kind == "D") file.done = true;
+    if (kind == "M") file.sends[noted->second.second].made = true;
     if (kind == "S") file.sends[noted->second.second].state = NotedSend::State::sent;
     if (kind == "X") file.sends[noted->second.second].state = NotedSend::State::dropped;
   }
@@ -217,6 +219,7 @@ bool FileSends::makeTickets(NotedFile& file, bool resumed) {
   facts.ownAddress = forwarding_.address;
   facts.areaLinks = area->links;
   facts.unixTime = unixTime_;
+  text_.clear();
   for (NotedSend& send : file.sends) {
     const Link* link = forwarding_.links.find(send.address);
     if (send.state != NotedSend::State::open || link == nullptr) continue;
@@ -229,7 +232,10 @@ bool FileSends::makeTickets(NotedFile& file, bool resumed) {
                            composeForwardedTicket(context_, order->second.text, facts), 0600))
       throw DosError(kFileAlreadyExists, Where::current(), Doing::openingFile,
                      foreignDosPath(ticout_, send.ticket));
+    if (!send.made) appendTexts(text_, {"M ", send.ticket, "\r\n"});
+    send.made = true;
   }
+  if (!text_.empty()) appendNote(text_);
   return true;
 }
 
@@ -248,6 +254,11 @@ void FileSends::resumeSends(NotedFile& file, std::map<FtnAddress, std::string>& 
     // A stop after the lines went in and before the note said so.
     if (flow->second.find("^" + foreignHostPath(ticout_, send.ticket) + "\r\n") !=
         std::string::npos) {
+      send.state = NotedSend::State::sent;
+      appendTexts(text_, {"S ", send.ticket, "\r\n"});
+    } else if (!file.kept && send.made && foreignSpelling(ticout_, send.ticket).empty()) {
+      // Only the mail program deletes a whole ticket, once it has sent it
+      // with its file: the flow lines went in, and it has taken them too.
       send.state = NotedSend::State::sent;
       appendTexts(text_, {"S ", send.ticket, "\r\n"});
     } else if (file.kept && foreignSpelling(ticout_, send.ticket).empty()) {

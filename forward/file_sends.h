@@ -28,6 +28,7 @@ struct NotedSend {
   FtnAddress address;
   std::string ticket;  // its name in TICOUT
   enum class State { open, sent, kept, dropped } state = State::open;
+  bool made = false;  // the ticket was whole in TICOUT
 };
 
 /// The sends of one file: those of a file just placed, or sends that an

@@ -101,7 +101,9 @@ BinkdGroup::BinkdGroup(const BinkdNode& node, const std::vector<std::string>& op
   // stop() reaps every one of them.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   HostProgramStart start{.argv = {binkdProgram()},
-                         .environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                         // The test clock's moments are read as UTC, as the
+                         // tests' expected Path lines are.
+                         .environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"},
                          .directory = "/",
                          .outputPath = node.folder + "/output",
                          .spawnFlags = POSIX_SPAWN_SETPGROUP};
@@ -183,7 +185,7 @@ std::string eventExecLine(const ScopedTempTree& tree, const std::string& startRe
                  "\nSTART=" + tree.path(startRelative) + "\nCOMSPEC=" + programDirectory() +
                  "/qvcmd\nPATH=" + programDirectory() + ":" + tree.path("c/WC") +
                  ":/usr/bin:/bin\nLOG=" + tree.path("console.log") +
-                 "\nQUORVANE_NO_WAIT=1\nQUORVANE_CLOCK=" + kTestClock +
+                 "\nQUORVANE_NO_WAIT=1\nQUORVANE_BUSY_WAIT=0\nQUORVANE_CLOCK=" + kTestClock +
                  "\nQUORVANE_DISPLAY=" + tree.path("display") + "\n");
   return "exec \"" + sourceDirectory() + "/mailer/quorvane-event " + tree.path("event.conf") +
          "\" *.tic\n";

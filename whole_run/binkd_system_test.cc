@@ -1,20 +1,23 @@
 // The board in a small FTN system of Debian's binkd nodes on loopback: an
 // uplink that sends tickets and files to the board, whose binkd runs
 // quorvane through the event script, and two downlinks of the board, the
-// node 2:5020/3 and the board's point 2:5020/2.1, that take what the board's
-// outbound holds for them. The downlinks' tests put flow files into the
-// board's outbound by hand, in binkd's own names, and show what binkd does
-// with them. Skipped where binkd is not installed.
+// node 2:5020/3 and the board's point 2:5020/2.1, that take what the board
+// forwards through its outbound C:\BINKD\OUTB. The other tests put flow
+// files into the board's outbound by hand, in binkd's own names, and show
+// what binkd does with them. Skipped where binkd is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "testing/binkd_nodes.h"
 #include "testing/board_files.h"
+#include "testing/fault_board.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -43,7 +46,7 @@ class BinkdSystemTest : public ::testing::Test {
     // 2:5020/3, never its point; it looks at its outbound every second.
     board_ = {
         .address = "2:5020/2",
-        .folder = tree_.path("board"),
+        .folder = tree_.path("c/BINKD"),
         .port = ports[1],
         .links = {{"2:5020/1", ports[0], "UPLINK"},
                   {"2:5020/3", ports[2], "DOWNLINK"},
@@ -76,73 +79,217 @@ class BinkdSystemTest : public ::testing::Test {
   BinkdNode uplink_, board_, downlink_, point_;
 };
 
-struct UplinkTicket {
-  std::string name;
-  std::string area;
-  std::string file;
-  std::string from;
-  std::string password;
+// The uplink's ticket for `file` of `area`, as a processor of the field
+// writes it, with its Path and Seenby and the lines `more` before its Pw.
+std::string fieldTicket(const std::string& area, const std::string& file, const std::string& bytes,
+                        const std::string& password, const std::string& more = {}) {
+  return dosText("Area " + area + "\nFile " + file + "\nDesc The file " + file +
+                 "\nOrigin 2:5020/1\nFrom 2:5020/1\nTo 2:5020/2\nSize " +
+                 std::to_string(bytes.size()) + "\nCrc " +
+                 testing::hexText(testing::referenceCrc32(bytes)) +
+                 "\nPath 2:5020/1 1797930000 Tue Dec 22 09:00:00 2026 UTC\nSeenby 2:5020/1\n" +
+                 more + "Pw " + password + "\n");
+}
+
+// The board's own tickets give the CRC-32 in upper-case hex digits.
+std::string crcInCapitals(const std::string& bytes) {
+  std::string hex = testing::hexText(testing::referenceCrc32(bytes));
+  for (char& digit : hex)
+    digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+  return hex;
+}
+
+// The ticket the board sends to `link` for a file the uplink sent, with the
+// board's Path line at the test clock read as UTC.
+std::string forwardedTicket(const std::string& area, const std::string& file,
+                            const std::string& bytes, const std::string& link,
+                            const std::string& password) {
+  return dosText("Area " + area + "\nFile " + file + "\nDesc The file " + file +
+                 "\nOrigin 2:5020/1\nSize " + std::to_string(bytes.size()) + "\nCrc " +
+                 testing::hexText(testing::referenceCrc32(bytes)) + "\nFrom 2:5020/2\nTo " + link +
+                 "\nCreated by Quorvane 1.03\n"
+                 "Path 2:5020/1 1797930000 Tue Dec 22 09:00:00 2026 UTC\n"
+                 "Path 2:5020/2 1797935445 Tue Dec 22 10:30:45 2026 UTC\n"
+                 "Seenby 2:5020/1\nSeenby 2:5020/2\nSeenby 2:5020/2.1\nSeenby 2:5020/3\nPw " +
+                 password + "\n");
+}
+
+// What a downlink received: its files by name, and the tickets, whose names
+// the board chose, as their texts in order.
+struct Received {
+  Files files;
+  std::multiset<std::string> tickets;
 };
 
-// The uplink calls the board with four tickets; the board's binkd runs the
-// event after the session, and quorvane places the files of the two sound
-// ones and sets aside the ticket with a wrong password and the one from a
-// system that is not a link.
-TEST_F(BinkdSystemTest, TheUplinksFilesArePlacedAndTicketsOfStrangersOrWrongPasswordsSetAside) {
-  testing::writeBoardFiles(
-      tree_,
-      {.start = "c/WC/TIC",
-       .settings = "UPLOADER=Sysop\nCONF=1\nINBOUND=C:\\MAIL\\INBOUND\n"
-                   "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\nCHECK=YES\n",
-       .areaTable = "UTILS Utilities C:\\FILES\\UTILS\\ 12\nNODES Node_Lists D:\\NODES\\ 30\n",
-       .directories = {"c/MAIL/INBOUND", "c/FILES/UTILS", "d/NODES", "c/WC/QWK"}});
-  tree_.write("c/WC/TIC/QUORVANE.PWD", dosText("2:5020/1 TICPW\n"));
-  tree_.writeScript("c/WC/wcfile", "exit 0\n");
+Received receivedBy(const BinkdNode& node, const std::set<std::string>& fileNames) {
+  Received received;
+  for (const auto& [name, bytes] : filesIn(node.inboundPath())) {
+    if (fileNames.contains(name))
+      received.files[name] = bytes;
+    else
+      received.tickets.insert(bytes);
+  }
+  return received;
+}
 
-  const std::vector<UplinkTicket> tickets = {
-      {"QV000001.TIC", "UTILS", "DIRSORT.ZIP", "2:5020/1", "TICPW"},
-      {"QV000002.TIC", "NODES", "NODEDIFF.353", "2:5020/1", "TICPW"},
-      {"QV000003.TIC", "UTILS", "WRONG.ZIP", "2:5020/1", "NOTIT"},
-      {"QV000004.TIC", "UTILS", "STRANGE.ZIP", "2:5020/9", "TICPW"},
+// The whole system: the uplink sends five tickets to the board, whose
+// binkd runs the event script; quorvane places three files and forwards
+// them through binkd's outbound to the node 2:5020/3 (hold) and the board's
+// point 2:5020/2.1, which poll for them. The node's flag, held by a live
+// process, keeps its sends for the next run; the point's flag names an
+// ended process and goes. A file that the node has seen goes to the point
+// alone; a pass-through file goes from the board once both have it; a file
+// the board hatches reaches both with the board's Path alone.
+TEST_F(BinkdSystemTest, TheBoardForwardsWhatItsUplinkSendsAndWhatItHatchesToItsDownlinks) {
+  testing::writeBoardFiles(
+      tree_, {.start = "c/WC/TIC",
+              .settings = "UPLOADER=Sysop\nCONF=1\nINBOUND=C:\\MAIL\\INBOUND\n"
+                          "QWKDIR=C:\\WC\\QWK\\\nWCDIR=C:\\WC\nCHECK=YES\n"
+                          "ADDRESS=2:5020/2@fidonet\nOUTBOUND=C:\\BINKD\\OUTB\n",
+              .areaTable = "UTILS Utilities C:\\FILES\\UTILS\\ 12\n"
+                           "NODES Node_Lists D:\\NODES\\ 30\n"
+                           "PASS Passed_On C:\\FILES\\PASS\\ P\n"
+                           "NEWS Board_News C:\\FILES\\NEWS\\ 14\n",
+              .directories = {"c/MAIL/INBOUND", "c/FILES/UTILS", "d/NODES", "c/FILES/PASS",
+                              "c/FILES/NEWS", "c/WC/QWK"}});
+  tree_.write("c/WC/TIC/QUORVANE.LNK", dosText("; the board's links\n"
+                                               "2:5020/1    TICPW    normal\n"
+                                               "2:5020/3    DOWNPW   hold\n"
+                                               "2:5020/2.1  POINTPW  normal\n"));
+  tree_.write("c/WC/TIC/QUORVANE.FWD", dosText("UTILS 2:5020/1 2:5020/3 2:5020/2.1\n"
+                                               "NODES 2:5020/1 2:5020/3 2:5020/2.1\n"
+                                               "PASS  2:5020/1 2:5020/3 2:5020/2.1\n"
+                                               "NEWS  2:5020/3 2:5020/2.1\n"));
+  tree_.writeScript("c/WC/wcfile", "exit 0\n");
+  tree_.write("c/BINKD/outb/139c0003.bsy", std::to_string(::getpid()) + "\n");
+  tree_.write("c/BINKD/outb/139c0002.pnt/00000001.bsy", "999999999\n");
+
+  struct Sent {
+    std::string ticket, area, file, password, more;
+  };
+  const std::vector<Sent> tickets = {
+      {"QV000001.TIC", "UTILS", "DIRSORT.ZIP", "TICPW", ""},
+      {"QV000002.TIC", "NODES", "NODEDIFF.353", "TICPW", "Seenby 2:5020/3\n"},
+      {"QV000003.TIC", "PASS", "PASSED.ZIP", "tICpW", ""},
+      {"QV000004.TIC", "UTILS", "WRONG.ZIP", "NOTIT", ""},
+      {"QV000005.TIC", "NEWS", "STRANGE.ZIP", "TICPW", ""},
   };
   std::string fileLines, ticketLines;
   Files sent;
-  for (const UplinkTicket& ticket : tickets) {
+  for (const Sent& ticket : tickets) {
     const std::string bytes = testing::binaryBytes(3000) + ticket.file;
     sent[ticket.file] = bytes;
-    sent[ticket.name] =
-        testing::uplinkTicket(ticket.area, ticket.file, bytes, ticket.from, ticket.password);
+    sent[ticket.ticket] =
+        fieldTicket(ticket.area, ticket.file, bytes, ticket.password, ticket.more);
     tree_.write("uplink/files/" + ticket.file, sent[ticket.file]);
-    tree_.write("uplink/files/" + ticket.name, sent[ticket.name]);
+    tree_.write("uplink/files/" + ticket.ticket, sent[ticket.ticket]);
     fileLines += tree_.path("uplink/files/" + ticket.file) + "\r\n";
-    ticketLines += "^" + tree_.path("uplink/files/" + ticket.name) + "\r\n";
+    ticketLines += "^" + tree_.path("uplink/files/" + ticket.ticket) + "\r\n";
   }
-  // Files before their tickets, so that no ticket arrives without its file.
   testing::placeWhole(uplink_.outbound() + "/139c0002.flo", fileLines + ticketLines);
 
-  testing::BinkdServer board(board_);
+  testing::BinkdServer downlink(downlink_);
+  testing::BinkdMailer board(board_);
   ASSERT_TRUE(testing::callOnce(uplink_));
   ASSERT_TRUE(testing::becomesTrueWithin(
       [&] { return hostFileText(board_.logPath()).find("rc=") != std::string::npos; },
       std::chrono::seconds(30)))
       << hostFileText(board_.logPath());
-  ASSERT_TRUE(board.stop()) << "a process of the board's binkd outlived the kill";
-
-  EXPECT_NE(std::string::npos, hostFileText(board_.logPath()).find("rc=0"));
-  EXPECT_EQ(Files{}, filesIn(uplink_.outbound()));
+  EXPECT_NE(std::string::npos, hostFileText(board_.logPath()).find("rc=0"))
+      << tree_.read("console.log");
   EXPECT_EQ(sent["DIRSORT.ZIP"], tree_.read("c/FILES/UTILS/DIRSORT.ZIP"));
   EXPECT_EQ(sent["NODEDIFF.353"], tree_.read("d/NODES/NODEDIFF.353"));
-  EXPECT_EQ((Files{{"QV000003.BAD", sent["QV000003.TIC"]},
-                   {"QV000004.BAD", sent["QV000004.TIC"]},
+  EXPECT_EQ((Files{{"QV000004.BAD", sent["QV000004.TIC"]},
+                   {"QV000005.BAD", sent["QV000005.TIC"]},
                    {"STRANGE.ZIP", sent["STRANGE.ZIP"]},
                    {"WRONG.ZIP", sent["WRONG.ZIP"]}}),
             filesIn(board_.inboundPath()));
   EXPECT_EQ(testing::kLogHeader + testing::kStamp +
-                dosText("Ticket QV000003.TIC set aside as QV000003.BAD: wrong password\n") +
+                dosText("Ticket QV000004.TIC set aside as QV000004.BAD: wrong password\n") +
                 testing::kStamp +
-                dosText("Ticket QV000004.TIC set aside as QV000004.BAD: sender not in "
-                        "QUORVANE.PWD\n"),
+                dosText("Ticket QV000005.TIC set aside as QV000005.BAD: From 2:5020/1 is not a "
+                        "link of area NEWS\n") +
+                testing::kStamp +
+                dosText("Busy flag C:\\BINKD\\OUTB\\139C0002.PNT\\00000001.BSY removed: the "
+                        "process it named has ended\n"),
             tree_.read("c/WC/TIC/QUORVANE.ERR"));
+  const std::string console = tree_.read("console.log");
+  for (const char* kept : {"Kept for 2:5020/3: DIRSORT.ZIP", "Kept for 2:5020/3: PASSED.ZIP"})
+    EXPECT_NE(std::string::npos, console.find(kept)) << kept << " in\n" << console;
+  EXPECT_FALSE(tree_.exists("c/BINKD/outb/139c0003.hlo"));
+
+  // The point takes what waits for it.
+  const std::set<std::string> names = {"DIRSORT.ZIP", "NODEDIFF.353", "PASSED.ZIP", "HATCHED.TXT"};
+  ASSERT_TRUE(testing::pollOnce(point_, "2:5020/2"));
+  Received point = receivedBy(point_, names);
+  EXPECT_EQ((Files{{"DIRSORT.ZIP", sent["DIRSORT.ZIP"]},
+                   {"NODEDIFF.353", sent["NODEDIFF.353"]},
+                   {"PASSED.ZIP", sent["PASSED.ZIP"]}}),
+            point.files);
+  EXPECT_EQ(
+      (std::multiset<std::string>{
+          forwardedTicket("UTILS", "DIRSORT.ZIP", sent["DIRSORT.ZIP"], "2:5020/2.1", "POINTPW"),
+          forwardedTicket("NODES", "NODEDIFF.353", sent["NODEDIFF.353"], "2:5020/2.1", "POINTPW"),
+          forwardedTicket("PASS", "PASSED.ZIP", sent["PASSED.ZIP"], "2:5020/2.1", "POINTPW")}),
+      point.tickets);
+  EXPECT_TRUE(tree_.exists("c/FILES/PASS/PASSED.ZIP"));
+
+  // The node's flag is gone: the board's hatch does the kept sends first.
+  ASSERT_EQ(0, ::unlink(boardOutbound("139c0003.bsy").c_str()));
+  const std::string news = "The board's news of the week.\r\n";
+  tree_.write("hatched.txt", news);
+  const testing::ProgramResult hatch =
+      testing::runProgram(tree_, "c/WC/TIC", "quorvane",
+                          {"hatch", "NEWS", tree_.path("hatched.txt"), "The board's news"},
+                          {{"TZ", "UTC"}, {"QUORVANE_BUSY_WAIT", "0"}});
+  EXPECT_EQ(0, hatch.exitStatus) << hatch.errors;
+  EXPECT_EQ(news, tree_.read("c/FILES/NEWS/HATCHED.TXT"));
+
+  // Hold: the board's binkd never calls the node for it, however often it
+  // looks at its outbound.
+  ::usleep(2'500'000);
+  EXPECT_EQ(Files{}, filesIn(downlink_.inboundPath()));
+  EXPECT_EQ(std::string::npos, hostFileText(board_.logPath()).find("call to 2:5020/3@"));
+  ASSERT_TRUE(downlink.stop());
+
+  const auto hatchedTicket = [&](const std::string& link, const std::string& password) {
+    return dosText("Area NEWS\nFile HATCHED.TXT\nDesc The board's news\nOrigin 2:5020/2\nSize " +
+                   std::to_string(news.size()) + "\nCrc " + crcInCapitals(news) +
+                   "\nFrom 2:5020/2\nTo " + link +
+                   "\nCreated by Quorvane 1.03\n"
+                   "Path 2:5020/2 1797935445 Tue Dec 22 10:30:45 2026 UTC\n"
+                   "Seenby 2:5020/2\nSeenby 2:5020/2.1\nSeenby 2:5020/3\nPw " +
+                   password + "\n");
+  };
+  ASSERT_TRUE(testing::pollOnce(downlink_, "2:5020/2"));
+  const Received node = receivedBy(downlink_, names);
+  EXPECT_EQ((Files{{"DIRSORT.ZIP", sent["DIRSORT.ZIP"]},
+                   {"HATCHED.TXT", news},
+                   {"PASSED.ZIP", sent["PASSED.ZIP"]}}),
+            node.files);
+  EXPECT_EQ((std::multiset<std::string>{
+                forwardedTicket("UTILS", "DIRSORT.ZIP", sent["DIRSORT.ZIP"], "2:5020/3", "DOWNPW"),
+                forwardedTicket("PASS", "PASSED.ZIP", sent["PASSED.ZIP"], "2:5020/3", "DOWNPW"),
+                hatchedTicket("2:5020/3", "DOWNPW")}),
+            node.tickets);
+
+  ASSERT_TRUE(testing::pollOnce(point_, "2:5020/2"));
+  point = receivedBy(point_, names);
+  EXPECT_EQ(news, point.files["HATCHED.TXT"]);
+  EXPECT_EQ(1u, point.tickets.count(hatchedTicket("2:5020/2.1", "POINTPW")));
+  EXPECT_EQ(4u, point.tickets.size());
+
+  // Both have the pass-through file: the next run deletes it, and nothing
+  // waits in the outbound but its empty ticket directory.
+  EXPECT_TRUE(tree_.exists("c/FILES/PASS/PASSED.ZIP"));
+  const testing::ProgramResult after =
+      testing::runProgram(tree_, "c/WC/TIC", "quorvane", {}, {{"TZ", "UTC"}});
+  EXPECT_EQ(1, after.exitStatus) << after.errors;
+  EXPECT_FALSE(tree_.exists("c/FILES/PASS/PASSED.ZIP"));
+  EXPECT_EQ(Files{}, filesIn(board_.outbound()));
+  EXPECT_EQ(Files{}, filesIn(board_.outbound() + "/TICS"));
+  EXPECT_EQ(Files{}, filesIn(board_.outbound() + "/139c0002.pnt"));
+  ASSERT_TRUE(board.stop()) << "a process of the board's binkd outlived the kill";
 }
 
 // One poll of the downlink takes every line of its flow file, CR LF ended, in
@@ -182,29 +329,6 @@ TEST_F(BinkdSystemTest, APointPollsForTheFilesInItsBosssPointDirectory) {
   ASSERT_TRUE(testing::pollOnce(point_, "2:5020/2"));
   EXPECT_EQ((Files{{"FOR.PNT", "for the point"}}), filesIn(point_.inboundPath()));
   EXPECT_EQ(Files{}, filesIn(boardOutbound("139c0002.pnt")));
-}
-
-// Hold waits for the link's poll: the board's binkd calls the uplink for
-// its normal flow file but never the downlink, however often it looks at
-// its outbound, until the downlink polls.
-TEST_F(BinkdSystemTest, AHoldFlowFileWaitsForItsLinksPoll) {
-  testing::placeWhole(boardOutbound("139c0003.hlo"), boardFile("HELD.ZIP", "held") + "\r\n");
-  testing::placeWhole(boardOutbound("139c0001.flo"), boardFile("CALLED.ZIP", "called") + "\r\n");
-  testing::BinkdServer uplink(uplink_);
-  testing::BinkdServer downlink(downlink_);
-  testing::BinkdMailer board(board_);
-  ASSERT_TRUE(testing::becomesTrueWithin(
-      [&] { return filesIn(uplink_.inboundPath()).count("CALLED.ZIP") == 1; }, kSessionLimit))
-      << hostFileText(board_.logPath());
-  // Two more looks at the outbound.
-  ::usleep(2'500'000);
-  EXPECT_EQ(Files{}, filesIn(downlink_.inboundPath()));
-  EXPECT_EQ(std::string::npos, hostFileText(board_.logPath()).find("call to 2:5020/3@"));
-
-  ASSERT_TRUE(downlink.stop());
-  ASSERT_TRUE(testing::pollOnce(downlink_, "2:5020/2"));
-  EXPECT_EQ((Files{{"HELD.ZIP", "held"}}), filesIn(downlink_.inboundPath()));
-  EXPECT_EQ(Files{}, filesIn(board_.outbound()));
 }
 
 // Every other flavour makes the board's binkd call its link at once.

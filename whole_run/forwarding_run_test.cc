@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/board_files.h"
+#include "testing/fault_board.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
 
@@ -32,7 +33,8 @@ const std::string kLinks =
     "2:5020/4.1  Other   hold\n";
 const std::string kForwardTable =
     "UTILS  2:5020/1 2:5020/3 2:5020/4.1\n"
-    "PASS   2:5020/1 2:5020/3 2:5020/4.1\n";
+    "PASS   2:5020/1 2:5020/3 2:5020/4.1\n"
+    "NODES  2:5020/3 2:5020/4.1\n";
 
 void makeBoard(const ScopedTempTree& tree) {
   testing::writeBoardFiles(
@@ -60,11 +62,12 @@ void receive(const ScopedTempTree& tree, const std::string& name, const std::str
 }
 
 testing::ProgramResult runBoard(const ScopedTempTree& tree,
-                                std::map<std::string, std::string> environment = {}) {
+                                std::map<std::string, std::string> environment = {},
+                                const std::string& program = "quorvane") {
   // The Path line's time is the test clock's as UTC.
   environment["TZ"] = "UTC";
   if (!environment.contains("QUORVANE_BUSY_WAIT")) environment["QUORVANE_BUSY_WAIT"] = "0";
-  return testing::runProgram(tree, "c/WC/TIC", "quorvane", {}, environment);
+  return testing::runProgram(tree, "c/WC/TIC", program, {}, environment);
 }
 
 const std::string kFlow3 = "c/OUTB/139c0003.flo";
@@ -269,6 +272,76 @@ TEST(ForwardingRunTest, APassThroughFileGoesOnceTheMailProgramHasSentEveryTicket
   EXPECT_EQ(kLogHeader + kStamp + dosText("No TIC files to process.\n") + kStamp +
                 dosText("No TIC files to process.\n"),
             tree.read("c/WC/TIC/QUORVANE.ERR"));
+}
+
+// A run stopped once the node's flow lines went in and before it noted
+// them, after which the mail program sent the file and its ticket and
+// deleted the ticket and the flow file: the next run counts that send made.
+TEST(ForwardingRunTest, ASendTheMailProgramMadeAfterAStopIsNotMadeTwice) {
+  constexpr int kStoppedDead = 99;  // quorvane_interruptible's status at QUORVANE_STOP_AT
+  for (int stopAt = 1;; ++stopAt) {
+    ScopedTempTree tree;
+    makeBoard(tree);
+    receive(tree, "A.TIC", "UTILS", "A.ZIP");
+    const testing::ProgramResult stopped =
+        runBoard(tree, {{"QUORVANE_STOP_AT", std::to_string(stopAt)}}, "quorvane_interruptible");
+    ASSERT_EQ(kStoppedDead, stopped.exitStatus) << "no stop after the node's flow lines";
+    const std::vector<std::string> toNode = ticketsOf(tree, kFlow3);
+    if (toNode.empty()) continue;
+    SCOPED_TRACE("stopped before file-system operation " + std::to_string(stopAt));
+    ASSERT_FALSE(tree.exists(kFlowPoint));
+    std::filesystem::remove(tree.path(toNode[0]));
+    std::filesystem::remove(tree.path(kFlow3));
+    std::filesystem::remove(tree.path("c/OUTB/139c0003.bsy"));
+
+    const testing::ProgramResult next = runBoard(tree);
+    EXPECT_EQ(0, next.exitStatus) << next.errors;
+    EXPECT_FALSE(tree.exists(kFlow3));
+    const std::vector<std::string> toPoint = ticketsOf(tree, kFlowPoint);
+    ASSERT_EQ(1u, toPoint.size());
+    EXPECT_EQ(flowLines(tree, "c/FILES/UTILS/A.ZIP", toPoint[0]), tree.read(kFlowPoint));
+    EXPECT_EQ(1u, tree.files("c/OUTB/TICS").size());
+    const std::string log = tree.read("c/WC/TIC/QUORVANE.LOG");
+    EXPECT_EQ(1, testing::occurrences(log, "    Forwarded file A.ZIP"));
+    EXPECT_TRUE(log.ends_with(
+        forwardedEntry("A.ZIP", "UTILS", "    Sent to 2:5020/3\n    Sent to 2:5020/4.1\n")))
+        << log;
+    EXPECT_FALSE(tree.exists("c/WC/TIC/QVWORK/QUORVANE.SND"));
+    return;
+  }
+}
+
+// The board's own file reaches every link of its area with a Path of the
+// board's alone, the Seenby the board and those links.
+TEST(ForwardingRunTest, AHatchedFileGoesToEveryLinkOfItsArea) {
+  ScopedTempTree tree;
+  makeBoard(tree);
+  tree.write("op/nodediff.001", "segment bytes");
+  const testing::ProgramResult result =
+      testing::runProgram(tree, "c/WC/TIC", "quorvane",
+                          {"hatch", "NODES", tree.path("op/nodediff.001"), "Nodelist difference",
+                           "--replaces", "NODEDIFF.*"},
+                          {{"TZ", "UTC"}, {"QUORVANE_BUSY_WAIT", "0"}});
+  EXPECT_EQ(0, result.exitStatus) << result.errors;
+  EXPECT_EQ("segment bytes", tree.read("c/FILES/NODES/NODEDIFF.001"));
+  EXPECT_FALSE(tree.exists("c/OUTB/139c0001.flo"));
+  const std::vector<std::string> toNode = ticketsOf(tree, kFlow3);
+  const std::vector<std::string> toPoint = ticketsOf(tree, kFlowPoint);
+  ASSERT_EQ(1u, toNode.size());
+  ASSERT_EQ(1u, toPoint.size());
+  EXPECT_EQ(flowLines(tree, "c/FILES/NODES/NODEDIFF.001", toNode[0]), tree.read(kFlow3));
+  EXPECT_EQ(flowLines(tree, "c/FILES/NODES/NODEDIFF.001", toPoint[0]), tree.read(kFlowPoint));
+  const std::string lines =
+      "Area NODES\nFile NODEDIFF.001\nDesc Nodelist difference\nReplaces NODEDIFF.*\n"
+      "Origin 2:5020/2\nSize 13\nCrc 5EE87214\nFrom 2:5020/2\nTo ";
+  const std::string path =
+      "\nCreated by Quorvane 1.03\nPath 2:5020/2 1797935445 Tue Dec 22 10:30:45 2026 UTC\n"
+      "Seenby 2:5020/2\nSeenby 2:5020/3\nSeenby 2:5020/4.1\nPw ";
+  EXPECT_EQ(dosText(lines + "2:5020/3" + path + "Secret\n"), tree.read(toNode[0]));
+  EXPECT_EQ(dosText(lines + "2:5020/4.1" + path + "Other\n"), tree.read(toPoint[0]));
+  EXPECT_TRUE(tree.read("c/WC/TIC/QUORVANE.LOG")
+                  .ends_with(forwardedEntry("NODEDIFF.001", "NODES",
+                                            "    Sent to 2:5020/3\n    Sent to 2:5020/4.1\n")));
 }
 
 }  // namespace
