@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -162,4 +163,32 @@ const std::string kLogHeader = dosText(
     "-------------------------------------------------------------------------------\n");
 
 const std::string kStamp = "12-22-2026  10:30:45  ";
+namespace {
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string ticketRow(const std::string& ticket, const std::string& area, const std::string& file,
+                      const std::string& note) {
+  return dosText(padded(ticket, 19) + padded(area, 15) + padded(file, 15) + note + "\n");
+}
+
+std::string setAsideRow(const std::string& ticket, const std::string& reason) {
+  const std::string base = ticket.substr(0, ticket.size() - 4);
+  return dosText(padded(ticket, 19) + "Set aside as " + base + ".BAD: " + reason + "\n");
+}
+
+std::string setAsideEntry(const std::string& ticket, const std::string& reason) {
+  const std::string base = ticket.substr(0, ticket.size() - 4);
+  return kStamp + dosText("Ticket " + ticket + " set aside as " + base + ".BAD: " + reason + "\n");
+}
+
+std::string consoleUpTo(const ProgramResult& result, const std::string& expected) {
+  return result.console.substr(0, expected.size());
+}
+
 }  // namespace qv::testing

@@ -75,6 +75,18 @@ std::string zipMember(const std::string& zipPath, const std::string& member);
 /// Text in DOS form: every "\n" of `lines` becomes CR LF.
 std::string dosText(std::string_view lines);
 
+/// A ticket's console row in DOS form: area, file and note from columns 20,
+/// 35 and 50.
+std::string ticketRow(const std::string& ticket, const std::string& area, const std::string& file,
+                      const std::string& note);
+/// The console row and the error-log entry (with the test clock's stamp) of
+/// a ticket set aside with `reason`, in DOS form.
+std::string setAsideRow(const std::string& ticket, const std::string& reason);
+std::string setAsideEntry(const std::string& ticket, const std::string& reason);
+/// The run's console output, as long as `expected`: what follows the
+/// closing lines (the batch job's) is no part of a comparison.
+std::string consoleUpTo(const ProgramResult& result, const std::string& expected);
+
 /// The error log's header, as a run writes it into a missing or empty log.
 extern const std::string kLogHeader;
 /// The date and time that open every log entry under the test clock.

@@ -46,30 +46,10 @@ testing::ProgramResult runBoard(const ScopedTempTree& tree, const std::string& c
   return testing::runProgram(tree, "c/WC/TIC", "quorvane", {}, environment);
 }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(std::max(text.size(), width), ' ');
-  return text;
-}
-
-// A ticket's console row: area, file and note from columns 20, 35 and 50.
-std::string row(const std::string& ticket, const std::string& area, const std::string& file,
-                const std::string& note) {
-  return dosText(padded(ticket, 19) + padded(area, 15) + padded(file, 15) + note + "\n");
-}
-
-std::string asideRow(const std::string& ticket, const std::string& reason) {
-  const std::string base = ticket.substr(0, ticket.size() - 4);
-  return dosText(padded(ticket, 19) + "Set aside as " + base + ".BAD: " + reason + "\n");
-}
-
-std::string asideEntry(const std::string& ticket, const std::string& reason) {
-  const std::string base = ticket.substr(0, ticket.size() - 4);
-  return kStamp + dosText("Ticket " + ticket + " set aside as " + base + ".BAD: " + reason + "\n");
-}
-
-std::string consoleUpTo(const testing::ProgramResult& result, const std::string& expected) {
-  return result.console.substr(0, expected.size());
-}
+using testing::consoleUpTo;
+using testing::setAsideEntry;
+using testing::setAsideRow;
+using testing::ticketRow;
 
 TEST(FileCheckRunTest, SizeAndCrcLinesJudgeTheFileOnlyWithCheck) {
   struct Case {
@@ -112,9 +92,10 @@ TEST(FileCheckRunTest, SizeAndCrcLinesJudgeTheFileOnlyWithCheck) {
                                              : " (" + std::to_string(c.bytes.size()) + " bytes)";
     const std::string console =
         kBanner + kProcessingHead +
-        (taken ? row("T.TIC", "NET_A", "ONE.ZIP", note) : asideRow("T.TIC", c.reason)) + kClosing;
+        (taken ? ticketRow("T.TIC", "NET_A", "ONE.ZIP", note) : setAsideRow("T.TIC", c.reason)) +
+        kClosing;
     EXPECT_EQ(console, consoleUpTo(result, console));
-    EXPECT_EQ(kLogHeader + (taken ? "" : asideEntry("T.TIC", c.reason)),
+    EXPECT_EQ(kLogHeader + (taken ? "" : setAsideEntry("T.TIC", c.reason)),
               tree.read("c/WC/TIC/QUORVANE.ERR"));
     // A file that is not the ticket's stays in the inbound directory as it
     // came; nothing of the ticket is listed, logged or placed.
@@ -152,9 +133,9 @@ TEST(FileCheckRunTest, SecondCopiesOfANameGoWithTheTicketTheyMatch) {
   const testing::ProgramResult result = runBoard(tree);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   const std::string console = kBanner + kProcessingHead +
-                              row("A.TIC", "PASSED", "FOO.ZIP", " (12 bytes)") +
-                              row("B.TIC", "NET_A", "FOO.ZIP", " (11 bytes)") +
-                              row("C.TIC", "NET_B", "BAR.ZIP", " (9 bytes)") + kClosing;
+                              ticketRow("A.TIC", "PASSED", "FOO.ZIP", " (12 bytes)") +
+                              ticketRow("B.TIC", "NET_A", "FOO.ZIP", " (11 bytes)") +
+                              ticketRow("C.TIC", "NET_B", "BAR.ZIP", " (9 bytes)") + kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
   EXPECT_EQ(kLogHeader, tree.read("c/WC/TIC/QUORVANE.ERR"));
   EXPECT_EQ("version two!", tree.read("d/PASS/FOO.ZIP"));
@@ -182,8 +163,9 @@ TEST(FileCheckRunTest, AHeldTicketWaitsOverRunsUntilItsFileArrives) {
   testing::ProgramResult result = runBoard(tree, testing::kTestClock);
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   std::string console = kBanner + kProcessingHead +
-                        row("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)") +
-                        row("Z.TIC", "NET_A", "EMPTY.ZIP", " (Waiting for the file.)") + kClosing;
+                        ticketRow("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)") +
+                        ticketRow("Z.TIC", "NET_A", "EMPTY.ZIP", " (Waiting for the file.)") +
+                        kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
   EXPECT_EQ(kLogHeader, tree.read("c/WC/TIC/QUORVANE.ERR"));
   EXPECT_EQ((Files{"c/IN/EMPTY.ZIP", "c/IN/W.TIC", "c/IN/Z.TIC"}), tree.files("c/IN"));
@@ -199,8 +181,8 @@ TEST(FileCheckRunTest, AHeldTicketWaitsOverRunsUntilItsFileArrives) {
   tree.write("c/IN/LATE.ZIP", "late bytes");
   result = runBoard(tree, "2026-12-23 09:00:00.00");
   EXPECT_EQ(0, result.exitStatus) << result.errors;
-  console = kBanner + kProcessingHead + row("W.TIC", "NET_A", "LATE.ZIP", " (10 bytes)") +
-            row("Z.TIC", "NET_A", "EMPTY.ZIP", " (Waiting for the file.)") + kClosing;
+  console = kBanner + kProcessingHead + ticketRow("W.TIC", "NET_A", "LATE.ZIP", " (10 bytes)") +
+            ticketRow("Z.TIC", "NET_A", "EMPTY.ZIP", " (Waiting for the file.)") + kClosing;
   EXPECT_EQ(console, consoleUpTo(result, console));
   EXPECT_EQ("late bytes", tree.read("c/FILES/A/LATE.ZIP"));
   EXPECT_EQ(dosText("\n--- Quorvane 1.03\n    12-23-2026 at 09:00:00\n"
@@ -232,8 +214,8 @@ TEST(FileCheckRunTest, AHeldTicketIsSetAsideOnceItHasWaitedLongerThanHold) {
     const std::string reason = "File did not arrive within 3 days";
     const std::string console =
         kBanner + kProcessingHead +
-        (c.expired ? asideRow("W.TIC", reason)
-                   : row("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)")) +
+        (c.expired ? setAsideRow("W.TIC", reason)
+                   : ticketRow("W.TIC", "NET_A", "LATE.ZIP", " (Waiting for the file.)")) +
         kClosing;
     EXPECT_EQ(console, consoleUpTo(result, console));
     if (c.expired) {

@@ -376,13 +376,16 @@ TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
         std::chrono::steady_clock::now() - started);
     ASSERT_EQ(0, testing::waitForProgram(tree, run).exitStatus);
   }
-  std::uniform_int_distribution<long> moment(0, untilHandOff.count() * 5 / 4);
+  // The span follows the machine's load as the trials go: a kill that came
+  // after the hand-off shortens it, one before lengthens it a little.
+  long span = untilHandOff.count() * 5 / 4;
   int killed = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     ScopedTempTree tree;
     testing::writeBoard(tree, "", false, true);
     const pid_t run = testing::startOnBoard(tree, "quorvane");
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<long>(0, span)(random)));
     // A run that has handed off is left to end: stopped and continued while
     // the sanitizers' leak check traces it, the interpreter would run on
     // with its tracer waiting for a stop that never comes.
@@ -394,6 +397,7 @@ TEST(KilledRunTest, AFreshRunAfterASigkillAtARandomMomentSeesEveryFileOnce) {
     }
     const testing::ProgramResult stopped = testing::waitForProgram(tree, run);
     if (beforeHandOff && stopped.exitStatus == 128 + SIGKILL) ++killed;
+    span = beforeHandOff ? span * 21 / 20 : span * 4 / 5;
     const testing::ProgramResult fresh = testing::runOnBoard(tree, "quorvane");
     std::vector<std::string> problems = problemsAfter(tree, fresh.exitStatus, false);
     if (fresh.exitStatus != 0 && fresh.exitStatus != 1)

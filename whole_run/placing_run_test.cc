@@ -46,30 +46,10 @@ testing::ProgramResult runBoard(const ScopedTempTree& tree,
   return testing::runProgram(tree, "c/WC/TIC", "quorvane", {}, environment);
 }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(std::max(text.size(), width), ' ');
-  return text;
-}
-
-// A ticket's console row: area, file and note from columns 20, 35 and 50.
-std::string row(const std::string& ticket, const std::string& area, const std::string& file,
-                const std::string& note) {
-  return dosText(padded(ticket, 19) + padded(area, 15) + padded(file, 15) + note + "\n");
-}
-
-std::string asideRow(const std::string& ticket, const std::string& reason) {
-  const std::string base = ticket.substr(0, ticket.size() - 4);
-  return dosText(padded(ticket, 19) + "Set aside as " + base + ".BAD: " + reason + "\n");
-}
-
-std::string asideEntry(const std::string& ticket, const std::string& reason) {
-  const std::string base = ticket.substr(0, ticket.size() - 4);
-  return kStamp + dosText("Ticket " + ticket + " set aside as " + base + ".BAD: " + reason + "\n");
-}
-
-std::string consoleUpTo(const testing::ProgramResult& result, const std::string& expected) {
-  return result.console.substr(0, expected.size());
-}
+using testing::consoleUpTo;
+using testing::setAsideEntry;
+using testing::setAsideRow;
+using testing::ticketRow;
 
 // Under DOSBox, the emulator the BBS's programs may run in, EMMXXXX0 and
 // MSCD001 are devices whatever their extension: a batch job's copy of one
@@ -85,9 +65,9 @@ TEST(PlacingRunTest, NamesThatDosBoxOpensAsDevicesAreSetAside) {
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   const std::string reason = "File is not a plain DOS file name";
   const std::string console =
-      kBanner + kProcessingHead + asideRow("E.TIC", reason) + asideRow("M.TIC", reason);
+      kBanner + kProcessingHead + setAsideRow("E.TIC", reason) + setAsideRow("M.TIC", reason);
   EXPECT_EQ(console, consoleUpTo(result, console));
-  EXPECT_EQ(kLogHeader + asideEntry("E.TIC", reason) + asideEntry("M.TIC", reason),
+  EXPECT_EQ(kLogHeader + setAsideEntry("E.TIC", reason) + setAsideEntry("M.TIC", reason),
             tree.read("c/WC/TIC/QUORVANE.ERR"));
   EXPECT_EQ((Files{"c/IN/E.BAD", "c/IN/EMMXXXX0.ZIP", "c/IN/M.BAD", "c/IN/MSCD001"}),
             tree.files("c/IN"));
@@ -115,11 +95,12 @@ TEST(PlacingRunTest, NoTwoTicketsTakeOneFile) {
     const testing::ProgramResult result = runBoard(tree);
     EXPECT_EQ(0, result.exitStatus) << result.errors;
     const std::string reason = "File was taken by ticket A.TIC";
-    const std::string console =
-        kBanner + kProcessingHead + row("A.TIC", "NET_A", "FOO.ZIP", " (12 bytes)") +
-        (secondCopy ? row("B.TIC", "NET_B", "FOO.ZIP", " (12 bytes)") : asideRow("B.TIC", reason));
+    const std::string console = kBanner + kProcessingHead +
+                                ticketRow("A.TIC", "NET_A", "FOO.ZIP", " (12 bytes)") +
+                                (secondCopy ? ticketRow("B.TIC", "NET_B", "FOO.ZIP", " (12 bytes)")
+                                            : setAsideRow("B.TIC", reason));
     EXPECT_EQ(console, consoleUpTo(result, console));
-    EXPECT_EQ(kLogHeader + (secondCopy ? "" : asideEntry("B.TIC", reason)),
+    EXPECT_EQ(kLogHeader + (secondCopy ? "" : setAsideEntry("B.TIC", reason)),
               tree.read("c/WC/TIC/QUORVANE.ERR"));
     EXPECT_EQ(bytes, tree.read("c/FILES/A/FOO.ZIP"));
     EXPECT_EQ(dosText("FOO.ZIP      Sent\n"), tree.read("c/FILES/A/NET_A.BBS"));
@@ -148,10 +129,10 @@ TEST(PlacingRunTest, AFileCutShortWhileItIsCheckedSetsItsTicketAside) {
       tree, "c/WC/TIC", "quorvane_interruptible", {}, {{"QUORVANE_TEST_CUT_AT_MAP", "4096"}});
   EXPECT_EQ(0, result.exitStatus) << result.errors;
   const std::string reason = "File changed while it was checked";
-  const std::string console = kBanner + kProcessingHead + asideRow("A.TIC", reason) +
-                              row("B.TIC", "NET_A", "NINE.ZIP", " (9 bytes)");
+  const std::string console = kBanner + kProcessingHead + setAsideRow("A.TIC", reason) +
+                              ticketRow("B.TIC", "NET_A", "NINE.ZIP", " (9 bytes)");
   EXPECT_EQ(console, consoleUpTo(result, console));
-  EXPECT_EQ(kLogHeader + asideEntry("A.TIC", reason), tree.read("c/WC/TIC/QUORVANE.ERR"));
+  EXPECT_EQ(kLogHeader + setAsideEntry("A.TIC", reason), tree.read("c/WC/TIC/QUORVANE.ERR"));
   EXPECT_EQ((Files{"c/IN/A.BAD", "c/IN/BIG.ZIP"}), tree.files("c/IN"));
   EXPECT_EQ(4096u, tree.read("c/IN/BIG.ZIP").size());
   EXPECT_EQ("123456789", tree.read("c/FILES/A/NINE.ZIP"));

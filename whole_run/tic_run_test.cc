@@ -55,11 +55,7 @@ testing::ProgramResult runBoard(const ScopedTempTree& tree) {
   return testing::runProgram(tree, "c/WC/TIC");
 }
 
-// The console up to the closing lines; the batch job that the run hands
-// off to writes behind them.
-std::string consoleUpTo(const testing::ProgramResult& result, const std::string& expected) {
-  return result.console.substr(0, expected.size());
-}
+using testing::consoleUpTo;
 
 TEST(TicRunTest, SeveralTicketsOverTwoAreas) {
   ScopedTempTree tree;

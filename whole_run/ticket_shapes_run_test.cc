@@ -28,11 +28,6 @@ using Files = std::vector<std::string>;
 // CRC-32 of zlib and PKZIP: "123456789" gives CBF43926.
 const std::string kNine = "123456789";
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(std::max(text.size(), width), ' ');
-  return text;
-}
-
 TEST(TicketShapesRunTest, EveryKeywordInAnyCaseAndAnyLayoutOfBlanksAndTabs) {
   struct Case {
     const char* shape;
@@ -84,12 +79,10 @@ TEST(TicketShapesRunTest, EveryKeywordInAnyCaseAndAnyLayoutOfBlanksAndTabs) {
     const testing::ProgramResult result = testing::runProgram(tree, "c/WC/TIC");
     EXPECT_EQ(0, result.exitStatus) << result.errors;
     const bool taken = c.reason.empty();
-    const std::string row =
-        taken ? dosText(padded("T.TIC", 19) + padded("NET_A", 15) + padded("ONE.ZIP", 15) +
-                        " (9 bytes)\n")
-              : dosText(padded("T.TIC", 19) + "Set aside as T.BAD: " + c.reason + "\n");
+    const std::string row = taken ? testing::ticketRow("T.TIC", "NET_A", "ONE.ZIP", " (9 bytes)")
+                                  : testing::setAsideRow("T.TIC", c.reason);
     const std::string console = kBanner + kProcessingHead + row + kClosing;
-    EXPECT_EQ(console, result.console.substr(0, console.size()));
+    EXPECT_EQ(console, testing::consoleUpTo(result, console));
     if (taken) {
       EXPECT_EQ(kLogHeader, tree.read("c/WC/TIC/QUORVANE.ERR"));
       EXPECT_EQ(kNine, tree.read("c/FILES/A/ONE.ZIP"));
