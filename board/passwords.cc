@@ -25,7 +25,7 @@ PasswordTable readPasswordTable(const RunContext& context, BoardFindings& findin
     const std::string line = file.readLine();
     if (isSkippedTableLine(line)) continue;
     // A tab separates the address from the password as a blank does.
-    const std::vector<std::string> words = splitWords(replaceAll(line, "\t", " "), 10, ' ');
+    const std::vector<std::string> words = splitBlankAndTabWords(line);
     if (words.size() == 2)
       table.links.push_back({words[0], words[1]});
     else

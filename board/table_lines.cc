@@ -1,5 +1,9 @@
 #include "board/table_lines.h"
 
+#include <climits>
+
+#include "platform/text.h"
+
 namespace qv {
 
 bool isSkippedTableLine(std::string_view line) {
@@ -22,6 +26,12 @@ std::vector<std::string> splitWords(std::string_view line, int maxWords, char se
     words.back() += c;
   }
   return words;
+}
+
+std::vector<std::string> splitBlankAndTabWords(std::string_view line) {
+  // A tab separates words as a blank does; a line never holds more words
+  // than it has bytes.
+  return splitWords(replaceAll(line, "\t", " "), INT_MAX, ' ');
 }
 
 }  // namespace qv

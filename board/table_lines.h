@@ -18,4 +18,7 @@ bool isSkippedTableLine(std::string_view line);
 /// the words past them are dropped.
 std::vector<std::string> splitWords(std::string_view line, int maxWords = 10, char separator = ' ');
 
+/// The words of a line, split at runs of blanks and tabs, however many.
+std::vector<std::string> splitBlankAndTabWords(std::string_view line);
+
 }  // namespace qv

@@ -20,7 +20,7 @@ std::string_view keywordOf(std::string_view line) {
 std::string_view valueOf(std::string_view line) {
   const std::size_t separator = line.find_first_of(" \t");
   if (separator == std::string_view::npos) return {};
-  return trimmedTicketValue(line.substr(separator + 1));
+  return trimBlanksAndTabs(line.substr(separator + 1));
 }
 
 // The first word of a value: "From ADDRESS PASSWORD" gives the address.

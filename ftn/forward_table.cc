@@ -23,7 +23,7 @@ ForwardTableReading parseForwardTable(const std::vector<std::string>& lines, con
     auto problem = [&](const std::string& reason) {
       reading.problems.push_back(tableProblem(kForwardTableName, i + 1, reason));
     };
-    const std::vector<std::string> words = tableWords(lines[i]);
+    const std::vector<std::string> words = splitBlankAndTabWords(lines[i]);
     if (words.empty()) {
       problem("no area tag");
       continue;

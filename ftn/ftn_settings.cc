@@ -6,12 +6,6 @@
 namespace qv {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // "X:\NAME\NAME" with plain 8.3 names, in capitals; empty when not so.
 std::string fullDosDirectory(std::string_view text) {
   if (text.size() > 3 && text.ends_with('\\')) text.remove_suffix(1);
@@ -34,11 +28,11 @@ std::string improperFtnSetting(std::string_view address, std::string_view outbou
                                std::string_view ticout, bool linkTablePresent,
                                FtnSettings& judged) {
   FtnSettings settings;
-  address = trimmed(address);
+  address = trimBlanksAndTabs(address);
   if (!address.empty()) settings.address = parseFtnAddress(address);
   if (address.empty() ? linkTablePresent : !settings.address) return "ADDRESS";
 
-  outbound = trimmed(outbound);
+  outbound = trimBlanksAndTabs(outbound);
   if (!outbound.empty()) {
     settings.outbound = fullDosDirectory(outbound);
     const std::string_view last =
@@ -48,7 +42,7 @@ std::string improperFtnSetting(std::string_view address, std::string_view outbou
     return "OUTBOUND";
   }
 
-  ticout = trimmed(ticout);
+  ticout = trimBlanksAndTabs(ticout);
   if (!ticout.empty()) {
     settings.ticout = fullDosDirectory(ticout);
     if (settings.ticout.empty()) return "TICOUT";

@@ -42,7 +42,7 @@ LinkTableReading parseLinkTable(const std::vector<std::string>& lines) {
     auto problem = [&](std::string_view reason) {
       reading.problems.push_back(tableProblem(kLinkTableName, i + 1, reason));
     };
-    const std::vector<std::string> words = tableWords(lines[i]);
+    const std::vector<std::string> words = splitBlankAndTabWords(lines[i]);
     if (words.size() != 3) {
       problem("not three words (address password flavour)");
       continue;

@@ -1,7 +1,5 @@
 #include "ftn/table_problems.h"
 
-#include <climits>
-
 #include "board/table_lines.h"
 #include "core/error_log.h"
 #include "platform/primitives.h"
@@ -19,12 +17,6 @@ std::vector<std::string> readTableLines(const RunContext& context, std::string_v
   while (!table.atEnd()) lines.push_back(table.readLine());
   table.close();
   return lines;
-}
-
-std::vector<std::string> tableWords(std::string_view line) {
-  // A tab separates words as a blank does; a line never holds more words
-  // than it has bytes.
-  return splitWords(replaceAll(line, "\t", " "), INT_MAX, ' ');
 }
 
 std::string tableProblem(std::string_view name, std::size_t lineNumber, std::string_view reason) {

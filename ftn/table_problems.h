@@ -22,9 +22,6 @@ inline constexpr const char* kForwardTableName = "QUORVANE.FWD";
 std::vector<std::string> readTableLines(const RunContext& context, std::string_view name,
                                         bool& present);
 
-/// The words of a table line, split at runs of blanks and tabs.
-std::vector<std::string> tableWords(std::string_view line);
-
 /// "NAME line N: REASON".
 std::string tableProblem(std::string_view name, std::size_t lineNumber, std::string_view reason);
 

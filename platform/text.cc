@@ -312,6 +312,12 @@ std::string trimRight(std::string_view text) {
   return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
+std::string_view trimBlanksAndTabs(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
                        const Where& where) {
   if (search.empty()) return std::string(text);

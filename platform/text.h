@@ -39,6 +39,8 @@ std::string upperCaseAscii(std::string_view text);
 std::optional<std::string> cp437FromUtf8(std::string_view utf8);
 std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
+/// `text` without the blanks and tabs at either end.
+std::string_view trimBlanksAndTabs(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
                        const Where& where = Where::current());
 /// Sign position (space or "-") and the digits; `digits` is 7 or 15.

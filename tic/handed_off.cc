@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "board/table_lines.h"
 #include "core/error_log.h"
 #include "core/work_directory.h"
 #include "core/work_files.h"
@@ -20,16 +21,6 @@ namespace {
 bool deliveredPacketWaits(const Settings& settings) {
   if (settings.BBSID.empty()) return false;
   return isExistingFile(settings.QWKDIR + packetFileName(replyBaseName(settings)));
-}
-
-std::vector<std::string_view> wordsOf(std::string_view text) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = text.find_first_not_of(" \t"); at != std::string_view::npos;) {
-    const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
-    words.push_back(text.substr(at, end - at));
-    at = text.find_first_not_of(" \t", end);
-  }
-  return words;
 }
 
 // The key of an area's list: its path in capitals, as the note names it.
@@ -74,14 +65,14 @@ BatchJobRecord readBatchJobRecord(const std::string& dosPath) {
       continue;
     const int level = std::stoi(std::string(digits));
     const std::string_view command = std::string_view(line).substr(blank + 1);
-    const std::vector<std::string_view> words = wordsOf(command);
+    const std::vector<std::string> words = splitBlankAndTabWords(command);
     const std::string program = words.empty() ? std::string{} : upperCaseAscii(words[0]);
     if (level > 0)
       record.failedLines.push_back(std::string(command) + " (errorlevel " + std::to_string(level) +
                                    ")");
     if (program == "TOMCAT") record.mailImportEnded = true;
     if (program != "WCFILE" || level > 0) continue;
-    for (std::string_view word : words)
+    for (const std::string& word : words)
       if (upperCaseAscii(word.substr(0, 3)) == "/D:")
         record.importedLists.push_back(upperCaseAscii(word.substr(3)));
   }

@@ -48,11 +48,11 @@ void takeField(TicketReading& reading, std::string_view line) {
   Ticket& ticket = reading.ticket;
   switch (keyword) {
     case Keyword::area:
-      ticket.area = upperCase(trimmedTicketValue(value).substr(0, 8));
+      ticket.area = upperCase(trimBlanksAndTabs(value).substr(0, 8));
       reading.hasArea = true;
       break;
     case Keyword::file:
-      ticket.file = upperCase(trimmedTicketValue(value));
+      ticket.file = upperCase(trimBlanksAndTabs(value));
       reading.hasFile = true;
       break;
     case Keyword::desc:
@@ -61,21 +61,21 @@ void takeField(TicketReading& reading, std::string_view line) {
       ticket.desc = blankControlBytes(std::string(value.substr(0, 70)));
       break;
     case Keyword::from:
-      ticket.from = trimmedTicketValue(value);
+      ticket.from = trimBlanksAndTabs(value);
       break;
     case Keyword::pw:
-      ticket.password = trimmedTicketValue(value);
+      ticket.password = trimBlanksAndTabs(value);
       break;
     case Keyword::size:
-      ticket.size = trimmedTicketValue(value);
+      ticket.size = trimBlanksAndTabs(value);
       reading.hasSize = true;
       break;
     case Keyword::crc:
-      ticket.crc = trimmedTicketValue(value);
+      ticket.crc = trimBlanksAndTabs(value);
       reading.hasCrc = true;
       break;
     case Keyword::replaces:
-      ticket.replaces = upperCase(trimmedTicketValue(value));
+      ticket.replaces = upperCase(trimBlanksAndTabs(value));
       reading.hasReplaces = true;
       break;
     case Keyword::none:

@@ -11,10 +11,4 @@ bool isTicketKeyword(std::string_view word, std::string_view capitals) {
   return true;
 }
 
-std::string_view trimmedTicketValue(std::string_view value) {
-  const std::size_t first = value.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace qv

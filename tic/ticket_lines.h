@@ -31,8 +31,4 @@ void forEachTicketLine(std::string_view text, Visit visit) {
 /// are read without regard to case.
 bool isTicketKeyword(std::string_view word, std::string_view capitals);
 
-/// Names, numbers, addresses and passwords: the blanks and tabs around them
-/// are a writer's layout, not part of the value.
-std::string_view trimmedTicketValue(std::string_view value);
-
 }  // namespace qv
