@@ -26,7 +26,7 @@ void appendAreaListLine(const RunContext& context, const Ticket& ticket, Receipt
   std::string listKey = upperCaseAscii(listName);
   auto list = files.areaLists.find(listKey);
   if (list == files.areaLists.end()) {
-    if (files.areaLists.size() >= filesToKeepOpen()) files.areaLists.clear();
+    if (files.areaLists.size() >= files.listsOpenAtMost) files.areaLists.clear();
     list = files.areaLists
                .emplace(std::move(listKey),
                         File::open(workFilePath(context, listName), FileMode::append))

@@ -29,6 +29,8 @@ struct ReceiptFiles {
   // By the list's name, a-z folded as file names are: tags that differ only
   // in case share one list file, which one File then appends to.
   std::map<std::string, File> areaLists;
+  // How many lists may be open at once, asked of the host once per scan.
+  std::size_t listsOpenAtMost = filesToKeepOpen();
   // A list line or log entry being composed; its buffer is reused.
   std::string text;
 

@@ -70,6 +70,23 @@ void appendToTargetList(const std::string& listPath, const std::vector<std::size
   deleteMatching(listPath);
 }
 
+// The list goes into the target directory. Where no list waits there and
+// every file it names was placed, its lines are the target list's lines: on
+// one file system it takes its place whole by a rename, which also ends the
+// area's step at once. Otherwise its lines are copied, as into a waiting
+// list; so too into a list that another program has put there meanwhile.
+void placeList(const std::string& listPath, const std::vector<std::size_t>& unplaced,
+               const std::string& targetList, bool listWaits) {
+  if (!listWaits && unplaced.empty()) {
+    try {
+      if (renameOnHostFileSystem(listPath, targetList)) return;
+    } catch (const DosError& failure) {
+      if (failure.number() != kFileAlreadyExists) throw;
+    }
+  }
+  appendToTargetList(listPath, unplaced, targetList);
+}
+
 // The host paths of the files this placing placed, and a stopped placing
 // that it finishes, which no older-version deletion of a later ticket may
 // take. Only a file whose name is one of the orders' older versions could be
@@ -189,7 +206,8 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   // The lines join only a list that a run placed there and no batch job has
   // taken; any other spelling of it found there goes first, so that the
   // file-database program never imports what it found there.
-  if (!placedLists.holds(area)) {
+  const bool listWaits = placedLists.holds(area);
+  if (!listWaits) {
     for (std::size_t spellings = spellingCount(targetList); spellings > 0; --spellings)
       deleteAnyMatching(targetList);
     notePlacedList(context, area, placedLists);
@@ -224,7 +242,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
   }
   list.close();
   scanList.closeBefore(hostPathOf(targetList));
-  appendToTargetList(listPath, unplaced, targetList);
+  placeList(listPath, unplaced, targetList, listWaits);
 }
 
 }  // namespace

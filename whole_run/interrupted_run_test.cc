@@ -171,9 +171,9 @@ TEST_P(InterruptedRunTest, AFreshRunAfterAStopAtAnyOperationLosesNoFileAndNoEntr
       if (++failures == 10) break;  // more would only repeat the finding
     }
   }
-  // A board of four tickets on two drives takes a good many operations; far
-  // fewer would mean the stop no longer counts them.
-  EXPECT_GT(stopAt, 500);
+  // A board of four tickets on two drives takes a good many operations
+  // (about 500); far fewer would mean the stop no longer counts them.
+  EXPECT_GT(stopAt, 400);
   std::printf("stop points: %d, failures: %d\n", stopAt - 1, failures);
 }
 
