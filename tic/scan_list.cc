@@ -20,25 +20,37 @@
 namespace qv {
 namespace {
 
-// The scan list stays open for the step, each line one write; it is closed
-// before anything could replace or delete the file under it.
+// The lines of an area's list, gathered into writes of about this size: an
+// area may list tens of thousands of files, and its lines are not held whole.
+constexpr std::size_t kGatheredWrite = 64 * 1024;
+
+// The scan list stays open for the step. An area's lines are gathered and
+// written at its end, before the step of the area ends (a stop in between
+// cuts them back with the rest), in writes of whole lines; the file is
+// closed, its lines written, before anything could replace or delete it.
 struct ScanList {
   const std::string& SCANLIST;
   std::string hostPath;
   File file;
+  std::string gathered;
 
   void append(std::string_view path) {
+    gathered += path;
+    gathered += "\r\n";
+    if (gathered.size() >= kGatheredWrite) write();
+  }
+  void write() {
+    if (gathered.empty()) return;
     if (!file.isOpen()) file = File::open(SCANLIST, FileMode::append);
-    file.writeLine(path);
+    file.writeText(gathered);
+    gathered.clear();
   }
   void closeBefore(const std::string& changedHostPath) {
-    if (changedHostPath == hostPath) file.close();
+    if (changedHostPath != hostPath) return;
+    write();
+    file.close();
   }
 };
-
-// The lines of an area's list, gathered into writes of about this size: an
-// area may list tens of thousands of files, and its lines are not held whole.
-constexpr std::size_t kGatheredWrite = 64 * 1024;
 
 // The lines of the files placed (all but the `unplaced` line numbers, in
 // rising order) join a list that still waits there for a batch job, which
@@ -241,6 +253,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
       filePlaced(area, fileName, target);
   }
   list.close();
+  scanList.write();
   scanList.closeBefore(hostPathOf(targetList));
   placeList(listPath, unplaced, targetList, listWaits);
 }
@@ -254,7 +267,7 @@ void processScanList(const RunContext& context, const std::string& inbound,
   std::vector<std::string> placedTargets;
   const PlacementOrders orders = readPlacementOrders(context, placedTargets);
   PlacedFiles placed(context, orders, placedTargets);
-  ScanList scanList{SCANLIST, {}, {}};
+  ScanList scanList{SCANLIST, {}, {}, {}};
   try {
     scanList.hostPath = hostPathOf(SCANLIST);
   } catch (const DosError&) {
