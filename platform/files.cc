@@ -154,7 +154,8 @@ bool File::fillBuffer(const Where& where) {
   }
   bufferLength_ = static_cast<std::size_t>(got);
   bufferAt_ = 0;
-  if (got == 0) hostEnd_ = true;
+  // A regular file read short is read to its end: no read more to learn it.
+  if (got == 0 || (regularFile_ && bufferLength_ < kReadChunk)) hostEnd_ = true;
   return got > 0;
 }
 
@@ -233,7 +234,9 @@ File File::open(std::string_view name, FileMode mode, const Where& where) {
   }
   opened.fd_ = fd;
   opened.open_ = true;
-  if (mode == FileMode::append) {
+  opened.regularFile_ = mode == FileMode::input && S_ISREG(target.mode);
+  // A file made just now is empty, and the descriptor is at its start.
+  if (mode == FileMode::append && target.exists) {
     // A failure here closes the file again as `opened` goes.
     opened.position_ = appendOffset(fd, opened.name_, where);
     if (host::lseek(fd, opened.position_, SEEK_SET) < 0)
@@ -324,6 +327,7 @@ void File::takeFrom(File& other) noexcept {
   bufferAt_ = other.bufferAt_;
   line_ = std::move(other.line_);
   hostEnd_ = other.hostEnd_;
+  regularFile_ = other.regularFile_;
   plainLength_ = other.plainLength_;
   plainFile_ = other.plainFile_;
   hostDirectory_ = std::move(other.hostDirectory_);

@@ -160,6 +160,9 @@ class File {
   std::size_t bufferAt_ = 0;
   std::string line_;  // writeLine's text and line end, composed for one write
   bool hostEnd_ = false;
+  // Mode input: a regular file, whose read that returns less than asked
+  // reached its end.
+  bool regularFile_ = false;
   std::int64_t plainLength_ = -1;
   HostEntryIdentity plainFile_;
   // Where a file opened for writing lies on the host: what a lookup found of
