@@ -544,9 +544,14 @@ std::size_t spellingCount(std::string_view path, const Where& where) {
   std::string directoryPart;
   std::string name;
   splitDirectoryPart(path, directoryPart, name);
-  const HostName& found = resolveName(path, where);
-  if (name.empty()) return 0;
-  return listedSpellings(found.directoryPath, name, where).size();
+  if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+    resolveName(path, where);  // raises as any lookup of that path does
+    return 0;
+  }
+  // The directory's listing tells every spelling: the name itself is not
+  // asked of the host, and a lookup of it that follows finds the listing.
+  const HostName& directory = resolveName(directoryPart.empty() ? "." : directoryPart + ".", where);
+  return listedSpellings(directory.directoryPath, name, where).size();
 }
 
 EntryFacts inspectEntry(std::string_view path, const Where& where) {

@@ -172,10 +172,11 @@ std::string placementClash(const Ticket& ticket, const AreaEntry& area, const Ar
 // gone since start-up is the placing step's to report.
 std::string targetProblem(const std::string& target) {
   try {
+    // Counted first: the directory's listing then tells of the entry too.
+    const std::size_t spellings = spellingCount(target);
     if (inspectEntry(target).kind == EntryKind::directory)
       return "File names a directory in its area's directory";
-    if (spellingCount(target) > 1)
-      return "File is there twice in its area's directory, in two spellings";
+    if (spellings > 1) return "File is there twice in its area's directory, in two spellings";
     if (isReadOnlyFile(target)) return "File's older copy in its area's directory is read-only";
   } catch (const DosError&) {
   }
