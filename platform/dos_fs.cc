@@ -614,14 +614,9 @@ bool isUnreadableFile(std::string_view path, const Where& where) {
          host::access(name.pathIn(platformState().lookups.hostPath), R_OK) != 0;
 }
 
-HostEntryIdentity hostEntryIdentity(std::string_view path) {
-  const HostName* resolved = nullptr;
-  try {
-    resolved = &resolveName(path, Where::current());
-  } catch (const DosError&) {
-    return {};
-  }
-  const HostName& name = *resolved;
+namespace {
+
+HostEntryIdentity identityOf(const HostName& name) {
   HostEntryIdentity identity;
   identity.reachable = true;
   // The lookup took the status of what the entry leads to, unless the path
@@ -642,6 +637,16 @@ HostEntryIdentity hostEntryIdentity(std::string_view path) {
   identity.directoryPath = name.directoryPath;
   identity.capitals = upperCaseAscii(name.entry);
   return identity;
+}
+
+}  // namespace
+
+HostEntryIdentity hostEntryIdentity(std::string_view path) {
+  try {
+    return identityOf(resolveName(path, Where::current()));
+  } catch (const DosError&) {
+    return {};
+  }
 }
 
 bool sameHostEntry(const HostEntryIdentity& first, const HostEntryIdentity& second) {
@@ -773,9 +778,9 @@ int namedDrive(std::string_view text, const Where& where) {
   return letter - 'A';
 }
 
-// The host names below the drive's root of the directory that the path
-// names, and that drive; 76 for a missing directory or a wildcard.
-std::vector<std::string> namedDirectory(std::string_view path, const Where& where, int& drive) {
+// The directory that the path names, and its drive; 76 for a missing
+// directory or a wildcard.
+const HostName& enterableDirectory(std::string_view path, const Where& where, int& drive) {
   if (path.empty() || hasWildcard(path) || path.find('/') != std::string_view::npos)
     raise(kPathNotFound, where, Doing::changingDirectory,
           path.empty() ? std::string("no directory given") : dosPathInFull(path));
@@ -787,6 +792,13 @@ std::vector<std::string> namedDirectory(std::string_view path, const Where& wher
   const HostName& target = resolveName(path, where);
   if (!target.isDirectory)
     raise(kPathNotFound, where, Doing::changingDirectory, dosPathInFull(path));
+  return target;
+}
+
+// The host names below the drive's root of the directory that the path
+// names, and that drive; 76 for a missing directory or a wildcard.
+std::vector<std::string> namedDirectory(std::string_view path, const Where& where, int& drive) {
+  const HostName& target = enterableDirectory(path, where, drive);
   const Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];
   std::vector<std::string> names;
   const std::string hostPath = target.path();
@@ -822,6 +834,16 @@ void requireEnterableDirectory(std::string_view path, const Where& where) {
   namedDrive(path, where);
   int drive = 0;
   namedDirectory(path, where, drive);
+}
+
+DirectoryLook lookAtDirectory(std::string_view path, const Where& where) {
+  namedDrive(path, where);
+  int drive = 0;
+  const HostName& directory = enterableDirectory(path, where, drive);
+  DirectoryLook look{identityOf(directory), 0};
+  if (host::access(directory.pathIn(platformState().lookups.hostPath), W_OK | X_OK) != 0)
+    look.writeRefusal = errno;
+  return look;
 }
 
 void requireWritableDirectory(std::string_view path, std::string_view fileName,
