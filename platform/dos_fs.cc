@@ -836,7 +836,41 @@ void requireEnterableDirectory(std::string_view path, const Where& where) {
   namedDirectory(path, where, drive);
 }
 
+namespace {
+
+// A look at a directory whose directory part the lookups know, spelt in
+// capitals on the host: nothing to remember, nothing to raise. None for any
+// other, which the full lookup answers.
+std::optional<DirectoryLook> quickDirectoryLook(std::string_view path) {
+  std::string_view rest = path;
+  const int drive = driveOf(rest);
+  const std::size_t cut = rest.find_last_of('\\');
+  if (drive < 0 || cut == std::string_view::npos || hasWildcard(path) ||
+      findAnyOf(rest, std::string_view(":/\0", 3)) != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view last = rest.substr(cut + 1);
+  const auto& state = platformState().drives[static_cast<std::size_t>(drive)];
+  if (!state || last.empty() || last == "." || last == ".." ||
+      rest.substr(0, cut).find_first_not_of('\\') == std::string_view::npos)
+    return std::nullopt;
+  const bool fromRoot = rest[0] == '\\';
+  const ResolvedDirectory* known = knownDirectory(
+      directoryPartKey(drive, fromRoot ? nullptr : &state->current, rest.substr(0, cut + 1)));
+  FoundEntry found;
+  if (!known || !describeCapitalsSpelling(known->path, upperCaseAscii(last), found) ||
+      !S_ISDIR(found.mode))
+    return std::nullopt;
+  DirectoryLook look{HostEntryIdentity{true, true, found.device, found.inode, {}, {}}, 0};
+  std::string& hostPath = platformState().lookups.hostPath;
+  hostPath.assign(known->path).append("/").append(found.entry);
+  if (host::access(hostPath.c_str(), W_OK | X_OK) != 0) look.writeRefusal = errno;
+  return look;
+}
+
+}  // namespace
+
 DirectoryLook lookAtDirectory(std::string_view path, const Where& where) {
+  if (std::optional<DirectoryLook> quick = quickDirectoryLook(path)) return *quick;
   namedDrive(path, where);
   int drive = 0;
   const HostName& directory = enterableDirectory(path, where, drive);
