@@ -45,8 +45,11 @@ Identities identitiesOf(const std::vector<std::string>& paths) {
 }
 
 bool isAny(const HostEntryIdentity& path, const Identities& others) {
-  for (const HostEntryIdentity& other : others)
+  for (const HostEntryIdentity& other : others) {
+    // Two entries that exist mostly differ by their inodes, told at once.
+    if (path.exists && other.exists && path.inode != other.inode) continue;
     if (sameHostEntry(path, other)) return true;
+  }
   return false;
 }
 

@@ -13,6 +13,7 @@ bool isSkippedTableLine(std::string_view line) {
 
 std::vector<std::string> splitWords(std::string_view line, int maxWords, char separator) {
   std::vector<std::string> words;
+  words.reserve(4);  // a table line's usual count, in one allocation
   std::size_t at = line.find_first_not_of(separator);
   while (at != std::string_view::npos && static_cast<int>(words.size()) < maxWords) {
     const std::size_t end = std::min(line.find(separator, at), line.size());
