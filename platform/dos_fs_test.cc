@@ -317,6 +317,35 @@ TEST_F(DosFsTest, WritableDirectoryIsAnExistingDirectoryTheHostLetsUsWriteIn) {
   EXPECT_EQ(1, refused.hits());
 }
 
+// A look tells the same place as the full lookup, by its capitals spelling
+// or another one, and raises as entering would; a refused access is told,
+// not raised.
+TEST_F(DosFsTest, ALookAtADirectoryTellsItsPlaceAndWhetherFilesMayBeMade) {
+  tree_.makeDirectory("c/AREAS/UTILS");
+  tree_.makeDirectory("c/AREAS/nodes");
+  tree_.write("c/AREAS/A.TXT", "a");
+  {
+    // Within a scope the directory's listing, once read, is asked first.
+    const ScopedLookupCache scope;
+    for (const char* path :
+         {"C:\\AREAS\\UTILS", "C:\\AREAS\\UTILS", "C:\\AREAS\\NODES", "c:\\areas\\utils"}) {
+      SCOPED_TRACE(path);
+      const DirectoryLook look = lookAtDirectory(path);
+      EXPECT_TRUE(sameHostEntry(look.identity, hostEntryIdentity(path)));
+      EXPECT_FALSE(sameHostEntry(look.identity, hostEntryIdentity("C:\\AREAS")));
+      EXPECT_EQ(0, look.writeRefusal);
+    }
+  }
+  for (const char* path :
+       {"C:\\AREAS\\A.TXT", "C:\\AREAS\\NONE", "C:\\NONE\\UTILS", "C:\\AREAS\\*"}) {
+    SCOPED_TRACE(path);
+    EXPECT_DOS_ERROR(lookAtDirectory(path), 76);
+  }
+  host::ScopedHostFault refused(host::Call::access, 1, EROFS);
+  EXPECT_EQ(EROFS, lookAtDirectory("C:\\AREAS\\UTILS").writeRefusal);
+  EXPECT_EQ(EROFS, lookAtDirectory("C:\\AREAS\\NODES").writeRefusal);
+}
+
 TEST_F(DosFsTest, RenameMovesWithinADrive) {
   tree_.write("c/A.TXT", "a");
   tree_.write("c/Sub/deep/x", "");

@@ -122,7 +122,8 @@ void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
     sends->finishEarlierWork();
   }
   const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, settings.INBOUND, settings.SCANLIST, claimed, forwardPlacedFiles(sends));
+  processScanList(context, areas, settings.INBOUND, settings.SCANLIST, claimed,
+                  forwardPlacedFiles(sends));
   // A file left unplaced is a failure that the mail program's status shows,
   // from here or from the batch job.
   const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);
