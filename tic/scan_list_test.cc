@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/area_walk.h"
 #include "core/work_directory.h"
+#include "platform/host_calls.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
 #include "testing/temp_tree.h"
@@ -111,6 +115,47 @@ TEST_F(ScanListTest, TheListPlacedLacksOnlyTheLinesOfFilesThatStayed) {
             tree_.read("c/FILES/A/NET_A.BBS"));
   EXPECT_EQ("stuck", tree_.read("c/IN/STUCK.ZIP"));
   EXPECT_EQ("placed", tree_.read("c/FILES/A/PLACED.ZIP"));
+}
+
+// The list goes into place whole by a rename; one that another program's
+// list stands in the way of is copied into that one instead, and one the
+// host refuses ends the run with the list still in the work directory, for
+// the next run to place the area again.
+TEST_F(ScanListTest, AListIsRenamedIntoPlaceCopiedIntoOneInItsWayOrKeptWhenRefused) {
+  struct Case {
+    const char* name;
+    int fault;  // errno of the list's rename (the second), 0 for none
+    int error;  // the run's error number, 0 for none
+  };
+  const std::string list = dosText("ONE.ZIP      First file\n");
+  for (const Case& c :
+       {Case{"renamed", 0, 0}, Case{"list in the way", EEXIST, 0}, Case{"refused", EIO, 57}}) {
+    SCOPED_TRACE(c.name);
+    startWithTable("NET_A Net_A_files C:\\FILES\\A\\ 12\n");
+    tree_.makeDirectory("c/FILES/A");
+    tree_.write("c/BBS/QVWORK/NET_A.BBS", list);
+    tree_.write("c/IN/ONE.ZIP", "one");
+    {
+      std::optional<host::ScopedHostFault> fault;
+      if (c.fault != 0) fault.emplace(host::Call::rename, 2, c.fault);
+      if (c.error != 0)
+        EXPECT_DOS_ERROR(processScanList(context_, areas(), "C:\\IN", kScanList, {}), c.error);
+      else
+        processScanList(context_, areas(), "C:\\IN", kScanList, {});
+      if (fault) {
+        EXPECT_EQ(1, fault->hits());
+      }
+    }
+    EXPECT_EQ("one", tree_.read("c/FILES/A/ONE.ZIP"));
+    EXPECT_EQ(dosText("C:\\FILES\\A\\ONE.ZIP\n"), tree_.read("c/WC/RUNLATER.TXT"));
+    EXPECT_EQ(c.error == 0, tree_.exists("c/FILES/A/NET_A.BBS"));
+    if (c.error == 0) {
+      EXPECT_EQ(list, tree_.read("c/FILES/A/NET_A.BBS"));
+    }
+    EXPECT_EQ(c.error != 0, tree_.exists("c/BBS/QVWORK/NET_A.BBS"));
+    for (const char* made : {"c/FILES", "c/IN", "c/WC", "c/BBS/QVWORK"})
+      std::filesystem::remove_all(tree_.path(made));
+  }
 }
 
 TEST_F(ScanListTest, MissingTargetDirectoryEndsTheRunKeepingEarlierWork) {
