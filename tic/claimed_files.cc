@@ -9,6 +9,7 @@ ClaimedFiles::ClaimedFiles(std::string_view listedTickets) : listed_(listedTicke
 
 void ClaimedFiles::reserve(std::size_t claims) {
   entries_.reserve(claims);
+  names_.reserve(16 * claims);
   if (slots_.size() >= 2 * claims) return;
   slots_.assign(2 * claims, 0);
   for (std::size_t i = 0; i < entries_.size(); ++i)
