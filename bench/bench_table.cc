@@ -263,7 +263,9 @@ void printTable(const BenchFigures& figures) {
   if (!figures.fixedCost.empty())
     std::printf(
         "Start-up and Fixed: boards as Run's but without BBSID, COMSPEC a program that ends at\n"
-        "  once, all shapes taking turns in every round, shortest time. 1,000 files each: every\n"
+        "  once, all shapes taking turns in every round, shortest time; every run's board is\n"
+        "  kept until the rounds end (a board removed just before a run makes each file the run\n"
+        "  creates slower on ext4, the more the larger the board). 1,000 files each: every\n"
         "  area's directory holds 1,000 files that no ticket names, against the same board with\n"
         "  empty directories. System calls per area: strace -f -c over one more run of one\n"
         "  ticket, (calls(M=500) - calls(M=10)) / 490.\n");

@@ -54,9 +54,11 @@ struct Measured {
   long syscalls = -1;
 };
 
-// One run of a program on a fresh board, removed again when it finished.
+// One run of a program on a fresh board, removed again when it finished
+// unless the caller keeps it.
 Measured measureOnce(const std::string& root, const BoardPlaces& places, const BoardShape& shape,
-                     bool floor, const std::string& comspec, const std::string& strace) {
+                     bool floor, const std::string& comspec, const std::string& strace,
+                     bool keepBoard = false) {
   std::filesystem::remove_all(root);
   writeBoard(places, shape);
   std::vector<std::string> argv = programOf(floor, places);
@@ -68,7 +70,7 @@ Measured measureOnce(const std::string& root, const BoardPlaces& places, const B
   measured.finished =
       measured.run.exitStatus == 0 && boardFinished(places, shape, !floor && places.bbsid);
   if (!strace.empty()) measured.syscalls = countedCalls(summary);
-  if (measured.finished) std::filesystem::remove_all(root);
+  if (measured.finished && !keepBoard) std::filesystem::remove_all(root);
   return measured;
 }
 
@@ -122,33 +124,42 @@ std::vector<ScaleFigure> runFixedCost(const std::string& workDirectory, const st
   for (const BoardShape shape : {BoardShape{1, 10}, BoardShape{1, 500}, BoardShape{100, 500},
                                  BoardShape{1, 100}, BoardShape{1, 100, 1000}})
     figures.emplace_back().shape = shape;
-  auto measure = [&](const ScaleFigure& figure, bool floor, const std::string& counting) {
+  // Every run's board stays until the rounds end: ext4 makes a file slowly
+  // while the inodes of a board just removed count as recently deleted, and a
+  // run right after the removal of a board of 500 areas would pay for the
+  // bench's own removal at each file it makes.
+  const std::string boards = workDirectory + "/fixed";
+  auto measure = [&](const ScaleFigure& figure, bool floor, const std::string& counting,
+                     int round) {
     const BoardShape& shape = figure.shape;
-    const std::string root = workDirectory + "/fixed-" + std::to_string(shape.areas) + "-" +
-                             std::to_string(shape.tickets) + "-" +
-                             std::to_string(shape.filesInEachArea) + (floor ? "-floor" : "");
+    const std::string root =
+        boards + "/" + std::to_string(shape.areas) + "-" + std::to_string(shape.tickets) + "-" +
+        std::to_string(shape.filesInEachArea) + (floor ? "-floor-" : "-") + std::to_string(round);
     BoardPlaces places = placesUnder(root);
     places.bbsid = false;
-    return measureOnce(root, places, shape, floor, endingAtOnce(), counting);
+    return measureOnce(root, places, shape, floor, endingAtOnce(), counting, true);
   };
+  std::filesystem::remove_all(boards);
   for (int round = 1; round <= kFixedCostRounds; ++round) {
     for (ScaleFigure& figure : figures) {
       for (bool floor : {round % 2 == 0, round % 2 != 0}) {
         // The floor lists no area's directory: full ones change nothing for it.
         if (floor && figure.shape.filesInEachArea > 0) continue;
         RunFigure& program = floor ? figure.floor : figure.quorvane;
-        if (program.finished) record(measure(figure, floor, {}), program);
+        if (program.finished) record(measure(figure, floor, {}, round), program);
       }
     }
   }
+  std::filesystem::remove_all(boards);
   if (strace.empty()) return figures;
   for (ScaleFigure& figure : figures) {
     if (figure.shape.tickets != 1 || figure.shape.filesInEachArea > 0) continue;
     for (bool floor : {false, true}) {
-      const Measured measured = measure(figure, floor, strace);
+      const Measured measured = measure(figure, floor, strace, 0);
       if (measured.finished) (floor ? figure.floor : figure.quorvane).syscalls = measured.syscalls;
     }
   }
+  std::filesystem::remove_all(boards);
   return figures;
 }
 

@@ -35,17 +35,20 @@ std::string unenterable(const AreaEntry& area, const DosError& failure) {
 
 // A look at the directory proves it exists (76 otherwise), as entering it
 // would, without leaving the start directory.
-void probeTargetDirectory(const AreaEntry& area, const BoardPlace& place, BoardFindings& findings) {
+std::optional<DirectoryLook> probeTargetDirectory(const AreaEntry& area, const BoardPlace& place,
+                                                  BoardFindings& findings) {
+  std::optional<DirectoryLook> look;
   try {
-    requireEnterableDirectory(targetDirectoryPath(area));
+    look = lookAtDirectory(targetDirectoryPath(area));
   } catch (const DosError& failure) {
     findings.failure(place, failure, unenterable(area, failure));
-    return;
+    return look;
   }
   // A path cut by one letter may still name a directory, just not this one.
   if (!area.targetDirectory.ends_with('\\'))
     findings.remark(place,
                     "Target directory " + area.targetDirectory + " has no closing backslash.");
+  return look;
 }
 
 // A tag of letters, digits and the like makes a file name on every host; one
@@ -74,6 +77,7 @@ void AreaTable::add(AreaEntry area, int line) {
   firstByTag.emplace(area.tag, areas.size());
   areas.push_back(std::move(area));
   lines.push_back(line);
+  targets.emplace_back();
 }
 
 const AreaEntry* AreaTable::find(std::string_view tag) const {
@@ -100,7 +104,7 @@ AreaTable readAreaTable(const RunContext& context, BoardFindings& findings) {
       return;
     }
     table.add(areaEntryFromWords(words), line);
-    probeTargetDirectory(table.areas.back(), place, findings);
+    table.targets.back() = probeTargetDirectory(table.areas.back(), place, findings);
   });
   return table;
 }
@@ -113,8 +117,13 @@ AreaTable checkAreaTable(const RunContext& context) {
 }
 
 void requireWritableTargets(const AreaTable& areas) {
-  for (const AreaEntry& area : areas.areas) {
+  for (std::size_t i = 0; i < areas.areas.size(); ++i) {
+    const AreaEntry& area = areas.areas[i];
     requireListName(area);
+    // The reading's look stands for a directory that let files be made;
+    // any other is asked again, and raises as making the list would.
+    const std::optional<DirectoryLook>& look = areas.targets[i];
+    if (look && look->writeRefusal == 0) continue;
     requireWritableDirectory(area.targetDirectory, areaListName(area.tag));
   }
 }

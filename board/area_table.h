@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "board/findings.h"
 #include "core/error_log.h"
 #include "core/run_context.h"
+#include "platform/primitives.h"
 
 namespace qv {
 
@@ -30,6 +32,9 @@ struct AreaEntry {
 struct AreaTable {
   std::vector<AreaEntry> areas;  // added by add(), which keeps the index
   std::vector<int> lines;        // each area's line in QUORVANE.BBS; 0: none
+  // Each area's target directory as the table's reading looked at it;
+  // nothing for an area added otherwise or a target that cannot be entered.
+  std::vector<std::optional<DirectoryLook>> targets;
   std::unordered_map<std::string, std::size_t> firstByTag;
 
   void add(AreaEntry area, int line = 0);

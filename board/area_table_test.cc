@@ -247,11 +247,12 @@ TEST_F(ConfigAreaTableTest, TargetsWhereNoFileCanBeMadeRaiseAsMakingTheListWould
   startWithTable(
       "UTILS Utils C:\\FILES\\UTILS\\ 1\n"
       "NODES Nodes D:\\FILES\\NODES\\ 2\n");
-  const AreaTable areas = checkAreaTable(context_);
   for (const auto& [hostErrno, number] : {std::pair{EROFS, 70}, std::pair{EACCES, 75}}) {
     SCOPED_TRACE(number);
-    // The second area's directory refuses.
+    // The second area's directory refuses: the table's reading finds it
+    // does, and the check raises only once it runs.
     host::ScopedHostFault refused(host::Call::access, 2, hostErrno);
+    const AreaTable areas = checkAreaTable(context_);
     try {
       requireWritableTargets(areas);
       ADD_FAILURE() << "no failure";

@@ -45,8 +45,11 @@ Identities identitiesOf(const std::vector<std::string>& paths) {
 }
 
 bool isAny(const HostEntryIdentity& path, const Identities& others) {
-  for (const HostEntryIdentity& other : others)
+  for (const HostEntryIdentity& other : others) {
+    // Two entries that exist mostly differ by their inodes, told at once.
+    if (path.exists && other.exists && path.inode != other.inode) continue;
     if (sameHostEntry(path, other)) return true;
+  }
   return false;
 }
 
@@ -90,9 +93,11 @@ void judgeOwnDirectories(const RunContext& context, const Settings& settings,
                          const SettingLines& lines) {
   const Identities programDirectories = identitiesOf(
       {context.startDirectory, workDirectory(context), settings.WCDIR, settings.QWKDIR});
-  std::vector<std::string> targetPaths;
-  for (const AreaEntry& area : areas.areas) targetPaths.push_back(area.targetDirectory);
-  const Identities targets = identitiesOf(targetPaths);
+  Identities targets;
+  for (std::size_t i = 0; i < areas.areas.size(); ++i) {
+    const std::optional<DirectoryLook>& look = areas.targets[i];
+    targets.push_back(look ? look->identity : identityOf(areas.areas[i].targetDirectory));
+  }
   const HostEntryIdentity inbound = identityOf(settings.INBOUND);
   if (isAny(inbound, programDirectories) || isAny(inbound, targets))
     findings.problem(lines.of("INBOUND"), improperSetting("INBOUND"));

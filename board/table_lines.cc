@@ -1,5 +1,6 @@
 #include "board/table_lines.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/text.h"
@@ -12,18 +13,12 @@ bool isSkippedTableLine(std::string_view line) {
 
 std::vector<std::string> splitWords(std::string_view line, int maxWords, char separator) {
   std::vector<std::string> words;
-  bool inWord = false;
-  for (char c : line) {
-    if (c == separator) {
-      inWord = false;
-      continue;
-    }
-    if (!inWord) {
-      if (static_cast<int>(words.size()) == maxWords) break;
-      words.emplace_back();
-      inWord = true;
-    }
-    words.back() += c;
+  words.reserve(4);  // a table line's usual count, in one allocation
+  std::size_t at = line.find_first_not_of(separator);
+  while (at != std::string_view::npos && static_cast<int>(words.size()) < maxWords) {
+    const std::size_t end = std::min(line.find(separator, at), line.size());
+    words.emplace_back(line.substr(at, end - at));
+    at = line.find_first_not_of(separator, end);
   }
   return words;
 }

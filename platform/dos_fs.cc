@@ -614,14 +614,9 @@ bool isUnreadableFile(std::string_view path, const Where& where) {
          host::access(name.pathIn(platformState().lookups.hostPath), R_OK) != 0;
 }
 
-HostEntryIdentity hostEntryIdentity(std::string_view path) {
-  const HostName* resolved = nullptr;
-  try {
-    resolved = &resolveName(path, Where::current());
-  } catch (const DosError&) {
-    return {};
-  }
-  const HostName& name = *resolved;
+namespace {
+
+HostEntryIdentity identityOf(const HostName& name) {
   HostEntryIdentity identity;
   identity.reachable = true;
   // The lookup took the status of what the entry leads to, unless the path
@@ -642,6 +637,16 @@ HostEntryIdentity hostEntryIdentity(std::string_view path) {
   identity.directoryPath = name.directoryPath;
   identity.capitals = upperCaseAscii(name.entry);
   return identity;
+}
+
+}  // namespace
+
+HostEntryIdentity hostEntryIdentity(std::string_view path) {
+  try {
+    return identityOf(resolveName(path, Where::current()));
+  } catch (const DosError&) {
+    return {};
+  }
 }
 
 bool sameHostEntry(const HostEntryIdentity& first, const HostEntryIdentity& second) {
@@ -773,9 +778,9 @@ int namedDrive(std::string_view text, const Where& where) {
   return letter - 'A';
 }
 
-// The host names below the drive's root of the directory that the path
-// names, and that drive; 76 for a missing directory or a wildcard.
-std::vector<std::string> namedDirectory(std::string_view path, const Where& where, int& drive) {
+// The directory that the path names, and its drive; 76 for a missing
+// directory or a wildcard.
+const HostName& enterableDirectory(std::string_view path, const Where& where, int& drive) {
   if (path.empty() || hasWildcard(path) || path.find('/') != std::string_view::npos)
     raise(kPathNotFound, where, Doing::changingDirectory,
           path.empty() ? std::string("no directory given") : dosPathInFull(path));
@@ -787,6 +792,13 @@ std::vector<std::string> namedDirectory(std::string_view path, const Where& wher
   const HostName& target = resolveName(path, where);
   if (!target.isDirectory)
     raise(kPathNotFound, where, Doing::changingDirectory, dosPathInFull(path));
+  return target;
+}
+
+// The host names below the drive's root of the directory that the path
+// names, and that drive; 76 for a missing directory or a wildcard.
+std::vector<std::string> namedDirectory(std::string_view path, const Where& where, int& drive) {
+  const HostName& target = enterableDirectory(path, where, drive);
   const Drive& state = *platformState().drives[static_cast<std::size_t>(drive)];
   std::vector<std::string> names;
   const std::string hostPath = target.path();
@@ -822,6 +834,50 @@ void requireEnterableDirectory(std::string_view path, const Where& where) {
   namedDrive(path, where);
   int drive = 0;
   namedDirectory(path, where, drive);
+}
+
+namespace {
+
+// A look at a directory whose directory part the lookups know, spelt in
+// capitals on the host: nothing to remember, nothing to raise. None for any
+// other, which the full lookup answers.
+std::optional<DirectoryLook> quickDirectoryLook(std::string_view path) {
+  std::string_view rest = path;
+  const int drive = driveOf(rest);
+  const std::size_t cut = rest.find_last_of('\\');
+  if (drive < 0 || cut == std::string_view::npos || hasWildcard(path) ||
+      findAnyOf(rest, std::string_view(":/\0", 3)) != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view last = rest.substr(cut + 1);
+  const auto& state = platformState().drives[static_cast<std::size_t>(drive)];
+  if (!state || last.empty() || last == "." || last == ".." ||
+      rest.substr(0, cut).find_first_not_of('\\') == std::string_view::npos)
+    return std::nullopt;
+  const bool fromRoot = rest[0] == '\\';
+  const ResolvedDirectory* known = knownDirectory(
+      directoryPartKey(drive, fromRoot ? nullptr : &state->current, rest.substr(0, cut + 1)));
+  FoundEntry found;
+  if (!known || !describeCapitalsSpelling(known->path, upperCaseAscii(last), found) ||
+      !S_ISDIR(found.mode))
+    return std::nullopt;
+  DirectoryLook look{HostEntryIdentity{true, true, found.device, found.inode, {}, {}}, 0};
+  std::string& hostPath = platformState().lookups.hostPath;
+  hostPath.assign(known->path).append("/").append(found.entry);
+  if (host::access(hostPath.c_str(), W_OK | X_OK) != 0) look.writeRefusal = errno;
+  return look;
+}
+
+}  // namespace
+
+DirectoryLook lookAtDirectory(std::string_view path, const Where& where) {
+  if (std::optional<DirectoryLook> quick = quickDirectoryLook(path)) return *quick;
+  namedDrive(path, where);
+  int drive = 0;
+  const HostName& directory = enterableDirectory(path, where, drive);
+  DirectoryLook look{identityOf(directory), 0};
+  if (host::access(directory.pathIn(platformState().lookups.hostPath), W_OK | X_OK) != 0)
+    look.writeRefusal = errno;
+  return look;
 }
 
 void requireWritableDirectory(std::string_view path, std::string_view fileName,

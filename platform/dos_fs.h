@@ -157,6 +157,15 @@ void enterDirectory(std::string_view path, const Where& where = Where::current()
 /// Raises as enterDirectory would for a path it cannot enter (5, 76), without
 /// entering it: a look at the directory, no change of drive or directory.
 void requireEnterableDirectory(std::string_view path, const Where& where = Where::current());
+/// What a look at a directory tells: where it is, and whether the program
+/// may make files in it.
+struct DirectoryLook {
+  HostEntryIdentity identity;
+  int writeRefusal = 0;  // the host's errno of the access check; 0: files may be made
+};
+/// Raises as requireEnterableDirectory does; else the directory's identity
+/// and whether files may be made in it, from one lookup and one access check.
+DirectoryLook lookAtDirectory(std::string_view path, const Where& where = Where::current());
 /// Raises as creating the file `fileName` in the existing directory `path`
 /// would when the host lets the program make no file there (70 on a
 /// read-only file system, 75 for refused access), without making one: one

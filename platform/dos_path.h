@@ -130,6 +130,12 @@ void rememberDirectory(const std::string& key, const ResolvedDirectory& resolved
 /// A directory that cannot be read raises the number of the host's error.
 FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
                      const Where& where);
+/// The entry spelt `capitals` in a host directory, described as findEntry
+/// would find it but left out of the lookup memory: for a caller that looks
+/// at many names once each. False when the host has no such spelling, or a
+/// listing at hand may name another one: findEntry must answer then.
+bool describeCapitalsSpelling(const std::string& directoryPath, std::string_view capitals,
+                              FoundEntry& found);
 /// Every host spelling of a DOS name in a host directory, in byte order (so
 /// a capitals spelling first), from the remembered listing; the directory is
 /// read again only when it has changed behind the program's back. Raises as

@@ -281,6 +281,15 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
   return found;
 }
 
+bool describeCapitalsSpelling(const std::string& directoryPath, std::string_view capitals,
+                              FoundEntry& found) {
+  LookupMemory& memory = lookups();
+  if (memory.scopes > 0 && knownListing(directoryPath)) return false;
+  if (!describeEntry(entryPath(directoryPath, capitals), found)) return false;
+  found.entry = capitals;
+  return true;
+}
+
 const ResolvedDirectory* knownDirectory(std::string_view key) {
   const LookupMemory& memory = lookups();
   const auto known = memory.resolvedDirectories.find(key);

@@ -124,7 +124,7 @@ void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
   {
     // What the tickets' checks found serves the placing alone.
     const CheckedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
-    processScanList(context, settings.INBOUND, settings.SCANLIST, claimed,
+    processScanList(context, areas, settings.INBOUND, settings.SCANLIST, claimed,
                     forwardPlacedFiles(sends));
   }
   // A file left unplaced is a failure that the mail program's status shows,

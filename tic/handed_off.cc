@@ -111,7 +111,7 @@ void forgetHandedOffWork(const RunContext& context, const Settings& settings,
 }
 
 bool PlacedLists::holds(const AreaEntry& area) const {
-  return every || paths.contains(listKey(area));
+  return every || (!paths.empty() && paths.contains(listKey(area)));
 }
 
 PlacedLists readPlacedLists(const RunContext& context) {

@@ -229,7 +229,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 
 }  // namespace
 
-void processScanList(const RunContext& context, const std::string& inbound,
+void processScanList(const RunContext& context, const AreaTable& areas, const std::string& inbound,
                      const std::string& SCANLIST, const CheckedFiles& claimed,
                      const FilePlaced& filePlaced) {
   const ScopedDirectory here(inbound);
@@ -247,9 +247,18 @@ void processScanList(const RunContext& context, const std::string& inbound,
   // Each name is asked of the host once while the files are placed: a file
   // that appears from outside meanwhile is seen by the next run.
   const ScopedLookupCache oneLookPerName;
-  forEachArea(context, [&](const AreaEntry& area) {
+  // Only the areas whose lists the work directory holds have files to place.
+  const std::string workLists = listFiles(workFilePath(context, "*.BBS"));
+  std::set<std::string_view> listed;
+  for (std::size_t from = 0; from < workLists.size();) {
+    const std::size_t end = workLists.find('\0', from);
+    listed.insert(std::string_view(workLists).substr(from, end - from));
+    from = end + 1;
+  }
+  for (const AreaEntry& area : areas.areas) {
+    if (!listed.contains(upperCaseAscii(areaListName(area.tag)))) continue;
     placeAreaFiles(context, area, scanList, orders, claimed, placed, placedLists, note, filePlaced);
-  });
+  }
   note.finish();
   scanList.file.close();
   placedLists.note.close();

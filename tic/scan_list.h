@@ -10,7 +10,7 @@
 
 namespace qv {
 
-/// For every area of the table: moves each file its list names from the
+/// For every area of `areas`, in their order: moves each file its list names from the
 /// inbound directory, and then the list from the work directory, into the
 /// area's directory, appending the ordinary areas' new paths to SCANLIST.
 /// A file in `claimed` is placed only as its ticket's check found it; when
@@ -21,7 +21,7 @@ namespace qv {
 /// when the area's placing is done again, by a run stopped inside it.
 using FilePlaced = std::function<void(const AreaEntry& area, const std::string& fileName,
                                       const std::string& target)>;
-void processScanList(const RunContext& context, const std::string& inbound,
+void processScanList(const RunContext& context, const AreaTable& areas, const std::string& inbound,
                      const std::string& SCANLIST, const CheckedFiles& claimed,
                      const FilePlaced& placed = {});
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/area_walk.h"
 #include "core/work_directory.h"
 #include "platform/primitives.h"
 #include "testing/program_run.h"
@@ -30,6 +31,11 @@ class ScanListTest : public testing::PlatformTest {
     tree_.makeDirectory("c/IN");
     tree_.makeDirectory("c/WC");
     changeDirectory("C:\\IN");
+  }
+  AreaTable areas() {
+    AreaTable table;
+    forEachArea(context_, [&](const AreaEntry& area) { table.add(area); });
+    return table;
   }
   RunContext context_;
 };
@@ -62,7 +68,7 @@ TEST_F(ScanListTest, PlacesListedFilesAndListsOfEveryArea) {
   tree_.write("c/IN/ORPHAN.ZIP", "orphan");
   tree_.write("c/WC/RUNLATER.TXT", dosText("C:\\OLD\\KEPT.ZIP\n"));
 
-  processScanList(context_, "C:\\IN", kScanList, {});
+  processScanList(context_, areas(), "C:\\IN", kScanList, {});
 
   EXPECT_EQ(
       (Files{"c/BBS/QUORVANE.BBS", "c/BBS/QVWORK/ORPHAN.BBS", "c/BBS/QVWORK/QUORVANE.PND",
@@ -100,7 +106,7 @@ TEST_F(ScanListTest, TheListPlacedLacksOnlyTheLinesOfFilesThatStayed) {
   const std::size_t cut = lines.find('\n', middle) + 1;
   tree_.write("c/BBS/QVWORK/NET_A.BBS",
               dosText(lines.substr(0, cut) + stuckLine + placedLine + lines.substr(cut)));
-  processScanList(context_, "C:\\IN", kScanList, {});
+  processScanList(context_, areas(), "C:\\IN", kScanList, {});
   EXPECT_EQ(dosText(lines.substr(0, cut) + placedLine + lines.substr(cut)),
             tree_.read("c/FILES/A/NET_A.BBS"));
   EXPECT_EQ("stuck", tree_.read("c/IN/STUCK.ZIP"));
@@ -116,7 +122,7 @@ TEST_F(ScanListTest, MissingTargetDirectoryEndsTheRunKeepingEarlierWork) {
   tree_.write("c/IN/ONE.ZIP", "one");
   tree_.write("c/BBS/QVWORK/NET_B.BBS", dosText("TWO.ZIP      Second file\n"));
   tree_.write("c/IN/TWO.ZIP", "two");
-  EXPECT_DOS_ERROR(processScanList(context_, "C:\\IN", kScanList, {}), 76);
+  EXPECT_DOS_ERROR(processScanList(context_, areas(), "C:\\IN", kScanList, {}), 76);
   EXPECT_EQ("one", tree_.read("c/FILES/A/ONE.ZIP"));
   EXPECT_EQ("two", tree_.read("c/IN/TWO.ZIP"));
   // The area without its directory gets no line before its step ends.
