@@ -573,14 +573,32 @@ std::vector<std::string> readTextLines(std::string_view name, const Where& where
 }
 
 std::vector<std::string> readClosedLines(std::string_view name, const Where& where) {
-  File file = File::open(name, FileMode::binary, where);
-  const std::string text = file.readBytes(static_cast<std::size_t>(file.length(where)), where);
-  file.close(where);
   std::vector<std::string> lines;
-  for (std::size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos;
-       from = end + 2)
-    lines.push_back(text.substr(from, end - from));
+  forEachClosedLine(
+      name, [&lines](std::string_view line) { lines.emplace_back(line); }, where);
   return lines;
+}
+
+void forEachClosedLine(std::string_view name, const std::function<void(std::string_view)>& visit,
+                       const Where& where) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  File file = File::open(name, FileMode::binary, where);
+  // The bytes read and not yet handed on: at most a line begun in a piece.
+  std::string text;
+  std::size_t from = 0;
+  for (bool more = true; more;) {
+    const std::size_t kept = text.size() - from;
+    text.erase(0, from);
+    from = 0;
+    text.resize(kept + kPiece);
+    const std::size_t read = file.readBytesInto(text.data() + kept, kPiece, where);
+    text.resize(kept + read);
+    more = read == kPiece;
+    // A CR at the end of one piece may close its line with the LF of the next.
+    for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+      visit(std::string_view(text).substr(from, end - from));
+  }
+  file.close(where);
 }
 
 }  // namespace qv

@@ -181,5 +181,9 @@ std::vector<std::string> readTextLines(std::string_view name,
 /// lines than a whole one.
 std::vector<std::string> readClosedLines(std::string_view name,
                                          const Where& where = Where::current());
+/// The same lines handed to `visit` one after another, read piece by piece,
+/// so that a long note is never held whole; a line lasts only for its call.
+void forEachClosedLine(std::string_view name, const std::function<void(std::string_view)>& visit,
+                       const Where& where = Where::current());
 
 }  // namespace qv

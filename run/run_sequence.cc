@@ -121,9 +121,12 @@ void runSteps(const RunContext& context, const std::optional<Hatch>& hatch) {
     sends.emplace(context, *board.forwarding, areas, settings.REPORT);
     sends->finishEarlierWork();
   }
-  const ClaimedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
-  processScanList(context, areas, settings.INBOUND, settings.SCANLIST, claimed,
-                  forwardPlacedFiles(sends));
+  {
+    // What the tickets' checks found serves the placing alone.
+    const CheckedFiles claimed = scanInbound(context, settings, areas, board.forwarding);
+    processScanList(context, areas, settings.INBOUND, settings.SCANLIST, claimed,
+                    forwardPlacedFiles(sends));
+  }
   // A file left unplaced is a failure that the mail program's status shows,
   // from here or from the batch job.
   const bool fileLeftUnplaced = takeBackUnplacedFiles(context, settings);

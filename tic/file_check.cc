@@ -132,7 +132,7 @@ Arrival findArrival(const std::string& file, const FileExpectation& expectation,
   if (plain && length == 0 && !holding) deleteMatching(file);
   const auto claim = length > 0 ? claimed.find(file) : std::nullopt;
   if (claim) {
-    arrival.problem = "File was taken by ticket " + std::string(claim->ticket);
+    arrival.problem = "File was taken by ticket " + std::string(*claim);
   } else if (length > 0) {
     arrival.problem = checking ? fileMismatch(file, found, expectation) : std::string();
     if (arrival.problem.empty()) return Arrival{file, length, found, {}};

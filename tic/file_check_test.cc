@@ -150,9 +150,9 @@ TEST_F(FileCheckTest, ArrivalUnderTheNameOrAsAMatchingSecondCopy) {
   }
   // A file or a second copy that a ticket of the run took is not taken again.
   ClaimedFiles claimed;
-  claimed.add("FOO.ZIP.999", "A.TIC", FileState{});
+  claimed.add("FOO.ZIP.999", "A.TIC");
   EXPECT_EQ("", findArrival("FOO.ZIP", nine, true, false, claimed).source);
-  claimed.add("FOO.ZIP", "B.TIC", FileState{});
+  claimed.add("FOO.ZIP", "B.TIC");
   tree_.write("c/IN/FOO.ZIP", "123456789");
   const Arrival taken = findArrival("FOO.ZIP", nine, true, false, claimed);
   EXPECT_EQ("", taken.source);

@@ -31,11 +31,12 @@ namespace qv {
 namespace {
 
 struct ScanState {
-  explicit ScanState(const RunContext& context)
+  ScanState(const RunContext& context, std::string_view listedTickets)
       : orderNotePath(startDirectoryFile(context, kOrderNoteName)),
         entriesPath(workFilePath(context, kEntriesMessage)),
         passthroughPath(workFilePath(context, kPassthroughMessage)),
         forwardOrdersPath(qv::forwardOrdersPath(context)),
+        claimed(listedTickets),
         note(context),
         entriesRecord(context) {}
 
@@ -50,10 +51,11 @@ struct ScanState {
   bool firstOfRun = true;  // until a ticket has been processed
   AnnounceState announce;
   ReceiptFiles receiptFiles;
-  ClaimedFiles claimed;      // the files, second copies too, that tickets of this run took
-  HeldTickets heldBefore;    // as earlier runs noted them
-  HeldTickets heldNow;       // the tickets this run holds
-  bool ordersNoted = false;  // QUORVANE.PLC exists
+  ClaimedFiles claimed;           // the files, second copies too, that tickets of this run took
+  std::string_view listedTicket;  // the ticket in hand as the listing holds it; empty for a hatch
+  HeldTickets heldBefore;         // as earlier runs noted them
+  HeldTickets heldNow;            // the tickets this run holds
+  bool ordersNoted = false;       // QUORVANE.PLC exists
   ClockInstant now;
   StepNote note;
   EntriesRecord entriesRecord;
@@ -274,7 +276,8 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
     holdTicket(context, settings, ticket, recordedName, state);
     return;
   }
-  if (!source.empty()) state.claimed.add(source, recordedName, arrival.checked);
+  if (!source.empty())
+    state.claimed.add(source, hatchDirectory.empty() ? state.listedTicket : recordedName);
   const std::string sizeNote =
       arrival.source.empty() ? " (File not yet received.)" : sizeNoteOf(arrival.length);
   const std::vector<std::string> replaced =
@@ -304,10 +307,15 @@ void processTicket(const RunContext& context, const Settings& settings, const Ar
   state.firstOfRun = false;
 }
 
-}  // namespace
+// What the reading of the scan's record needs to know of the scan.
+struct ScanCounts {
+  std::size_t stoppedRunLines = 0;  // the record's lines from a stopped run
+  std::size_t claims = 0;
+  std::size_t nameBytes = 0;  // of the claimed names, their ends included
+};
 
-ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
-                         const AreaTable& areas, const std::optional<Forwarding>& forwarding) {
+ScanCounts scanEveryTicket(const RunContext& context, const Settings& settings,
+                           const AreaTable& areas, const std::optional<Forwarding>& forwarding) {
   // Before anything else, also in a run that finds no ticket: a move that
   // an earlier run left half done may have left a file twice.
   {
@@ -335,10 +343,10 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
                                    .beep = true,
                                    .pauseSeconds = 2,
                                    .restoreStartDirectory = true});
-  ScanState state(context);
+  ScanState state(context, ticketNames);
   state.claimed.reserve(
       static_cast<std::size_t>(std::count(ticketNames.begin(), ticketNames.end(), '\0')));
-  addStoppedRunClaims(context, state.claimed);
+  ScanCounts counts{.stoppedRunLines = addStoppedRunClaims(context, state.claimed)};
   resumeAnnouncements(context, settings.BULL, state.announce);
   state.ordersNoted = hasPlacementOrders(context);
   state.announce.keepOpen = distinctFiles({settings.REPORT, settings.BULL, state.entriesPath});
@@ -355,9 +363,9 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
     processTicket(context, settings, areas, senders, kHatchTicketName, state, hatch);
   }
   for (std::size_t at = 0; at < ticketNames.size();) {
-    const std::string ticketName(ticketNames.c_str() + at);
-    at += ticketName.size() + 1;
-    processTicket(context, settings, areas, senders, ticketName, state);
+    state.listedTicket = std::string_view(ticketNames.c_str() + at);
+    at += state.listedTicket.size() + 1;
+    processTicket(context, settings, areas, senders, std::string(state.listedTicket), state);
   }
   // Tickets no longer held (processed, set aside or gone) leave the note.
   state.note.finish();
@@ -367,7 +375,19 @@ ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
   state.receiptFiles.log.close();
   state.receiptFiles.areaLists.clear();
   closeBulletin(context, settings.BULL, state.announce);
-  return std::move(state.claimed);
+  counts.claims = state.claimed.size();
+  counts.nameBytes = state.claimed.sourceBytes();
+  return counts;
+}
+
+}  // namespace
+
+CheckedFiles scanInbound(const RunContext& context, const Settings& settings,
+                         const AreaTable& areas, const std::optional<Forwarding>& forwarding) {
+  // The scan's claims and listing are gone before the check states are read
+  // back for the placing: a run holds one or the other.
+  const ScanCounts counts = scanEveryTicket(context, settings, areas, forwarding);
+  return readCheckedFiles(context, counts.stoppedRunLines, counts.claims, counts.nameBytes);
 }
 
 }  // namespace qv

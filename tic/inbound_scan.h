@@ -13,9 +13,9 @@ namespace qv {
 /// with no ticket, reports it and ends the run. With `forwarding` its link
 /// table takes the senders of tickets, else QUORVANE.PWD where it exists,
 /// and the text of each ticket taken for an area of its forwarding table is
-/// noted for the forwarding of its file. The files its tickets took, for the
-/// placing.
-ClaimedFiles scanInbound(const RunContext& context, const Settings& settings,
+/// noted for the forwarding of its file. The files its tickets took, as
+/// their checks found them, for the placing.
+CheckedFiles scanInbound(const RunContext& context, const Settings& settings,
                          const AreaTable& areas, const std::optional<Forwarding>& forwarding);
 
 }  // namespace qv

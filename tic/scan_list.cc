@@ -161,7 +161,7 @@ void deleteOlderVersions(const AreaEntry& area, const PlacementOrder& order,
 // it; else it is noted as not placed, for its ticket to be set aside.
 bool placeFile(const RunContext& context, const AreaEntry& area, const PlacementOrder& order,
                const std::string& fileName, const std::string& target, ScanList& scanList,
-               PlacedFiles& placed, const std::optional<ClaimedFiles::Claim>& claim) {
+               PlacedFiles& placed, const std::optional<CheckedFiles::Claim>& claim) {
   try {
     scanList.closeBefore(hostPathOf(target));
     // A file that a stopped run had already moved is gone from the inbound:
@@ -209,7 +209,7 @@ bool placeFile(const RunContext& context, const AreaEntry& area, const Placement
 // move then places nothing. A noted order may name another source for the
 // file and older versions to delete.
 void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& scanList,
-                    const PlacementOrders& orders, const ClaimedFiles& claimed, PlacedFiles& placed,
+                    const PlacementOrders& orders, const CheckedFiles& claimed, PlacedFiles& placed,
                     PlacedLists& placedLists, StepNote& note, const FilePlaced& filePlaced) {
   const std::string listName = areaListName(area.tag);
   const std::string listPath = workFilePath(context, listName);
@@ -261,7 +261,7 @@ void placeAreaFiles(const RunContext& context, const AreaEntry& area, ScanList& 
 }  // namespace
 
 void processScanList(const RunContext& context, const AreaTable& areas, const std::string& inbound,
-                     const std::string& SCANLIST, const ClaimedFiles& claimed,
+                     const std::string& SCANLIST, const CheckedFiles& claimed,
                      const FilePlaced& filePlaced) {
   const ScopedDirectory here(inbound);
   std::vector<std::string> placedTargets;

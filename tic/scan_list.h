@@ -22,7 +22,7 @@ namespace qv {
 using FilePlaced = std::function<void(const AreaEntry& area, const std::string& fileName,
                                       const std::string& target)>;
 void processScanList(const RunContext& context, const AreaTable& areas, const std::string& inbound,
-                     const std::string& SCANLIST, const ClaimedFiles& claimed,
+                     const std::string& SCANLIST, const CheckedFiles& claimed,
                      const FilePlaced& placed = {});
 
 }  // namespace qv

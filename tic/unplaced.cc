@@ -333,14 +333,34 @@ void EntriesRecord::note(const std::string& ticketName, const Ticket& ticket,
   file_.writeText(line_);
 }
 
-void addStoppedRunClaims(const RunContext& context, ClaimedFiles& claimed) {
+std::size_t addStoppedRunClaims(const RunContext& context, ClaimedFiles& claimed) {
   const std::string path = workFilePath(context, kEntriesNoteName);
-  if (!isExistingFile(path)) return;
-  for (const std::string& text : readClosedLines(path)) {
+  if (!isExistingFile(path)) return 0;
+  std::size_t lines = 0;
+  forEachClosedLine(path, [&](std::string_view text) {
+    ++lines;
     EntriesLine line;
     if (readEntriesLine(text, line) && line.source != "*")
-      claimed.add(line.source, line.ticket.ticketName, line.checked, true);
-  }
+      claimed.add(line.source, line.ticket.ticketName);
+  });
+  return lines;
+}
+
+CheckedFiles readCheckedFiles(const RunContext& context, std::size_t stoppedRunLines,
+                              std::size_t claims, std::size_t nameBytes) {
+  CheckedFiles checked;
+  const std::string path = workFilePath(context, kEntriesNoteName);
+  if (!isExistingFile(path)) return checked;
+  checked.reserve(claims, nameBytes);
+  std::size_t lines = 0;
+  forEachClosedLine(path, [&](std::string_view text) {
+    EntriesLine line;
+    if (readEntriesLine(text, line) && line.source != "*")
+      checked.add(line.source, line.checked, lines < stoppedRunLines);
+    ++lines;
+  });
+  checked.sort();
+  return checked;
 }
 
 std::string unplacedNotePath(const RunContext& context) {

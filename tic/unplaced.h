@@ -51,9 +51,17 @@ class EntriesRecord {
 };
 
 /// With INBOUND current, before the scan: the files that the tickets of a
-/// run stopped before the end of its placing took, as their checks found
-/// them, so that the placing this run finishes places only those very files.
-void addStoppedRunClaims(const RunContext& context, ClaimedFiles& claimed);
+/// run stopped before the end of its placing took, so that no ticket of this
+/// run takes them; the number of lines the record holds from that run.
+std::size_t addStoppedRunClaims(const RunContext& context, ClaimedFiles& claimed);
+
+/// Once the scan is done: every file of the record that a ticket took, as
+/// its check found it, so that the placing places only those very files;
+/// the first `stoppedRunLines` lines are of a run stopped before the end of
+/// its placing. Room is made for `claims` claims of `nameBytes` bytes of
+/// names, as the scan counted them.
+CheckedFiles readCheckedFiles(const RunContext& context, std::size_t stoppedRunLines,
+                              std::size_t claims, std::size_t nameBytes);
 
 /// QUORVANE.NPL, one of the files the placing of an area appends to.
 std::string unplacedNotePath(const RunContext& context);
