@@ -81,15 +81,17 @@ int main(int argc, char** argv) {
   figures.cores = usableCores();
   figures.straceFound = !strace.empty();
   const char* counted = strace.empty() ? " (no strace: no system calls counted)" : "";
-  if (groups.contains("scale")) {
-    std::printf("Scale runs%s ...\n", counted);
-    std::fflush(stdout);
-    figures.scale = qv::bench::runScale(work, strace);
-  }
+  // The fixed-cost runs come first: the scale runs remove boards of 100,000
+  // files, and ext4 makes files slowly for a while after.
   if (groups.contains("fixed")) {
     std::printf("Fixed-cost runs%s ...\n", counted);
     std::fflush(stdout);
     figures.fixedCost = qv::bench::runFixedCost(work, strace);
+  }
+  if (groups.contains("scale")) {
+    std::printf("Scale runs%s ...\n", counted);
+    std::fflush(stdout);
+    figures.scale = qv::bench::runScale(work, strace);
   }
   if (groups.contains("forward")) {
     std::printf("Forwarding runs ...\n");

@@ -91,8 +91,12 @@ void writeBoard(const BoardPlaces& places, const BoardShape& shape) {
   for (int area = 1; area <= shape.areas; ++area) {
     const std::string directory = areaDirectory(places, area);
     fs::create_directories(directory);
-    for (int file = 1; file <= shape.filesInEachArea; ++file)
-      std::ofstream(directory + "/" + numbered("k%07d.zip", file), std::ios::binary);
+    // Names of one empty file: a directory of that many entries, without as
+    // many new inodes, whose making would slow the files the run then makes.
+    const std::string first = directory + "/" + numbered("k%07d.zip", 1);
+    if (shape.filesInEachArea > 0) std::ofstream(first, std::ios::binary);
+    for (int file = 2; file <= shape.filesInEachArea; ++file)
+      fs::create_hard_link(first, directory + "/" + numbered("k%07d.zip", file));
     table.push_back(areaTag(area) + "    Bench_area_" + std::to_string(area) + "    " +
                     (onDriveC(area) ? "C:" : "D:") + "\\FILES\\" + areaTag(area) + "\\    " +
                     std::to_string(area));

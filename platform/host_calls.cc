@@ -1,6 +1,7 @@
 #include "platform/host_calls.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -433,6 +434,14 @@ void setProgramWatch(void (*watch)(const char* call, const char* program)) {
 
 void setMapWatch(void (*watch)(int fd)) {
   mapWatch = watch;
+}
+
+void keepFreedMemory() {
+  // A run takes and frees buffers of tens of KiB at nearly every file it
+  // reads; given back to the host each time, they would cost a brk and page
+  // faults at every one. Room taken stays a while, and is taken in steps.
+  ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  ::mallopt(M_TOP_PAD, 1 << 20);
 }
 
 std::size_t openFileLimit() {

@@ -150,6 +150,10 @@ std::string canonicalPath(const char* path);
 /// The process's working directory (getcwd), or empty text with errno set.
 std::string workingDirectory();
 
+/// Lets the process keep the memory it frees for its next allocations
+/// instead of handing it back to the host at once.
+void keepFreedMemory();
+
 /// The soft limit of open descriptors of the process (RLIMIT_NOFILE); 0 when
 /// the host tells none.
 std::size_t openFileLimit();

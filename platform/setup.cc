@@ -134,6 +134,7 @@ std::vector<std::pair<char, std::string>> dropDrivesNamingNoDirectory(PlatformSe
 }
 
 void startPlatform(const PlatformSetup& setup) {
+  host::keepFreedMemory();
   PlatformState state;
   state.setup = setup;
   // The lookup scopes are held by objects that live on the stack.
