@@ -44,10 +44,13 @@ std::optional<DirectoryLook> probeTargetDirectory(const AreaEntry& area, const B
     findings.failure(place, failure, unenterable(area, failure));
     return look;
   }
-  // A path cut by one letter may still name a directory, just not this one.
-  if (!area.targetDirectory.ends_with('\\'))
+  // A path cut by one letter may still name a directory, just not this one:
+  // its look stands for nothing the area's target is judged by.
+  if (!area.targetDirectory.ends_with('\\')) {
     findings.remark(place,
                     "Target directory " + area.targetDirectory + " has no closing backslash.");
+    return std::nullopt;
+  }
   return look;
 }
 

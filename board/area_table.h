@@ -33,7 +33,8 @@ struct AreaTable {
   std::vector<AreaEntry> areas;  // added by add(), which keeps the index
   std::vector<int> lines;        // each area's line in QUORVANE.BBS; 0: none
   // Each area's target directory as the table's reading looked at it;
-  // nothing for an area added otherwise or a target that cannot be entered.
+  // nothing for an area added otherwise, a target that cannot be entered or
+  // one without its closing backslash.
   std::vector<std::optional<DirectoryLook>> targets;
   std::unordered_map<std::string, std::size_t> firstByTag;
 

@@ -77,6 +77,20 @@ TEST_F(OwnDirectoriesTest, InboundMayBeNoneOfTheProgramsDirectories) {
   EXPECT_EQ("", refusal(noReply));
 }
 
+// The table's reading looks at the path cut by one letter; the directory
+// judged is the one the line names.
+TEST_F(OwnDirectoriesTest, ATargetWithoutItsClosingBackslashIsJudgedAsWritten) {
+  tree_.makeDirectory("c/W");
+  tree_.write("c/BBS/QUORVANE.BBS", testing::dosText("PROGS Programs C:\\WC 7\n"));
+  const AreaTable areas = checkAreaTable(context_);
+  const int status =
+      testing::endStatusOf([&] { refuseUnsafeDirectories(context_, settings(), areas); });
+  EXPECT_EQ(kProblemReported, status);
+  EXPECT_NE(std::string::npos,
+            tree_.read("c/BBS/QUORVANE.ERR")
+                .find("Area PROGS in QUORVANE.BBS may not use its target directory"));
+}
+
 TEST_F(OwnDirectoriesTest, AreasMayNotUseTheProgramsDirectoriesNorNameItsFiles) {
   const std::string directory = "Area OWN in QUORVANE.BBS may not use its target directory\r\n";
   const std::string ownFile =

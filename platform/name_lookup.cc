@@ -283,8 +283,8 @@ FoundEntry findEntry(const std::string& directoryPath, std::string_view dosName,
 
 bool describeCapitalsSpelling(const std::string& directoryPath, std::string_view capitals,
                               FoundEntry& found) {
-  LookupMemory& memory = lookups();
-  if (memory.scopes > 0 && knownListing(directoryPath)) return false;
+  // A listing at hand is asked first, as findEntry asks it.
+  if (knownListing(directoryPath)) return false;
   if (!describeEntry(entryPath(directoryPath, capitals), found)) return false;
   found.entry = capitals;
   return true;
